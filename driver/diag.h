@@ -1,0 +1,16 @@
+// Diagnostics. The trace build (folimar) writes progress lines to standard
+// error; the debug-log build (folimar-dbg) writes a small log file instead.
+// This file's implementation is compiled once per build with or without
+// FOLIMAR_LOG_DBG; every other module is the same in both programs.
+#pragma once
+
+// A trace line on standard error (trace build only).
+void Trace(const char *formato, ...) __attribute__((format(printf, 1, 2)));
+// A line of the log file, when it is open (debug-log build only).
+void LogDbg(const char *formato, ...) __attribute__((format(printf, 1, 2)));
+// Debug-log build: creates "tovenix.dbg" in the working directory, unbuffered.
+// A log that cannot be created is simply not written.
+void AbreLogDbg();
+void FechaLogDbg();
+// True in the debug-log build.
+bool LogDbgAtivo();

@@ -1,0 +1,43 @@
+// The form interpreter: format loader, page interpreter, data file reader,
+// captured variables and the editing interface over the object lists.
+#pragma once
+
+#include <string>
+
+#include "support/cla.h"
+
+extern Lista *objsff;  // fixed objects, front
+extern Lista *objsfv;  // fixed objects, back
+extern Lista *objsvf;  // variable objects, front
+extern Lista *objsvv;  // variable objects, back
+extern int marcaini;   // job's mark range, set by the job loop; 0 = no bound
+extern int marcafim;
+extern char tipo_verso;  // 'i' inverted, 'n' normal; set by VERSO
+
+// Loads the format file and opens the page file (`dados` may be empty: then a
+// DADOS line names it). 0 loaded; -1 failed with the message in `msg`.
+int InicializaInterp(const char *formato, const char *dados, std::string &msg);
+void FinalizaInterp();
+
+int PrimeiraPagina();
+int ProximaPagina();
+int RepetePagina();
+
+void InterpretaFixFrente(std::string &msg);
+void InterpretaFixVerso(std::string &msg);
+void InterpretaVarFrente(std::string &msg);
+void InterpretaVarVerso(std::string &msg);
+
+bool TemObjsff();
+bool TemObjsfv();
+bool TemObjsvf();
+bool TemObjsvv();
+
+void IncluiObjFixFrente(const char *texto);
+void IncluiObjFixVerso(const char *texto);
+void AtualizaNovo(const char *texto);
+void SalvaObjetos(const char *caminho);
+
+// Back to the process-start state (mark, settings kept across loads); for
+// tests and in-process runs.
+void ReiniciaInterp();

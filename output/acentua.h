@@ -1,0 +1,12 @@
+// Accent escapes (backslash, mark, letter -> ISO-8859-1 letter) and the XML
+// escaping of texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Rewrites `texto` in place with the accent step; returns 0.
+int acentua(std::string &texto);
+// Appends `texto` to `destino` with the five XML-special characters replaced
+// by their entities.
+void EscapaXml(std::string_view texto, std::string &destino);

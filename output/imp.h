@@ -1,0 +1,39 @@
+// The XML page writer: the page buffer `pdf`, the page settings and the
+// drawing operations. Each operation appends complete lines to `pdf`; the job
+// loop flushes it onto the output stream after every page side.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "support/cla.h"
+
+extern Lista *pdf;       // fragments of the page side being built; null between sides
+extern char papel;       // 'c' letter (process start), '4' A4
+extern char orientacao;  // 'p' portrait (process start), 'l' landscape
+extern int duplex;       // cleared by every format load, set by DUPLEX
+extern int margemx;      // horizontal margin of the signature text, in dots
+
+void InicializaImp();
+// `texto` is rewritten in place by the accent step.
+void DesenhaTexto(float x, float y, std::string_view fonte, std::string_view atrib,
+                  std::string &texto);
+void DesenhaLinha(float x1, float y1, float x2, float y2, int espessura);
+void DesenhaRetang(float x, float y, float largura, float altura, int cinza, int borda);
+void DesenhaRetangA(float x, float y, float largura, float altura, std::string_view cantos,
+                    int espessura);
+void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo,
+                   int numero);
+// `conteudo` is cut at its first blank in place.
+void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo);
+void TamanhoPapel(std::string_view nome);
+void Orientacao(std::string_view nome);
+void Alimentacao(int bandeja);
+void Origem(int x, int y);
+void Rotacao(int graus);
+void Rotacao2(int graus);
+// Writes every fragment of `pdf` to the output stream and empties it.
+void ImprimePdf();
+
+// Back to the process-start settings and an empty page buffer (tests, in-process runs).
+void ReiniciaImp();

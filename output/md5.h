@@ -1,0 +1,23 @@
+// MD5 signature text: the grouped MD5 digest of a text, written to the output
+// stream as PCL 5 cursor, stroke, style and font sequences.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+extern std::string g_fonte;  // font text of the last signature text of the current group
+extern int margemy;          // vertical margin in dots, set by the job loop per side
+
+void md5(float x, float y, std::string_view fonte, std::string_view atrib,
+         std::string_view dados);
+// Joins the six formatted fields and signs the joined text. A value whose
+// format begins with '-' is not read.
+void md5v(float x, float y, std::string_view fonte, std::string_view atrib,
+          const std::array<std::string, 6> &formatos, const std::array<std::string, 6> &valores);
+// Rewrites 32 hexadecimal digits in place as eight groups of four joined by
+// full stops; `hex` has room for 40 bytes.
+void formata(char *hex);
+// Appends the MD5V field for `formato` and `valor` to `campo`; false when the
+// format letter is none of N, X and '-' (no field).
+bool formatav(std::string_view formato, std::string_view valor, std::string &campo);

@@ -1,0 +1,9 @@
+// Rounded rectangle, written to the output stream as a PCL 5 picture frame
+// followed by an HP-GL/2 plot.
+#pragma once
+
+#include <string_view>
+
+// All lengths in dots of 1/300 inch. `cantos`: top-left, top-right,
+// bottom-right, bottom-left; '0' rounds that corner.
+void retanga(int x, int y, int largura, int altura, std::string_view cantos, int espessura);
