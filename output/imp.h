@@ -35,5 +35,13 @@ void Rotacao2(int graus);
 // Writes every fragment of `pdf` to the output stream and empties it.
 void ImprimePdf();
 
-// Back to the process-start settings and an empty page buffer (tests, in-process runs).
+// Appends `valor` as "%.2f" writes it. Every number of the XML passes here.
+void FormataReal(double valor, std::string &destino);
+// Inches to printer dots less a margin: polegadas * 300 - margem in double,
+// truncated toward zero (0.7 inch less 72 gives 137; 0.2 less 72 gives -11).
+// Values beyond the int range are clamped, NaN gives 0.
+int EmPontos(float polegadas, int margem);
+
+// Back to the process-start settings and an empty page buffer, `g_fonte` empty
+// and `margemy` 0 (tests, in-process runs).
 void ReiniciaImp();

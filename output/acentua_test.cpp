@@ -1,0 +1,98 @@
+#include "output/acentua.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Caso {
+    const char *entrada;
+    const char *esperado;
+};
+
+std::string Acentuado(std::string s) {
+    acentua(s);
+    return s;
+}
+
+TEST(Acentua, EveryCombinationOfTheTable) {
+    const Caso casos[] = {
+        {"\\'A", "\xC1"}, {"\\'E", "\xC9"}, {"\\'I", "\xCD"}, {"\\'O", "\xD3"}, {"\\'U", "\xDA"},
+        {"\\'a", "\xE1"}, {"\\'e", "\xE9"}, {"\\'i", "\xED"}, {"\\'o", "\xF3"}, {"\\'u", "\xFA"},
+        {"\\`A", "\xC0"}, {"\\`a", "\xE0"}, {"\\^A", "\xC2"}, {"\\^E", "\xCA"}, {"\\^O", "\xD4"},
+        {"\\^a", "\xE2"}, {"\\^e", "\xEA"}, {"\\^o", "\xF4"}, {"\\~A", "\xC3"}, {"\\~O", "\xD5"},
+        {"\\~a", "\xE3"}, {"\\~o", "\xF5"}, {"\\,C", "\xC7"}, {"\\,c", "\xE7"}, {"\\-a", "\xAA"},
+        {"\\-o", "\xBA"},
+    };
+    int linha = 0;
+    for (const Caso &c : casos) {
+        ++linha;
+        EXPECT_EQ(Acentuado(c.entrada), c.esperado) << "row " << linha << ": " << c.entrada;
+    }
+}
+
+TEST(Acentua, OddEscapesAndPlainText) {
+    const Caso casos[] = {
+        {"S\\~ao", "S\xE3o"},
+        {"A\\,C\\~AO", "A\xC7\xC3O"},
+        {"1\\-a", "1\xAA"},
+        {"\\-A", "A"},  // mark and letter not in the table: the bare letter
+        {"\\'y", "y"},  // no acute Y
+        {"\\`e", "e"},  // grave only on A
+        {"\\~n", "n"},  // no tilde on N
+        {"\\'x", "x"},
+        {"\\q", "q"},        // not a mark: the backslash vanishes
+        {"\\\\", "\\"},      // a doubled backslash gives one
+        {"\\\\'a", "\\'a"},  // ...which starts no escape
+        {"abc\\", "abc"},    // trailing backslash dropped
+        {"abc\\'", "abc"},   // backslash and mark at the end dropped
+        {"\\", ""},
+        {"\\'&", "&"},  // an escape never makes an entity
+        {"sem escape", "sem escape"},
+        {"", ""},
+        {"\xE9\x80\x01", "\xE9\x80\x01"},  // high and control bytes pass
+    };
+    int linha = 0;
+    for (const Caso &c : casos) {
+        ++linha;
+        EXPECT_EQ(Acentuado(c.entrada), c.esperado) << "row " << linha << ": " << c.entrada;
+    }
+}
+
+TEST(Acentua, LongTextIsKeptWhole) {
+    std::string entrada;
+    std::string esperado;
+    for (int i = 0; i < 400; ++i) {
+        entrada += "a\\~o";
+        esperado += "a\xF5";
+    }
+    EXPECT_EQ(Acentuado(entrada), esperado);
+}
+
+TEST(EscapaXml, ReplacesTheFiveReservedCharacters) {
+    const Caso casos[] = {
+        {"R&D <1>", "R&amp;D &lt;1&gt;"},
+        {"\"", "&quot;"},
+        {"'", "&apos;"},
+        {"&&", "&amp;&amp;"},
+        {"<a href='x'>\"y\"</a>", "&lt;a href=&apos;x&apos;&gt;&quot;y&quot;&lt;/a&gt;"},
+        {"plain \xE3\x7F\t", "plain \xE3\x7F\t"},
+        {"", ""},
+    };
+    int linha = 0;
+    for (const Caso &c : casos) {
+        ++linha;
+        std::string saida;
+        EscapaXml(c.entrada, saida);
+        EXPECT_EQ(saida, c.esperado) << "row " << linha << ": " << c.entrada;
+    }
+}
+
+TEST(EscapaXml, AppendsToWhatIsThere) {
+    std::string saida = "<buf>";
+    EscapaXml("a<b", saida);
+    EXPECT_EQ(saida, "<buf>a&lt;b");
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "output/imp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "driver/diag.h"
+#include "output/acentua.h"
+#include "output/md5.h"
+#include "output/ret.h"
+#include "output/saida.h"
+
+Lista *pdf = nullptr;
+char papel = 'c';
+char orientacao = 'p';
+int duplex = 0;
+int margemx = 0;
+
+namespace {
+
+// Last node of `pdf`, so that a side of many elements is built in linear time.
+Lista *pdf_fim = nullptr;
+// Every fragment is formatted here before it is appended; it only grows, so
+// the whole of a long text always fits.
+std::string bufpdf;
+
+// Appends `bufpdf` as the next fragment of the page buffer.
+void AnexaFragmento() {
+    // The list is an ordinary Lista: if it was released (null) or appended to
+    // with IncluiLista elsewhere, find the tail again rather than trust a
+    // stale one.
+    if (pdf == nullptr)
+        pdf_fim = nullptr;
+    else if (pdf_fim == nullptr || pdf_fim->next != nullptr)
+        pdf_fim = FimLista(pdf);
+    AnexaLista(&pdf, &pdf_fim, bufpdf.data(), bufpdf.size());
+}
+
+void AnexaLinha(std::string_view linha) {
+    bufpdf.assign(linha);
+    AnexaFragmento();
+}
+
+// "    <tag>value</tag>\n" for a single-precision value printed with "%.2f".
+void AnexaReal(std::string_view abre, double valor, std::string_view fecha) {
+    bufpdf.assign(abre);
+    FormataReal(valor, bufpdf);
+    bufpdf.append(fecha);
+    AnexaFragmento();
+}
+
+void AnexaInteiro(std::string_view abre, int valor, std::string_view fecha) {
+    char numero[16];
+    int n = std::snprintf(numero, sizeof numero, "%d", valor);
+    bufpdf.assign(abre);
+    bufpdf.append(numero, static_cast<size_t>(n));
+    bufpdf.append(fecha);
+    AnexaFragmento();
+}
+
+// A text child line, with the XML-special characters escaped.
+void AnexaTexto(std::string_view abre, std::string_view valor, std::string_view fecha) {
+    bufpdf.assign(abre);
+    EscapaXml(valor, bufpdf);
+    bufpdf.append(fecha);
+    AnexaFragmento();
+}
+
+}  // namespace
+
+void FormataReal(double valor, std::string &destino) {
+    // Wide enough for any double in "%.2f" (at most 309 integer digits).
+    char numero[320];
+    int n = std::snprintf(numero, sizeof numero, "%.2f", valor);
+    if (n > 0) destino.append(numero, static_cast<size_t>(n));
+}
+
+int EmPontos(float polegadas, int margem) {
+    const double pontos = static_cast<double>(polegadas) * 300 - margem;
+    // Out-of-range and NaN values would make the conversion undefined; clamp
+    // them to the int range so a wild format value still gives output.
+    if (std::isnan(pontos)) return 0;
+    if (pontos >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (pontos <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(pontos);  // truncates toward zero
+}
+
+void InicializaImp() {
+    AnexaLinha("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
+    AnexaLinha("<pdf>\n");
+    AnexaLinha(papel == 'c' ? "<formato>CARTA</formato>\n" : "<formato>A4</formato>\n");
+    AnexaLinha(orientacao == 'p' ? "<orientacao>RETRATO</orientacao>\n"
+                                 : "<orientacao>PAISAGEM</orientacao>\n");
+    if (duplex) AnexaLinha("<duplex />\n");
+    margemx = 72;
+}
+
+void DesenhaTexto(float x, float y, std::string_view fonte, std::string_view atrib,
+                  std::string &texto) {
+    Trace("texto [%.*s]\n", static_cast<int>(texto.size()), texto.data());
+    // Tested before the accent step: a text that the step empties (a lone
+    // backslash) still gives an element.
+    if (texto.empty()) return;
+    AnexaLinha("<texto>\n");
+    AnexaReal("    <x>", x, "</x>\n");
+    AnexaReal("    <y>", y, "</y>\n");
+    AnexaTexto("    <fonte>", fonte, "</fonte>\n");
+    AnexaTexto("    <atrib>", atrib, "</atrib>\n");
+    acentua(texto);
+    AnexaTexto("    <buf>", texto, "</buf>\n");
+    AnexaLinha("</texto>\n");
+}
+
+void DesenhaLinha(float x1, float y1, float x2, float y2, int espessura) {
+    Trace("linha\n");
+    AnexaLinha("<linha>\n");
+    AnexaReal("    <x1>", x1, "</x1>\n");
+    AnexaReal("    <y1>", y1, "</y1>\n");
+    AnexaReal("    <x2>", x2, "</x2>\n");
+    AnexaReal("    <y2>", y2, "</y2>\n");
+    AnexaInteiro("    <espessura>", espessura, "</espessura>\n");
+    AnexaLinha("</linha>\n");
+}
+
+void DesenhaRetang(float x, float y, float largura, float altura, int cinza, int borda) {
+    Trace("retang\n");
+    AnexaLinha("<retangulo>\n");
+    AnexaReal("    <x1>", x, "</x1>\n");
+    AnexaReal("    <y1>", y, "</y1>\n");
+    // The far corner is summed in double and printed as such: 0.1 + 0.025
+    // must print 0.13, which a single-precision sum would not.
+    AnexaReal("    <x2>", static_cast<double>(x) + static_cast<double>(largura), "</x2>\n");
+    AnexaReal("    <y2>", static_cast<double>(y) + static_cast<double>(altura), "</y2>\n");
+    AnexaInteiro("    <cinza>", cinza, "</cinza>\n");
+    AnexaInteiro("    <borda>", borda, "</borda>\n");
+    AnexaLinha("</retangulo>\n");
+}
+
+void DesenhaRetangA(float x, float y, float largura, float altura, std::string_view cantos,
+                    int espessura) {
+    // The format gives inches; the printer frame wants dots, placed with the
+    // same margins as the signature text.
+    retanga(EmPontos(x, margemx), EmPontos(y, margemy), EmPontos(largura, 0), EmPontos(altura, 0),
+            cantos, espessura);
+}
+
+void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo,
+                   int /*numero*/) {
+    Trace("imagem [%.*s]\n", static_cast<int>(arquivo.size()), arquivo.data());
+    AnexaLinha("<imagem>\n");
+    AnexaReal("    <x>", x, "</x>\n");
+    AnexaReal("    <y>", y, "</y>\n");
+    AnexaReal("    <largura>", largura, "</largura>\n");
+    AnexaReal("    <altura>", altura, "</altura>\n");
+    AnexaTexto("    <arquivo>", arquivo, "</arquivo>\n");
+    AnexaLinha("</imagem>\n");
+}
+
+void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo) {
+    const size_t branco = conteudo.find(' ');
+    if (branco != std::string::npos) conteudo.resize(branco);
+    Trace("codbar [%.*s]\n", static_cast<int>(conteudo.size()), conteudo.data());
+    if (conteudo.empty()) return;
+    AnexaLinha("<codbar>\n");
+    AnexaReal("    <x>", x, "</x>\n");
+    AnexaReal("    <y>", y, "</y>\n");
+    AnexaInteiro("    <altura>", altura, "</altura>\n");
+    AnexaTexto("    <tipo>", tipo, "</tipo>\n");
+    AnexaTexto("    <conteudo>", conteudo, "</conteudo>\n");
+    AnexaLinha("</codbar>\n");
+}
+
+// The paper and orientation of the document come from `papel` and
+// `orientacao`, set by the format loader; these calls leave no trace.
+void TamanhoPapel(std::string_view) {}
+void Orientacao(std::string_view) {}
+void Alimentacao(int) {}
+void Origem(int, int) {}
+void Rotacao(int) {}
+void Rotacao2(int) {}
+
+void ImprimePdf() {
+    for (Lista *no = InicioLista(pdf); no != nullptr; no = no->next)
+        EscreveSaida(no->text);
+    pdf = LiberaLista(pdf);
+    pdf_fim = nullptr;
+}
+
+void ReiniciaImp() {
+    pdf = LiberaLista(pdf);
+    pdf_fim = nullptr;
+    papel = 'c';
+    orientacao = 'p';
+    duplex = 0;
+    margemx = 0;
+    g_fonte.clear();
+    margemy = 0;
+}

@@ -1,0 +1,294 @@
+#include "output/imp.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
+#include <string>
+
+#include "output/captura_test.h"
+#include "output/md5.h"
+#include "output/saida.h"
+
+namespace {
+
+class Imp : public ::testing::Test {
+  protected:
+    // Trace lines are collected rather than shown; Rastro() returns them.
+    void SetUp() override {
+        ReiniciaImp();
+        ::testing::internal::CaptureStderr();
+    }
+    void TearDown() override {
+        Rastro();
+        ReiniciaImp();
+    }
+
+    std::string Rastro() { return ::testing::internal::GetCapturedStderr(); }
+
+    // The page buffer as it reaches the output stream.
+    std::string Pagina() {
+        ImprimePdf();
+        return captura.Le();
+    }
+
+    Captura captura;
+};
+
+constexpr char kCabecalhoPadrao[] =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+    "<pdf>\n"
+    "<formato>CARTA</formato>\n"
+    "<orientacao>RETRATO</orientacao>\n";
+
+TEST_F(Imp, HeaderFollowsThePageSettings) {
+    InicializaImp();
+    EXPECT_EQ(Pagina(), kCabecalhoPadrao);
+    EXPECT_EQ(margemx, 72);
+
+    papel = '4';
+    orientacao = 'l';
+    duplex = 1;
+    margemx = 0;
+    InicializaImp();
+    EXPECT_EQ(Pagina(),
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+              "<pdf>\n"
+              "<formato>A4</formato>\n"
+              "<orientacao>PAISAGEM</orientacao>\n"
+              "<duplex />\n");
+    EXPECT_EQ(margemx, 72);  // landscape too
+}
+
+TEST_F(Imp, ImprimePdfWritesEachFragmentOnceAndEmptiesTheBuffer) {
+    InicializaImp();
+    ASSERT_NE(pdf, nullptr);
+    int fragmentos = 0;
+    for (Lista *no = pdf; no != nullptr; no = no->next)
+        ++fragmentos;
+    EXPECT_EQ(fragmentos, 4);  // one line each
+    EXPECT_EQ(Pagina(), kCabecalhoPadrao);
+    EXPECT_EQ(pdf, nullptr);
+    EXPECT_EQ(Pagina(), "");
+}
+
+TEST_F(Imp, TextElement) {
+    std::string texto = "S\\~ao Paulo & <cia>";
+    DesenhaTexto(1.5f, -1, "A10", "N", texto);
+    EXPECT_EQ(Pagina(),
+              "<texto>\n"
+              "    <x>1.50</x>\n"
+              "    <y>-1.00</y>\n"
+              "    <fonte>A10</fonte>\n"
+              "    <atrib>N</atrib>\n"
+              "    <buf>S\xE3o Paulo &amp; &lt;cia&gt;</buf>\n"
+              "</texto>\n");
+    EXPECT_EQ(texto, "S\xE3o Paulo & <cia>");  // rewritten in place by the accent step
+}
+
+TEST_F(Imp, EmptyTextDrawsNothingButALoneBackslashDoes) {
+    std::string vazio;
+    DesenhaTexto(1, 1, "A10", "", vazio);
+    EXPECT_EQ(Pagina(), "");
+
+    std::string barra = "\\";
+    DesenhaTexto(1, 1, "A10", "", barra);
+    EXPECT_NE(Pagina().find("    <buf></buf>\n"), std::string::npos);
+}
+
+TEST_F(Imp, FontAndAttributeAreEscapedButNotAccented) {
+    std::string texto = "x";
+    DesenhaTexto(0, 0, "A<1>\\'a", "N&\"I'", texto);
+    const std::string s = Pagina();
+    EXPECT_NE(s.find("    <fonte>A&lt;1&gt;\\&apos;a</fonte>\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("    <atrib>N&amp;&quot;I&apos;</atrib>\n"), std::string::npos) << s;
+}
+
+TEST_F(Imp, NumbersPrintWithTwoDecimalsOfTheWidenedValue) {
+    struct {
+        float valor;
+        const char *impresso;
+    } const casos[] = {
+        {0.125f, "0.12"},   {0.375f, "0.38"}, {-1, "-1.00"},      {0, "0.00"},
+        {10.999f, "11.00"}, {0.1f, "0.10"},   {-0.001f, "-0.00"},
+    };
+    for (const auto &c : casos) {
+        std::string s;
+        FormataReal(c.valor, s);
+        EXPECT_EQ(s, c.impresso) << c.valor;
+    }
+}
+
+TEST_F(Imp, LineElement) {
+    DesenhaLinha(0.125f, 1, 2.5f, 3, 4);
+    EXPECT_EQ(Pagina(),
+              "<linha>\n"
+              "    <x1>0.12</x1>\n"
+              "    <y1>1.00</y1>\n"
+              "    <x2>2.50</x2>\n"
+              "    <y2>3.00</y2>\n"
+              "    <espessura>4</espessura>\n"
+              "</linha>\n");
+}
+
+TEST_F(Imp, RectangleFarCornerIsSummedInDouble) {
+    DesenhaRetang(0.1f, 1, 0.025f, 2, 5, -1);
+    EXPECT_EQ(Pagina(),
+              "<retangulo>\n"
+              "    <x1>0.10</x1>\n"
+              "    <y1>1.00</y1>\n"
+              "    <x2>0.13</x2>\n"
+              "    <y2>3.00</y2>\n"
+              "    <cinza>5</cinza>\n"
+              "    <borda>-1</borda>\n"
+              "</retangulo>\n");
+}
+
+TEST_F(Imp, ImageElementIgnoresTheSixthArgument) {
+    const std::string esperado =
+        "<imagem>\n"
+        "    <x>1.00</x>\n"
+        "    <y>2.00</y>\n"
+        "    <largura>3.00</largura>\n"
+        "    <altura>0.50</altura>\n"
+        "    <arquivo>logo&amp;&lt;1&gt;.bmp</arquivo>\n"
+        "</imagem>\n";
+    DesenhaImagem(1, 2, 3, 0.5f, "logo&<1>.bmp", 0);
+    EXPECT_EQ(Pagina(), esperado);
+    DesenhaImagem(1, 2, 3, 0.5f, "logo&<1>.bmp", 99);
+    EXPECT_EQ(Pagina(), esperado);
+}
+
+TEST_F(Imp, BarcodeContentIsCutAtItsFirstBlank) {
+    std::string conteudo = "12 34";
+    DesenhaCodBar(1, 2, 40, "<i25>", conteudo);
+    EXPECT_EQ(conteudo, "12");
+    EXPECT_EQ(Pagina(),
+              "<codbar>\n"
+              "    <x>1.00</x>\n"
+              "    <y>2.00</y>\n"
+              "    <altura>40</altura>\n"
+              "    <tipo>&lt;i25&gt;</tipo>\n"
+              "    <conteudo>12</conteudo>\n"
+              "</codbar>\n");
+
+    std::string branco = " 1234";
+    DesenhaCodBar(1, 2, 40, "i25", branco);
+    std::string vazio;
+    DesenhaCodBar(1, 2, 40, "i25", vazio);
+    EXPECT_EQ(Pagina(), "");
+
+    std::string especial = "A&B";
+    DesenhaCodBar(1, 2, 40, "c39", especial);
+    EXPECT_NE(Pagina().find("    <conteudo>A&amp;B</conteudo>\n"), std::string::npos);
+}
+
+TEST_F(Imp, AFragmentOfAnyLengthIsWrittenWhole) {
+    std::string texto(5000, '&');
+    DesenhaTexto(0, 0, std::string(3000, 'F'), "", texto);
+    const std::string s = Pagina();
+    EXPECT_NE(s.find("    <fonte>" + std::string(3000, 'F') + "</fonte>\n"), std::string::npos);
+    std::string buf = "    <buf>";
+    for (int i = 0; i < 5000; ++i)
+        buf += "&amp;";
+    EXPECT_NE(s.find(buf + "</buf>\n"), std::string::npos);
+}
+
+TEST_F(Imp, RoundedRectangleGoesAheadOfTheBufferedSide) {
+    margemy = 0;
+    InicializaImp();
+    DesenhaLinha(0, 0, 1, 1, 1);
+    // 1 inch is 300 dots; the position loses the margins.
+    DesenhaRetangA(1, 1, 1, 0.5f, "1111", 3);
+    const std::string s = Pagina();
+    EXPECT_EQ(s.find("\x1b*c720x360Y\x1b*p228X\x1b*p300Y\x1b*c0T"), 0u) << s;
+    const size_t fim_retangulo = s.find("\x1b%1A");
+    ASSERT_NE(fim_retangulo, std::string::npos);
+    EXPECT_EQ(s.substr(fim_retangulo + 4), std::string(kCabecalhoPadrao) +
+                                               "<linha>\n"
+                                               "    <x1>0.00</x1>\n"
+                                               "    <y1>0.00</y1>\n"
+                                               "    <x2>1.00</x2>\n"
+                                               "    <y2>1.00</y2>\n"
+                                               "    <espessura>1</espessura>\n"
+                                               "</linha>\n");
+}
+
+TEST_F(Imp, RoundedRectanglePositionUsesBothMargins) {
+    margemx = 72;
+    margemy = 156;
+    DesenhaRetangA(0.7f, 1, 0.65f, 1.5f, "0000", 1);
+    // 0.7 inch is held below 0.7: 209.99.. - 72 truncates to 137. So is
+    // 0.65: 194 dots, which are 465 decipoints.
+    const std::string s = captura.Le();
+    EXPECT_EQ(s.find("\x1b*c465x1080Y\x1b*p137X\x1b*p144Y\x1b*c0T"), 0u) << s;
+}
+
+TEST(EmPontos, TruncatesTowardZeroAndClamps) {
+    struct {
+        float polegadas;
+        int margem;
+        int pontos;
+    } const casos[] = {
+        {1, 72, 228},        {0.7f, 72, 137},      {0.2f, 72, -11}, {0.24f, 72, 0},
+        {1, 156, 144},       {0.65f, 0, 194},      {0.5f, 0, 150},  {-1, 0, -300},
+        {1e30f, 0, INT_MAX}, {-1e30f, 0, INT_MIN},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(EmPontos(c.polegadas, c.margem), c.pontos) << c.polegadas << " - " << c.margem;
+    EXPECT_EQ(EmPontos(std::numeric_limits<float>::quiet_NaN(), 0), 0);
+}
+
+TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
+    Rastro();
+    ::testing::internal::CaptureStderr();
+    std::string texto = "a\\'e";
+    DesenhaTexto(0, 0, "A10", "", texto);
+    std::string vazio;
+    DesenhaTexto(0, 0, "A10", "", vazio);
+    DesenhaLinha(0, 0, 1, 1, 1);
+    DesenhaRetang(0, 0, 1, 1, 0, 0);
+    DesenhaRetangA(0, 0, 1, 1, "0000", 1);
+    DesenhaImagem(0, 0, 1, 1, "logo.bmp", 0);
+    std::string codigo = "12 34";
+    DesenhaCodBar(0, 0, 10, "i25", codigo);
+    std::string branco = " 9";
+    DesenhaCodBar(0, 0, 10, "i25", branco);
+    const std::string rastro = Rastro();
+    ::testing::internal::CaptureStderr();  // for TearDown
+    EXPECT_EQ(rastro,
+              "texto [a\\'e]\n"
+              "texto []\n"
+              "linha\n"
+              "retang\n"
+              "imagem [logo.bmp]\n"
+              "codbar [12]\n"
+              "codbar []\n");
+}
+
+TEST_F(Imp, BufferSurvivesBeingReleasedElsewhere) {
+    DesenhaLinha(0, 0, 1, 1, 1);
+    pdf = LiberaLista(pdf);
+    InicializaImp();
+    EXPECT_EQ(Pagina(), kCabecalhoPadrao);
+}
+
+TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
+    papel = '4';
+    orientacao = 'l';
+    duplex = 1;
+    InicializaImp();
+    g_fonte = "C10";
+    margemy = 156;
+    ReiniciaImp();
+    EXPECT_EQ(pdf, nullptr);
+    EXPECT_EQ(papel, 'c');
+    EXPECT_EQ(orientacao, 'p');
+    EXPECT_EQ(duplex, 0);
+    EXPECT_EQ(margemx, 0);
+    EXPECT_EQ(g_fonte, "");
+    EXPECT_EQ(margemy, 0);
+    EXPECT_EQ(Pagina(), "");
+}
+
+}  // namespace

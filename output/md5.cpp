@@ -1,0 +1,163 @@
+#include "output/md5.h"
+
+#include <openssl/evp.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "output/imp.h"
+#include "output/saida.h"
+
+std::string g_fonte;
+int margemy = 0;
+
+namespace {
+
+// Fixed-pitch typeface: characters per inch by point size, 120 / size to the
+// nearest whole number. Sizes outside the table follow the same rule.
+struct Passo {
+    int tamanho;
+    int passo;
+};
+constexpr Passo kPassos[] = {{5, 24},  {6, 20},  {7, 17}, {8, 15}, {9, 13}, {10, 12},
+                             {11, 11}, {12, 10}, {15, 8}, {20, 6}, {30, 4}};
+
+// A width of an MD5V field beyond this is taken as this: the format file
+// could otherwise ask for gigabytes of zeros.
+constexpr int kLarguraMaxima = 65535;
+
+int PassoDe(int tamanho) {
+    for (const Passo &p : kPassos)
+        if (p.tamanho == tamanho) return p.passo;
+    if (tamanho < 1) return 10;
+    // Nearest whole number, halves up, in 64 bits so no size overflows.
+    const long long t = tamanho;
+    return static_cast<int>((240 + t) / (2 * t));
+}
+
+bool EhBranco(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The number at the start of `texto` as atoi reads it (blanks, a sign,
+// digits), saturated at the int range instead of overflowing.
+int LeInteiro(std::string_view texto) {
+    size_t i = 0;
+    while (i < texto.size() && EhBranco(texto[i]))
+        ++i;
+    bool negativo = false;
+    if (i < texto.size() && (texto[i] == '+' || texto[i] == '-')) negativo = texto[i++] == '-';
+    long long valor = 0;
+    for (; i < texto.size() && texto[i] >= '0' && texto[i] <= '9'; ++i) {
+        valor = valor * 10 + (texto[i] - '0');
+        if (valor > static_cast<long long>(INT_MAX) + 1)
+            valor = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negativo) return static_cast<int>(-valor);
+    return valor > INT_MAX ? INT_MAX : static_cast<int>(valor);
+}
+
+// What follows the font letter; an empty font text has no size.
+int TamanhoDe(std::string_view fonte) {
+    return fonte.empty() ? 0 : LeInteiro(fonte.substr(1));
+}
+
+}  // namespace
+
+void formata(char *hex) {
+    // From the last group back, so no digit is overwritten before it moves.
+    hex[39] = '\0';
+    for (int g = 7; g >= 0; --g) {
+        for (int i = 3; i >= 0; --i)
+            hex[g * 5 + i] = hex[g * 4 + i];
+        if (g < 7) hex[g * 5 + 4] = '.';
+    }
+}
+
+void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::string_view dados) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int tamanho_digest = 0;
+    if (EVP_Digest(dados.data(), dados.size(), digest, &tamanho_digest, EVP_md5(), nullptr) != 1 ||
+        tamanho_digest != 16) {
+        // Only a crypto library with MD5 disabled gets here; a wrong signature
+        // must never be printed in its place.
+        std::fputs("Erro no calculo do MD5\n", stderr);
+        std::exit(255);
+    }
+    char grupos[40];
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        grupos[2 * i] = kHex[digest[i] >> 4];
+        grupos[2 * i + 1] = kHex[digest[i] & 0xF];
+    }
+    formata(grupos);
+
+    const bool negrito = atrib.find('N') != std::string_view::npos;
+    const bool italico = atrib.find('I') != std::string_view::npos;
+    const int tamanho = TamanhoDe(fonte);
+    const bool fixo = !fonte.empty() && fonte[0] == 'C';
+    // Only the typeface selection depends on what was sent last; an empty
+    // memory means nothing is known about the printer's font.
+    const bool mesma_letra = !g_fonte.empty() && !fonte.empty() && g_fonte[0] == fonte[0];
+
+    char seq[160];
+    int n =
+        std::snprintf(seq, sizeof seq, "\x1b*p%dX\x1b*p%dY\x1b(s%dB\x1b(s%dS", EmPontos(x, margemx),
+                      EmPontos(y, margemy), negrito ? 3 : 0, italico ? 1 : 0);
+    std::string s(seq, static_cast<size_t>(n));
+    if (!mesma_letra)
+        n = fixo ? std::snprintf(seq, sizeof seq, "\x1b(s4099t0p%dH", PassoDe(tamanho))
+                 : std::snprintf(seq, sizeof seq, "\x1b(s16602t1p%dV", tamanho);
+    else if (fonte != g_fonte)
+        n = fixo ? std::snprintf(seq, sizeof seq, "\x1b(s%dH", PassoDe(tamanho))
+                 : std::snprintf(seq, sizeof seq, "\x1b(s%dV", tamanho);
+    else
+        n = 0;
+    s.append(seq, static_cast<size_t>(n));
+    s.append(grupos, 39);
+    EscreveSaida(s);
+
+    g_fonte.assign(fonte);
+}
+
+bool formatav(std::string_view formato, std::string_view valor, std::string &campo) {
+    if (formato.empty()) return false;
+    const char letra = formato[0];
+    if (letra == '-') return true;
+    if (letra != 'N' && letra != 'X') return false;
+    int largura = LeInteiro(formato.substr(1));
+    if (largura < 0) largura = 0;
+    if (largura > kLarguraMaxima) largura = kLarguraMaxima;
+    const size_t w = static_cast<size_t>(largura);
+
+    if (letra == 'X') {
+        const std::string_view parte = valor.substr(0, w);
+        campo.append(parte);
+        campo.append(w - parte.size(), ' ');
+        return true;
+    }
+
+    // Numeric: the value's characters without its separators, right-aligned
+    // over zeros; when they outnumber the width the last ones are kept.
+    std::string mantidos;
+    for (char c : valor)
+        if (c != ',' && c != '.' && c != '/' && c != '-' && c != ' ') mantidos += c;
+    if (mantidos.size() >= w) {
+        campo.append(mantidos, mantidos.size() - w, w);
+    } else {
+        campo.append(w - mantidos.size(), '0');
+        campo.append(mantidos);
+    }
+    return true;
+}
+
+void md5v(float x, float y, std::string_view fonte, std::string_view atrib,
+          const std::array<std::string, 6> &formatos, const std::array<std::string, 6> &valores) {
+    std::string junto;
+    for (size_t i = 0; i < formatos.size(); ++i) {
+        const bool vazio = !formatos[i].empty() && formatos[i][0] == '-';
+        formatav(formatos[i], vazio ? std::string_view() : std::string_view(valores[i]), junto);
+    }
+    md5(x, y, fonte, atrib, junto);
+}

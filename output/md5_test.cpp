@@ -1,0 +1,193 @@
+#include "output/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "output/captura_test.h"
+#include "output/imp.h"
+
+namespace {
+
+constexpr char kAbc[] = "9001.5098.3cd2.4fb0.d696.3f7d.28e1.7f72";
+constexpr char kVazio[] = "d41d.8cd9.8f00.b204.e980.0998.ecf8.427e";  // zero bytes
+
+class Md5 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ReiniciaImp();
+        margemx = 72;
+    }
+    void TearDown() override { ReiniciaImp(); }
+
+    std::string Assina(float x, float y, std::string_view fonte, std::string_view atrib,
+                       std::string_view dados) {
+        md5(x, y, fonte, atrib, dados);
+        return captura.Le();
+    }
+
+    Captura captura;
+};
+
+TEST_F(Md5, FullSequenceForAFreshGroup) {
+    EXPECT_EQ(Assina(1, 1, "C10", "", "abc"),
+              std::string("\x1b*p228X\x1b*p300Y\x1b(s0B\x1b(s0S\x1b(s4099t0p12H") + kAbc);
+    EXPECT_EQ(g_fonte, "C10");
+}
+
+TEST_F(Md5, EmptyDataStillSigns) {
+    EXPECT_EQ(Assina(1, 1, "A12", "", ""),
+              std::string("\x1b*p228X\x1b*p300Y\x1b(s0B\x1b(s0S\x1b(s16602t1p12V") + kVazio);
+}
+
+TEST_F(Md5, DigestOfTheExactBytes) {
+    // Bytes past a NUL and high bytes count; no terminator or newline is added.
+    const std::string s = Assina(1, 1, "A12", "", std::string_view("a\0b\xff", 4));
+    EXPECT_EQ(s.substr(s.size() - 39), "0dd4.df5b.5be5.3b95.66c5.3387.ec9a.7bac");
+}
+
+TEST_F(Md5, FontMemorySendsOnlyWhatChanged) {
+    const struct {
+        const char *fonte;
+        const char *selecao;
+    } passos[] = {
+        {"C10", "\x1b(s4099t0p12H"},  {"C12", "\x1b(s10H"}, {"C12", ""},
+        {"A12", "\x1b(s16602t1p12V"}, {"A10", "\x1b(s10V"}, {"C12", "\x1b(s4099t0p10H"},
+    };
+    int linha = 0;
+    for (const auto &p : passos) {
+        ++linha;
+        EXPECT_EQ(Assina(1, 1, p.fonte, "", "abc"),
+                  std::string("\x1b*p228X\x1b*p300Y\x1b(s0B\x1b(s0S") + p.selecao + kAbc)
+            << "step " << linha << " " << p.fonte;
+    }
+    // An emptied memory (a new group of objects) sends the full selection again.
+    g_fonte.clear();
+    EXPECT_NE(Assina(1, 1, "C12", "", "abc").find("\x1b(s4099t0p10H"), std::string::npos);
+}
+
+TEST_F(Md5, PositionInDotsLessTheMargins) {
+    const struct {
+        float x, y;
+        int margem_y;
+        const char *posicao;
+    } casos[] = {
+        {1, 1, 0, "\x1b*p228X\x1b*p300Y"},      {1, 1, 156, "\x1b*p228X\x1b*p144Y"},
+        {0.7f, 0, 0, "\x1b*p137X\x1b*p0Y"},     {0.2f, 0, 0, "\x1b*p-11X\x1b*p0Y"},
+        {0.24f, 0.5f, 0, "\x1b*p0X\x1b*p150Y"},
+    };
+    for (const auto &c : casos) {
+        margemy = c.margem_y;
+        g_fonte.clear();
+        const std::string s = Assina(c.x, c.y, "C10", "", "abc");
+        EXPECT_EQ(s.find(c.posicao), 0u) << c.x << "," << c.y << " margemy " << c.margem_y;
+    }
+}
+
+TEST_F(Md5, AttributesSetWeightAndStyle) {
+    const struct {
+        const char *atrib;
+        const char *sequencia;
+    } casos[] = {
+        {"", "\x1b(s0B\x1b(s0S"},  {"NI", "\x1b(s3B\x1b(s1S"}, {"xNx", "\x1b(s3B\x1b(s0S"},
+        {"I", "\x1b(s0B\x1b(s1S"}, {"ni", "\x1b(s0B\x1b(s0S"},
+    };
+    for (const auto &c : casos) {
+        const std::string s = Assina(1, 1, "C10", c.atrib, "abc");
+        EXPECT_EQ(s.substr(14, 10), c.sequencia) << "atrib " << c.atrib;
+    }
+}
+
+TEST_F(Md5, PitchOfTheFixedTypeface) {
+    const struct {
+        const char *fonte;
+        int passo;
+    } casos[] = {
+        {"C5", 24},  {"C6", 20}, {"C7", 17},  {"C8", 15}, {"C9", 13},   {"C10", 12}, {"C11", 11},
+        {"C12", 10}, {"C15", 8}, {"C20", 6},  {"C30", 4}, {"C13", 9},   {"C16", 8},  {"C48", 3},
+        {"C1", 120}, {"C0", 10}, {"C-5", 10}, {"C", 10},  {"C 9x", 13}, {"C+8", 15}, {"C999", 0},
+    };
+    for (const auto &c : casos) {
+        g_fonte.clear();
+        const std::string s = Assina(1, 1, c.fonte, "", "abc");
+        const std::string esperado = "\x1b(s4099t0p" + std::to_string(c.passo) + "H";
+        EXPECT_NE(s.find(esperado), std::string::npos) << c.fonte;
+    }
+}
+
+TEST_F(Md5, LongFontTextIsRememberedWhole) {
+    Assina(1, 1, "A10xyz", "", "abc");
+    EXPECT_EQ(g_fonte, "A10xyz");
+    EXPECT_EQ(Assina(1, 1, "A10xyz", "", "abc").substr(24), kAbc);  // no font selection
+    EXPECT_NE(Assina(1, 1, "A10xy", "", "abc").find("\x1b(s10V"), std::string::npos);
+}
+
+TEST(Formata, GroupsTheDigitsInPlace) {
+    char hex[40];
+    std::memcpy(hex, "900150983cd24fb0d6963f7d28e17f72", 33);
+    formata(hex);
+    EXPECT_STREQ(hex, kAbc);
+}
+
+TEST(Formatav, FieldFormats) {
+    const struct {
+        const char *formato;
+        const char *valor;
+        const char *campo;
+    } casos[] = {
+        {"N8", "1.234,5", "00012345"},
+        {"N6", "", "000000"},
+        {"N6", "R$ 1,00", "0R$100"},
+        {"N3", "12/3-4", "234"},  // more kept characters than the width: the last ones
+        {"N2", "7", "07"},
+        {"N0", "7", ""},
+        {"N", "7", ""},
+        {"X5", "AB", "AB   "},
+        {"X3", "ABCDE", "ABC"},
+        {"X2", "", "  "},
+        {"X-3", "AB", ""},
+        {"-", "ignored", ""},
+        {"-9", "ignored", ""},
+    };
+    for (const auto &c : casos) {
+        std::string campo = "[";
+        EXPECT_TRUE(formatav(c.formato, c.valor, campo)) << c.formato;
+        EXPECT_EQ(campo, std::string("[") + c.campo) << c.formato << " " << c.valor;
+    }
+    std::string largo;
+    EXPECT_TRUE(formatav("X120", "A", largo));  // widths beyond two digits are read whole
+    EXPECT_EQ(largo, "A" + std::string(119, ' '));
+}
+
+TEST(Formatav, OtherLettersGiveNoField) {
+    for (const char *formato : {"Y5", "n5", "x5", "", " N5"}) {
+        std::string campo = "keep";
+        EXPECT_FALSE(formatav(formato, "abc", campo)) << "[" << formato << "]";
+        EXPECT_EQ(campo, "keep");
+    }
+}
+
+TEST(Formatav, HugeWidthsAreBounded) {
+    std::string campo;
+    EXPECT_TRUE(formatav("N99999999999999999999", "1", campo));
+    EXPECT_EQ(campo.size(), 65535u);
+    EXPECT_EQ(campo.back(), '1');
+}
+
+TEST_F(Md5, Md5vSignsTheJoinedFields) {
+    md5v(1, 1, "C10", "", {"N3", "X2", "-", "-", "-", "-"}, {"7", "A", "x", "y", "z", "w"});
+    const std::string juntos = captura.Le();
+    g_fonte.clear();
+    EXPECT_EQ(juntos, Assina(1, 1, "C10", "", "007A "));
+
+    // A field with no format letter adds nothing; a long join is kept whole.
+    g_fonte.clear();
+    md5v(1, 1, "C10", "", {"X200", "?", "X200", "-", "-", "-"}, {"a", "b", "c", "", "", ""});
+    const std::string longo = captura.Le();
+    g_fonte.clear();
+    EXPECT_EQ(longo,
+              Assina(1, 1, "C10", "", "a" + std::string(199, ' ') + "c" + std::string(199, ' ')));
+}
+
+}  // namespace
