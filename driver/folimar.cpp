@@ -1,0 +1,235 @@
+#include "driver/folimar.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/diag.h"
+#include "driver/spool.h"
+#include "driver/temporario.h"
+#include "interp/int.h"
+#include "output/imp.h"
+#include "output/md5.h"
+#include "output/saida.h"
+
+namespace {
+
+// The command line after the skip-first-line reduction.
+int num_args = 0;
+char **args_cmd = nullptr;
+bool pula_primeira = false;
+bool saida_em_arquivo = false;  // three-argument form: the third argument names the output
+bool saida_redirecionada = false;
+
+// The loader's message buffer; the page interpreters write into it too, and
+// nothing they leave there is shown.
+std::string msg;
+
+// The page file of the job being run; empty when there is none on disk.
+std::string nome_pagina;
+
+void Erro(const std::string &texto) {
+    std::fwrite(texto.data(), 1, texto.size(), stderr);
+}
+
+// A closed descriptor 0, 1 or 2 would be handed out again by the next open,
+// and the document could end up in a page file. Hold them with /dev/null,
+// read-only, so a closed standard output still fails every write and is
+// reported at the end.
+void ReservaDescritoresPadrao() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int novo = ::open("/dev/null", O_RDONLY);
+        if (novo >= 0 && novo != fd) ::close(novo);
+    }
+}
+
+void ApagaPagina() {
+    if (nome_pagina.empty()) return;
+    ::unlink(nome_pagina.c_str());
+    nome_pagina.clear();
+}
+
+// Every exit goes through here: everything written reaches the output, and
+// nothing of the run is left open or on disk.
+int Encerra(int status) {
+    if (DescarregaSaida() != 0) {
+        Erro("Erro na gravacao da saida\n");
+        status = 255;
+    }
+    if (saida_redirecionada) SaidaDescritor(STDOUT_FILENO);  // closes the output file
+    saida_redirecionada = false;
+    ApagaPagina();
+    FechaSpool();
+    FechaLogDbg();
+    return status;
+}
+
+void EscreveUso() {
+    Erro("folimar v2.2.3 06/10/09\n");
+    Erro("Uso: folimar <dados> <fmt>\n");
+}
+
+// The page file's name is kept in `nome_pagina` from its creation on, so that
+// every exit deletes it.
+int CriaArquivoPagina(std::FILE *&pagina) {
+    int fd = CriaArquivoTemporario(nome_pagina);
+    pagina = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (pagina == nullptr) {
+        if (fd >= 0) ::close(fd);
+        Erro("Erro na criacao do arquivo temporario [" + nome_pagina + "]\n");
+        if (fd < 0) nome_pagina.clear();  // nothing was created under the template
+        return -1;
+    }
+    return 0;
+}
+
+int DivideJobNaPagina(std::FILE *pagina, Divisao &d) {
+    int r = DivideJob(pagina, pula_primeira, marcaini, marcafim, d);
+    if (std::fclose(pagina) != 0) r = -1;
+    if (r != 0) Erro("Erro na gravacao do arquivo temporario [" + nome_pagina + "]\n");
+    return r;
+}
+
+// Five arguments: the job's longest line and whether it is a numbered report
+// pick one of four format files. Any other form uses the second argument.
+const char *EscolheFormato(const Divisao &d) {
+    if (num_args != 6) return args_cmd[2];
+    const char *formato = d.relatorio_numerado ? (d.maior_linha <= 82 ? args_cmd[4] : args_cmd[5])
+                                               : (d.maior_linha <= 82 ? args_cmd[2] : args_cmd[3]);
+    LogDbg("col=%d 246=%d\n", static_cast<int>(d.maior_linha), d.relatorio_numerado ? 1 : 0);
+    return formato;
+}
+
+// The named output file is created once, before the first document, and
+// holds every job's document in order.
+int RedirecionaSaidaDoJob() {
+    if (!saida_em_arquivo || saida_redirecionada) return 0;
+    if (RedirecionaSaida(args_cmd[3]) != 0) {
+        Erro(std::string("Erro na criacao do arquivo [") + args_cmd[3] + "]\n");
+        return -1;
+    }
+    saida_redirecionada = true;
+    return 0;
+}
+
+void SaltaPagina() {
+    EscreveSaida("<salta_pagina />\n");
+}
+
+// One page: the front side, then the back side when the format has one. Each
+// side leaves the page buffer through ImprimePdf and is closed by a separator.
+void ImprimePagina() {
+    DefineMacros(msg, 'f');
+    margemy = 0;
+    g_fonte.clear();
+    if (TemObjsvf()) InterpretaVarFrente(msg);
+    g_fonte.clear();
+    if (TemObjsfv() || TemObjsvv()) {
+        ImprimePdf();
+        SaltaPagina();
+        DefineMacros(msg, 'v');
+    }
+    g_fonte.clear();
+    if (TemObjsvv()) InterpretaVarVerso(msg);
+    g_fonte.clear();
+    ImprimePdf();
+    SaltaPagina();
+}
+
+void ImprimeDocumento() {
+    g_fonte.clear();
+    InicializaImp();
+    Trace("teste8 [%s]\n", nome_pagina.c_str());
+    margemy = 0;
+    // There is always a first page, even for an empty page file.
+    for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina())
+        ImprimePagina();
+    EscreveSaida("</pdf>\n");
+}
+
+}  // namespace
+
+void DefineMacros(std::string &mensagem, char lado) {
+    if ((lado == 'f' || lado == 0) && TemObjsff()) {
+        margemy = 0;
+        InterpretaFixFrente(mensagem);
+    }
+    if ((lado == 'v' || lado == 0) && TemObjsfv()) {
+        // An inverted back side is printed shifted down by 156 dots.
+        if (tipo_verso == 'i') margemy = 156;
+        g_fonte.clear();
+        InterpretaFixVerso(mensagem);
+    }
+}
+
+int ExecutaFolimar(int argc, char **argv) {
+    ReservaDescritoresPadrao();
+    Trace("teste1\n");
+    if (argc < 3) {
+        EscreveUso();
+        return Encerra(255);
+    }
+    Trace("teste2\n");
+    // "1" as the only third argument is the skip-first-line option, not an
+    // output file name.
+    pula_primeira = argc == 4 && std::strcmp(argv[3], "1") == 0;
+    num_args = pula_primeira ? 3 : argc;
+    args_cmd = argv;
+    saida_em_arquivo = num_args == 4;
+    Trace("teste3\n");
+    Trace("teste4\n");
+    AbreLogDbg();
+    for (int i = 0; i < num_args; ++i)
+        LogDbg("arg %d [%s]\n", i, argv[i]);
+
+    if (AbreSpool(argv[1], msg) != 0) {
+        Erro(msg);
+        return Encerra(255);
+    }
+    Trace("teste5\n");
+
+    int pendente_ini = 0;
+    int pendente_fim = 0;
+    for (;;) {
+        marcaini = pendente_ini;
+        marcafim = pendente_fim;
+
+        std::FILE *pagina = nullptr;
+        if (CriaArquivoPagina(pagina) != 0) return Encerra(255);
+        Trace("teste6\n");
+        Divisao d;
+        if (DivideJobNaPagina(pagina, d) != 0) return Encerra(255);
+        pendente_ini = d.pendente_ini;
+        pendente_fim = d.pendente_fim;
+        // Without a job record this job is the last; with one, the run goes on
+        // while input remains.
+        bool ultimo_job = !d.registro_job || SpoolNoFim();
+        if (!d.registro_job) FechaSpool();
+
+        const char *formato = EscolheFormato(d);
+        if (RedirecionaSaidaDoJob() != 0) return Encerra(255);
+        Trace("teste7 [%s]\n", nome_pagina.c_str());
+        LogDbg("dad=[%s] fmt=[%s]\n", nome_pagina.c_str(), formato);
+
+        if (InicializaInterp(formato, nome_pagina.c_str(), msg) != 0) {
+            Erro(msg);
+            return Encerra(255);
+        }
+        ImprimeDocumento();
+        FinalizaInterp();
+        std::string apagada = nome_pagina;
+        ApagaPagina();
+        Trace("teste9 [%s]\n", apagada.c_str());
+
+        // A failing output ends the run after the job whose document failed.
+        if (DescarregaSaida() != 0) return Encerra(255);
+        if (ultimo_job) {
+            Trace("teste10 [%s]\n", apagada.c_str());
+            return Encerra(0);
+        }
+    }
+}

@@ -1,0 +1,266 @@
+#include "driver/spool.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "driver/temporario.h"
+
+namespace {
+
+std::FILE *entrada = nullptr;
+bool entrada_propria = false;  // opened here (a named spool or the copy of a pipe)
+bool primeiro_registro = false;
+
+std::FILE *pagina = nullptr;
+bool primeiro_texto = false;
+
+std::string texto;    // the spool piece being taken up
+std::string adiante;  // pieces read by the trailing-break look-ahead
+
+// Reports print runs in pieces of at most 254 bytes; a longer line arrives as
+// several pieces and each is treated as a line of its own.
+constexpr size_t kTamanhoPedaco = 254;
+
+// Reads the next piece: bytes up to and including a line feed, at most 254 of
+// them. Works by length, so NUL bytes are ordinary bytes. False at the end of
+// the input (or on a read error) with nothing read.
+bool LePedaco(std::string &pedaco) {
+    pedaco.clear();
+    while (pedaco.size() < kTamanhoPedaco) {
+        int c = getc_unlocked(entrada);
+        if (c == EOF) break;
+        pedaco.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !pedaco.empty();
+}
+
+// Content is an ASCII letter or digit; accented letters do not count.
+bool TemConteudo(std::string_view s) {
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads on until a piece with content. At the end of the input the pieces
+// read stay consumed and the result is false; otherwise the spool is put
+// back where the look-ahead started.
+bool HaConteudoAdiante() {
+    off_t inicio = ftello(entrada);
+    while (LePedaco(adiante)) {
+        if (TemConteudo(adiante)) {
+            fseeko(entrada, inicio, SEEK_SET);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Grava(std::string_view s) {
+    std::fwrite(s.data(), 1, s.size(), pagina);
+}
+
+constexpr std::string_view kQuebraPagina = "\f\n";
+constexpr std::string_view kSaltaPagina = "SALTA_PAGINA";
+
+// A text that may end the job with a page break no content follows. A form
+// feed with a letter or digit after it on the same line is never such a break.
+bool PodeSerQuebraFinal(std::string_view t) {
+    size_t ff = t.find('\f');
+    if (ff != std::string_view::npos) return !TemConteudo(t.substr(ff + 1));
+    return t.find(kSaltaPagina) != std::string_view::npos;
+}
+
+void TestaPrimeiroTexto(std::string_view t, Divisao &d) {
+    if (!primeiro_texto) return;
+    primeiro_texto = false;
+    d.relatorio_numerado = t.find("PAG. ") != std::string_view::npos;
+}
+
+bool EhRegistroJob(std::string_view t) {
+    return t.size() >= 8 && t.substr(0, 3) == "APA" && t.substr(5, 3) == "QTD";
+}
+
+// A number in the manner of atoi, over a field of a fixed width: leading
+// white space, an optional sign, the digits up to the first other character.
+int NumeroDoCampo(std::string_view campo) {
+    size_t i = 0;
+    while (i < campo.size() && (campo[i] == ' ' || (campo[i] >= '\t' && campo[i] <= '\r'))) {
+        ++i;
+    }
+    bool negativo = false;
+    if (i < campo.size() && (campo[i] == '+' || campo[i] == '-')) negativo = campo[i++] == '-';
+    int n = 0;
+    while (i < campo.size() && campo[i] >= '0' && campo[i] <= '9')
+        n = n * 10 + (campo[i++] - '0');
+    return negativo ? -n : n;
+}
+
+enum class Seguimento { Continua, FimDoJob };
+
+// A job record starts a job: the mark in columns 4-5 and the count in columns
+// 9-10 give its range. The run's first record belongs to the job being split;
+// every later one ends it and carries the range of the next job.
+Seguimento TrataRegistroJob(std::string_view t, int &marca_ini, int &marca_fim, Divisao &d) {
+    d.registro_job = true;
+    int primeira = NumeroDoCampo(t.substr(3, 2));
+    int quantidade = NumeroDoCampo(t.substr(8, 2));
+    int ultima = primeira == 0 ? 0 : primeira + quantidade - 1;
+    if (!primeiro_registro) {
+        primeiro_registro = true;
+        marca_ini = primeira;
+        marca_fim = ultima;
+        return Seguimento::Continua;
+    }
+    d.faixa_pendente = true;
+    d.pendente_ini = primeira;
+    d.pendente_fim = ultima;
+    return Seguimento::FimDoJob;
+}
+
+// Takes up one spool piece, and the rests after its form feeds.
+Seguimento TrataTexto(std::string_view t, int &marca_ini, int &marca_fim, Divisao &d) {
+    for (;;) {
+        if (PodeSerQuebraFinal(t) && !HaConteudoAdiante()) {
+            // Nothing but blank lines follows this page break: drop the break
+            // and the blank lines, but keep the text that stands before it.
+            if (t.starts_with(kSaltaPagina) || t.starts_with('\f')) return Seguimento::FimDoJob;
+            size_t ff = t.find('\f');
+            if (ff != std::string_view::npos) {
+                TestaPrimeiroTexto(t, d);
+                Grava(t.substr(0, ff));
+                Grava("\n");
+                return Seguimento::FimDoJob;
+            }
+            // SALTA_PAGINA after other characters is no page break: the text
+            // is taken up below, and the input is at its end.
+        }
+
+        TestaPrimeiroTexto(t, d);
+
+        size_t ff = t.find('\f');
+        if (ff != std::string_view::npos && ff > 0) {
+            // Text before a form feed is written unmeasured, then the break;
+            // the rest of the line (after an optional CR and LF) goes round again.
+            Grava(t.substr(0, ff));
+            Grava("\n");
+            Grava(kQuebraPagina);
+            t.remove_prefix(ff + 1);
+            if (t.starts_with('\r')) t.remove_prefix(1);
+            if (t.starts_with('\n')) t.remove_prefix(1);
+            if (t.empty()) return Seguimento::Continua;
+            continue;
+        }
+
+        if (t.size() > d.maior_linha) d.maior_linha = t.size();
+
+        if (t.starts_with(kSaltaPagina)) {
+            Grava(kQuebraPagina);
+            return Seguimento::Continua;
+        }
+        if (EhRegistroJob(t)) return TrataRegistroJob(t, marca_ini, marca_fim, d);
+        // Also a line that begins with a form feed: the reader sees the page
+        // end in it.
+        Grava(t);
+        return Seguimento::Continua;
+    }
+}
+
+// Copies `origem` (which cannot be repositioned) into a private temporary
+// file, already unlinked, and returns it open at its start.
+std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
+    std::string nome;
+    int fd = CriaArquivoTemporario(nome);
+    if (fd < 0) {
+        msg = "Erro na criacao do arquivo temporario [" + nome + "]\n";
+        return nullptr;
+    }
+    ::unlink(nome.c_str());
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(origem, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a read error ends the input, as it does for a file
+        for (ssize_t feito = 0; feito < n;) {
+            ssize_t k = ::write(fd, buf + feito, static_cast<size_t>(n - feito));
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0) {
+                ::close(fd);
+                msg = "Erro na gravacao do arquivo temporario [" + nome + "]\n";
+                return nullptr;
+            }
+            feito += k;
+        }
+    }
+    std::FILE *f = nullptr;
+    if (::lseek(fd, 0, SEEK_SET) == 0) f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        ::close(fd);
+        msg = "Erro na criacao do arquivo temporario [" + nome + "]\n";
+    }
+    return f;
+}
+
+}  // namespace
+
+int AbreSpool(const char *nome, std::string &msg) {
+    FechaSpool();
+    primeiro_registro = false;
+    bool padrao = std::string_view(nome) == "-";
+    std::FILE *f = padrao ? stdin : std::fopen(nome, "rb");
+    struct stat st;
+    if (f == nullptr || ::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (f != nullptr && !padrao) std::fclose(f);
+        msg = std::string("Erro na abertura do arquivo [") + nome + "]\n";
+        return -1;
+    }
+    // The look-ahead and the end-of-input test both reposition the spool.
+    if (fseeko(f, 0, SEEK_CUR) != 0) {
+        std::FILE *copia = CopiaParaTemporario(fileno(f), msg);
+        if (!padrao) std::fclose(f);
+        if (copia == nullptr) return -1;
+        f = copia;
+        padrao = false;
+    }
+    entrada = f;
+    entrada_propria = !padrao;
+    return 0;
+}
+
+int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int &marca_fim,
+              Divisao &d) {
+    pagina = arquivo_pagina;
+    d = Divisao{};
+    primeiro_texto = true;
+    if (entrada != nullptr) {
+        if (pula_primeira) LePedaco(texto);
+        while (LePedaco(texto)) {
+            if (TrataTexto(texto, marca_ini, marca_fim, d) == Seguimento::FimDoJob) break;
+        }
+    }
+    Grava("\n");
+    pagina = nullptr;
+    return std::ferror(arquivo_pagina) ? -1 : 0;
+}
+
+bool SpoolNoFim() {
+    if (entrada == nullptr) return true;
+    off_t posicao = ftello(entrada);
+    if (fseeko(entrada, 0, SEEK_END) != 0) return true;
+    off_t tamanho = ftello(entrada);
+    fseeko(entrada, posicao, SEEK_SET);
+    return posicao == tamanho;
+}
+
+void FechaSpool() {
+    if (entrada != nullptr && entrada_propria) std::fclose(entrada);
+    entrada = nullptr;
+    entrada_propria = false;
+}

@@ -1,0 +1,42 @@
+// Spool splitting. The spool is the text a report run printed: lines, page
+// breaks (form feeds and SALTA_PAGINA lines) and, between jobs, job records
+// ("APA" and "QTD" lines). The splitter copies one job at a time into that
+// job's page file, with every page break written as a page-break line "\f\n",
+// and reports what the job loop needs to choose the format file and to know
+// whether another job follows.
+//
+// The module holds the open spool and the first-record flag for the whole run.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// What one split reports to the job loop.
+struct Divisao {
+    size_t maior_linha = 0;           // longest piece read, line feed included
+    bool relatorio_numerado = false;  // the job's first text holds "PAG. "
+    bool registro_job = false;        // at least one job record was read
+    bool faixa_pendente = false;      // a job record ended the job ...
+    int pendente_ini = 0;             // ... and gives the next job's mark range
+    int pendente_fim = 0;
+};
+
+// Opens the spool: "-" is standard input, anything else a file name. An input
+// that cannot be repositioned (a pipe) is first copied into a private
+// temporary file, which disappears when the spool is closed. Clears the
+// first-record flag. 0, or -1 with the message line in `msg`.
+int AbreSpool(const char *nome, std::string &msg);
+
+// Copies the next job of the spool into `pagina`. With `pula_primeira` the
+// job's first piece is thrown away unseen. The run's first job record sets
+// `marca_ini`..`marca_fim` (the range of the job being split); a later one
+// ends the job and goes to `d` as the pending range. 0, or -1 when writing the
+// page file failed. The page file is left open.
+int DivideJob(std::FILE *pagina, bool pula_primeira, int &marca_ini, int &marca_fim, Divisao &d);
+
+// True when the read position of the spool is at its end.
+bool SpoolNoFim();
+
+// Closes the spool (standard input itself is left open).
+void FechaSpool();

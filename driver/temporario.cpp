@@ -1,0 +1,30 @@
+#include "driver/temporario.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::string DiretorioTemporario() {
+    const char *tmpdir = std::getenv("TMPDIR");
+    std::string dir = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : P_tmpdir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+}  // namespace
+
+int CriaArquivoTemporario(std::string &nome) {
+    nome = DiretorioTemporario() + "/folimarXXXXXX";
+    std::vector<char> modelo(nome.begin(), nome.end());
+    modelo.push_back('\0');
+    // mkostemp creates the file with O_EXCL and mode 0600.
+    int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+    if (fd >= 0) nome.assign(modelo.data());
+    return fd;
+}

@@ -1,0 +1,11 @@
+// Private temporary files: the page file of every job, and the copy of an
+// input that cannot be repositioned.
+#pragma once
+
+#include <string>
+
+// Creates a new file, exclusively and with mode 0600, under a unique name
+// "<dir>/folimarXXXXXX" in the temporary directory (TMPDIR when set, else the
+// system's). Returns its descriptor and leaves the name in `nome`; on failure
+// returns -1 and leaves the template in `nome`, for the message.
+int CriaArquivoTemporario(std::string &nome);
