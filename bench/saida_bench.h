@@ -1,0 +1,34 @@
+// What the micro-benchmarks share: while a benchmark runs, the document stream
+// and the trace lines go to /dev/null, as they do under bench/run.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "output/saida.h"
+
+namespace bench {
+
+inline int nulo = -1;
+inline int erro_salvo = -1;
+
+inline void SilenciaSaidas() {
+    nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    erro_salvo = ::dup(STDERR_FILENO);
+    std::fflush(stderr);
+    ::dup2(nulo, STDERR_FILENO);
+    SaidaDescritor(nulo);
+}
+
+inline void RestauraSaidas() {
+    DescarregaSaida();
+    std::fflush(stderr);
+    ::dup2(erro_salvo, STDERR_FILENO);
+    ::close(erro_salvo);
+    SaidaDescritor(STDOUT_FILENO);
+    ::close(nulo);
+}
+
+}  // namespace bench
