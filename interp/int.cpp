@@ -1,0 +1,484 @@
+// The format loader: reads a format file into the four object lists, applies
+// the settings that act on the whole document, keeps only the lines of the
+// job's mark range, and opens the page file for the reader. Also the editing
+// interface over the lists and the writer that saves them as a format file.
+
+#include "interp/int.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/diag.h"
+#include "interp/int_priv.h"
+#include "output/imp.h"
+
+Lista *objsff = nullptr;
+Lista *objsfv = nullptr;
+Lista *objsvf = nullptr;
+Lista *objsvv = nullptr;
+int marcaini = 0;
+int marcafim = 0;
+// Matters only with a back side; a back side made through the editing
+// interface, without a VERSO line, is printed the normal way.
+char tipo_verso = 'n';
+
+Lista *args = nullptr;
+int linha = 0;
+int marca = 0;
+std::string arqdados;
+Lista *novo = nullptr;
+
+namespace {
+
+// Last nodes of the lists that grow in loops, for constant-time appends.
+Lista *argsfim = nullptr;
+Lista *objsfffim = nullptr;
+Lista *objsfvfim = nullptr;
+Lista *objsvffim = nullptr;
+Lista *objsvvfim = nullptr;
+
+struct FechaArquivo {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
+
+void ErroAbertura(std::string &msg, std::string_view caminho, int erro) {
+    msg = "Erro na abertura do arquivo [";
+    msg += caminho;
+    msg += "] #";
+    msg += std::to_string(erro);
+}
+
+void ErroArgumentos(std::string &msg) {
+    msg = "Numero de argumentos invalido - linha " + std::to_string(linha);
+}
+
+bool Separador(char c) {
+    return c == '\r' || c == '\n' || c == '\t' || c == ' ';
+}
+bool FimDeCitacao(char c) {
+    return c == '"' || c == '\r' || c == '\n' || c == '\t';
+}
+
+bool Igual(const char *a, const char *b) {
+    return std::strcmp(a, b) == 0;
+}
+
+// Lines before the first MARCA line are filtered with the mark of the
+// previous load: `marca` is not reset between loads.
+bool ForaDaMarca() {
+    return (marcaini != 0 && marca < marcaini) || (marcafim != 0 && marca > marcafim);
+}
+
+// The chain of the command table; no command matches: -2.
+int Valida(Lista *lista, std::string &msg) {
+    const char *c = lista->text;
+    if (Igual(c, "TEXTO")) return InterpretaTexto(lista, msg);
+    if (Igual(c, "LINHA")) return InterpretaLinha(lista, msg);
+    if (Igual(c, "RETANG")) return InterpretaRetang(lista, msg);
+    if (Igual(c, "RETANGA")) return InterpretaRetangA(lista, msg);
+    if (Igual(c, "IMAGEM")) return InterpretaImagem(lista, msg);
+    if (Igual(c, "INPUT")) return InterpretaInput(lista, msg);
+    if (Igual(c, "CODBAR")) return InterpretaCodBar(lista, msg);
+    if (Igual(c, "CODBAR2")) return InterpretaCodBar(lista, msg);
+    if (Igual(c, "IGNORA")) return InterpretaIgnora(lista, msg);
+    if (Igual(c, "CAPTURA")) return InterpretaCaptura(lista, msg);
+    if (Igual(c, "MOSTRA")) return InterpretaMostra(lista, msg);
+    if (Igual(c, "DUPLEX")) return InterpretaDuplex(lista, msg);
+    if (Igual(c, "PAPEL")) return InterpretaPapel(lista, msg);
+    if (Igual(c, "ORIENTACAO")) return InterpretaOrientacao(lista, msg);
+    if (Igual(c, "ALIMENTACAO")) return InterpretaAlimentacao(lista, msg);
+    if (Igual(c, "ROTACAO")) return InterpretaRotacao(lista, msg);
+    if (Igual(c, "ROTACAO2")) return InterpretaRotacao2(lista, msg);
+    if (Igual(c, "SALTA_PAGINA")) return InterpretaSaltaPagina(lista, msg);
+    if (Igual(c, "ORIGEM")) return InterpretaOrigem(lista, msg);
+    if (Igual(c, "MD5")) return InterpretaMD5(lista, msg);
+    if (Igual(c, "MD5V")) return InterpretaMD5(lista, msg);
+    if (Igual(c, "MARCA")) return InterpretaMarca(lista, msg);
+    return -2;
+}
+
+void Guarda(int codigo, bool verso, const char *texto) {
+    size_t n = std::strlen(texto);
+    if (codigo == 'f') {
+        if (verso) {
+            AnexaLista(&objsfv, &objsfvfim, texto, n);
+        } else {
+            AnexaLista(&objsff, &objsfffim, texto, n);
+        }
+    } else if (codigo == 'v') {
+        if (verso) {
+            AnexaLista(&objsvv, &objsvvfim, texto, n);
+        } else {
+            AnexaLista(&objsvf, &objsvffim, texto, n);
+        }
+    }
+}
+
+// DADOS line of a format loaded without a page path: the last one wins.
+int AbreDadosDoFormato(std::string &msg) {
+    const char *caminho = Arg(args, 1);
+    if (caminho == nullptr) {
+        ErroArgumentos(msg);
+        return -1;
+    }
+    arqdados = caminho;
+    if (int erro = AbreDados(caminho); erro != 0) {
+        ErroAbertura(msg, caminho, erro);
+        return -1;
+    }
+    return 0;
+}
+
+// Applies one line that holds at least one token: 0 done, -1 error.
+int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &msg) {
+    const char *comando = args->text;
+    if (Igual(comando, "DADOS")) {
+        return com_dados ? 0 : AbreDadosDoFormato(msg);
+    }
+    if (Igual(comando, "VERSO")) {
+        verso = true;
+        const char *tipo = Arg(args, 1);
+        tipo_verso = tipo != nullptr && Igual(tipo, "NORMAL") ? 'n' : 'i';
+        return 0;
+    }
+    if (comando[0] == '#') return 0;
+
+    // MARCA sets the mark before the filter, so the line is filtered with its
+    // own new mark.
+    if (Igual(comando, "MARCA")) {
+        const char *numero = Arg(args, 1);
+        if (numero == nullptr) {
+            ErroArgumentos(msg);
+            return -1;
+        }
+        marca = LeInteiro(numero);
+    }
+    if (ForaDaMarca()) return 0;
+
+    int codigo = Valida(args, msg);
+    if (codigo == -2) {
+        msg = "Comando desconhecido [";
+        msg += comando;
+        msg += "] - linha " + std::to_string(linha);
+        return -1;
+    }
+    if (codigo == -1) return -1;
+    Guarda(codigo, verso, texto);
+    return 0;
+}
+
+}  // namespace
+
+void EsvaziaArgs() {
+    args = LiberaLista(args);
+    argsfim = nullptr;
+}
+
+int LeInteiro(const char *s) {
+    long v = std::strtol(s, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+float LeDecimal(const char *s) {
+    double v = std::strtod(s, nullptr);
+    if (v > FLT_MAX) return HUGE_VALF;
+    if (v < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+void SeparaArgs(std::string_view texto) {
+    size_t i = 0;
+    const size_t n = texto.size();
+    while (i < n && Separador(texto[i]))
+        ++i;
+    bool primeiro = true;
+    while (i < n) {
+        size_t inicio;
+        if (!primeiro && texto[i] == '"') {
+            inicio = ++i;
+            while (i < n && !FimDeCitacao(texto[i]))
+                ++i;
+        } else {
+            inicio = i;
+            while (i < n && !Separador(texto[i]))
+                ++i;
+        }
+        // Text that runs to the end without a terminating character is no token.
+        if (i == n) return;
+        AnexaLista(&args, &argsfim, texto.data() + inicio, i - inicio);
+        ++i;
+        while (i < n && Separador(texto[i]))
+            ++i;
+        primeiro = false;
+    }
+}
+
+int ContaArgs(const Lista *lista) {
+    int n = 0;
+    for (; lista != nullptr; lista = lista->next)
+        ++n;
+    return n;
+}
+
+const char *Arg(const Lista *lista, int i) {
+    for (; lista != nullptr; lista = lista->next, --i) {
+        if (i == 0) return lista->text;
+    }
+    return nullptr;
+}
+
+int NumArgs(const Lista *lista, int requerido, std::string &msg) {
+    if (ContaArgs(lista) == requerido) return 0;
+    ErroArgumentos(msg);
+    return -1;
+}
+
+namespace {
+
+int Conta(Lista *lista, int requerido, int codigo, std::string &msg) {
+    return NumArgs(lista, requerido, msg) == 0 ? codigo : -1;
+}
+
+int ContaUmDeDois(Lista *lista, int um, int outro, int codigo, std::string &msg) {
+    int n = ContaArgs(lista);
+    if (n == um || n == outro) return codigo;
+    ErroArgumentos(msg);
+    return -1;
+}
+
+int ContaMinimo(Lista *lista, int minimo, int codigo, std::string &msg) {
+    if (ContaArgs(lista) >= minimo) return codigo;
+    ErroArgumentos(msg);
+    return -1;
+}
+
+}  // namespace
+
+int InterpretaTexto(Lista *lista, std::string &msg) {
+    return Conta(lista, 6, 'f', msg);
+}
+int InterpretaLinha(Lista *lista, std::string &msg) {
+    return ContaUmDeDois(lista, 5, 6, 'f', msg);
+}
+int InterpretaRetang(Lista *lista, std::string &msg) {
+    return Conta(lista, 7, 'f', msg);
+}
+int InterpretaRetangA(Lista *lista, std::string &msg) {
+    return Conta(lista, 7, 'f', msg);
+}
+int InterpretaImagem(Lista *lista, std::string &msg) {
+    return ContaUmDeDois(lista, 6, 7, 'f', msg);
+}
+int InterpretaInput(Lista *lista, std::string &msg) {
+    return Conta(lista, 6, 'v', msg);
+}
+int InterpretaCodBar(Lista *lista, std::string &msg) {
+    return Conta(lista, 6, 'v', msg);
+}
+int InterpretaIgnora(Lista *lista, std::string &msg) {
+    return Conta(lista, 2, 'v', msg);
+}
+// Any number of capture specs, but the section is needed.
+int InterpretaCaptura(Lista *lista, std::string &msg) {
+    return ContaMinimo(lista, 2, 'v', msg);
+}
+int InterpretaMostra(Lista *lista, std::string &msg) {
+    return Conta(lista, 6, 'v', msg);
+}
+
+int InterpretaDuplex(Lista *lista, std::string &msg) {
+    if (NumArgs(lista, 1, msg) != 0) return -1;
+    duplex = 1;
+    return 'f';
+}
+
+int InterpretaPapel(Lista *lista, std::string &msg) {
+    if (NumArgs(lista, 2, msg) != 0) return -1;
+    const char *nome = Arg(lista, 1);
+    if (Igual(nome, "CARTA")) {
+        papel = 'c';
+    } else if (Igual(nome, "A4")) {
+        papel = '4';
+    }
+    TamanhoPapel(nome);
+    return 0;
+}
+
+int InterpretaOrientacao(Lista *lista, std::string &msg) {
+    if (NumArgs(lista, 2, msg) != 0) return -1;
+    const char *nome = Arg(lista, 1);
+    if (Igual(nome, "RETRATO")) {
+        orientacao = 'p';
+    } else if (Igual(nome, "PAISAGEM")) {
+        orientacao = 'l';
+    }
+    return 0;
+}
+
+int InterpretaAlimentacao(Lista *lista, std::string &msg) {
+    return Conta(lista, 2, 0, msg);
+}
+int InterpretaRotacao(Lista *lista, std::string &msg) {
+    return Conta(lista, 2, 'f', msg);
+}
+int InterpretaRotacao2(Lista *lista, std::string &msg) {
+    return Conta(lista, 2, 'v', msg);
+}
+int InterpretaSaltaPagina(Lista *lista, std::string &msg) {
+    return Conta(lista, 1, 'v', msg);
+}
+int InterpretaOrigem(Lista *lista, std::string &msg) {
+    return Conta(lista, 3, 0, msg);
+}
+
+// MD5 x y font attributes section; MD5V x y font attributes and six pairs of
+// format and variable. Extra tokens are ignored when drawn.
+int InterpretaMD5(Lista *lista, std::string &msg) {
+    return ContaMinimo(lista, Igual(lista->text, "MD5V") ? 17 : 6, 'v', msg);
+}
+
+int InterpretaMarca(Lista *lista, std::string &msg) {
+    return ContaMinimo(lista, 2, 'f', msg);
+}
+
+int InicializaInterp(const char *formato, const char *dados, std::string &msg) {
+    if (dados == nullptr) dados = "";
+    FinalizaInterp();
+    ZeraLeitor();
+    duplex = 0;
+    arqdados.clear();
+    bool verso = false;
+    Trace("interp1 [%s]\n", formato);
+
+    Arquivo fmt(std::fopen(formato, "r"));
+    if (!fmt) {
+        ErroAbertura(msg, formato, errno);
+        return -1;
+    }
+    Trace("interp2 [%s]\n", dados);
+    linha = 1;
+    const bool com_dados = dados[0] != '\0';
+    if (com_dados) {
+        arqdados = dados;
+        if (int erro = AbreDados(dados); erro != 0) {
+            ErroAbertura(msg, dados, erro);
+            FinalizaInterp();
+            return -1;
+        }
+    }
+
+    char texto[kLinhaFormato + 1];
+    while (std::fgets(texto, sizeof texto, fmt.get()) != nullptr) {
+        Trace("interp3 [%s]\n", texto);
+        SeparaArgs(std::string_view(texto, std::strlen(texto)));
+        if (args == nullptr) continue;
+        Trace("interp4 [%s]\n", args->text);
+        if (CarregaLinha(texto, com_dados, verso, msg) != 0) {
+            FinalizaInterp();
+            return -1;
+        }
+        EsvaziaArgs();
+        ++linha;
+    }
+    return 0;
+}
+
+void FinalizaInterp() {
+    FechaDados();
+    objsff = LiberaLista(objsff);
+    objsfv = LiberaLista(objsfv);
+    objsvf = LiberaLista(objsvf);
+    objsvv = LiberaLista(objsvv);
+    objsfffim = objsfvfim = objsvffim = objsvvfim = nullptr;
+    EsvaziaArgs();
+    novo = nullptr;
+}
+
+void ReiniciaInterp() {
+    FinalizaInterp();
+    ZeraLeitor();
+    marca = 0;
+    marcaini = 0;
+    marcafim = 0;
+    tipo_verso = 'n';
+    linha = 0;
+    arqdados.clear();
+}
+
+bool TemObjsff() {
+    return objsff != nullptr;
+}
+bool TemObjsfv() {
+    return objsfv != nullptr;
+}
+bool TemObjsvf() {
+    return objsvf != nullptr;
+}
+bool TemObjsvv() {
+    return objsvv != nullptr;
+}
+
+void IncluiObjFixFrente(const char *texto) {
+    novo = AnexaLista(&objsff, &objsfffim, texto, std::strlen(texto));
+}
+
+void IncluiObjFixVerso(const char *texto) {
+    novo = AnexaLista(&objsfv, &objsfvfim, texto, std::strlen(texto));
+}
+
+void AtualizaNovo(const char *texto) {
+    if (novo == nullptr) return;
+    size_t n = std::strlen(texto);
+    auto *copia = static_cast<char *>(std::malloc(n + 1));
+    if (copia == nullptr) {
+        std::fputs("Memoria insuficiente\n", stderr);
+        std::exit(255);
+    }
+    std::memcpy(copia, texto, n + 1);
+    std::free(novo->text);
+    novo->text = copia;
+}
+
+namespace {
+
+void EscreveLista(std::FILE *f, const Lista *lista) {
+    for (; lista != nullptr; lista = lista->next)
+        std::fputs(lista->text, f);
+}
+
+}  // namespace
+
+// The data name of a format saved without one: the file name's extension
+// becomes ".dad". Only the last path component is looked at, so a full stop
+// in a directory name ("./form.fmt") is left alone.
+std::string NomeDosDados(std::string_view caminho) {
+    size_t barra = caminho.rfind('/');
+    size_t inicio_nome = barra == std::string_view::npos ? 0 : barra + 1;
+    size_t ponto = caminho.rfind('.');
+    std::string nome(caminho);
+    if (ponto != std::string_view::npos && ponto >= inicio_nome) nome.resize(ponto);
+    return nome + ".dad";
+}
+
+void SalvaObjetos(const char *caminho) {
+    Arquivo f(std::fopen(caminho, "w"));
+    if (!f) return;
+    std::string nome = arqdados.empty() ? NomeDosDados(caminho) : arqdados;
+    std::fprintf(f.get(), "DADOS  %s\n", nome.c_str());
+    EscreveLista(f.get(), objsff);
+    EscreveLista(f.get(), objsvf);
+    if (objsfv != nullptr || objsvv != nullptr) std::fputs("VERSO\n", f.get());
+    EscreveLista(f.get(), objsfv);
+    EscreveLista(f.get(), objsvv);
+}

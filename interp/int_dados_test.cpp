@@ -1,0 +1,311 @@
+// The page-file reader: line reading, pages, sections and captured variables.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "interp/int.h"
+#include "interp/int_priv.h"
+
+namespace {
+
+// A page file with the given bytes, opened for the reader and positioned on
+// its first page.
+class Leitor : public ::testing::Test {
+  protected:
+    void Abre(const std::string &conteudo) {
+        caminho_ = ::testing::TempDir() + "int_dados_XXXXXX";
+        int fd = mkstemp(caminho_.data());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()),
+                  static_cast<ssize_t>(conteudo.size()));
+        close(fd);
+        ASSERT_EQ(AbreDados(caminho_.c_str()), 0);
+        ZeraLeitor();
+        ASSERT_EQ(PrimeiraPagina(), 0);
+    }
+    void TearDown() override {
+        ReiniciaInterp();
+        if (!caminho_.empty()) std::remove(caminho_.c_str());
+    }
+    static std::string Campo(int secao) {
+        std::string campo = "lixo";
+        LeDados(secao, campo);
+        return campo;
+    }
+
+    std::string caminho_;
+};
+
+struct Leitura {
+    int resultado;
+    std::string texto;
+    int fimpag;
+    int fimarq;
+};
+
+struct CasoReadline {
+    const char *nome;
+    std::string conteudo;
+    std::vector<Leitura> leituras;  // flags as they stand after each call
+};
+
+TEST_F(Leitor, ReadlineFollowsTheByteRules) {
+    const std::string longa(300, 'x');
+    const std::string cheia(255, 'y');
+    const std::vector<CasoReadline> casos = {
+        {"carriage returns are dropped",
+         "a\rb\r\ncd\n",
+         {{0, "ab", 0, 0}, {0, "cd", 0, 0}, {1, "", 0, 1}}},
+        {"long lines come in pieces of 255",
+         longa + "\n",
+         {{0, longa.substr(0, 255), 0, 0}, {0, longa.substr(0, 45), 0, 0}, {1, "", 0, 1}}},
+        {"a piece that fills up ends without reading on",
+         cheia + "\nz\n",
+         {{0, cheia, 0, 0}, {0, "", 0, 0}, {0, "z", 0, 0}}},
+        {"a leading colon ends the page and eats the next byte",
+         ":Xrest\n",
+         {{0, "", 1, 0}, {0, "rest", 1, 0}}},
+        {"a colon after carriage returns still leads", "\r\r:Xr\n", {{0, "", 1, 0}}},
+        {"a colon inside a line is text", "ab:c\n", {{0, "ab:c", 0, 0}}},
+        {"a colon opening a piece ends the page",
+         cheia + ":Xw\n",
+         {{0, cheia, 0, 0}, {0, "", 1, 0}, {0, "w", 1, 0}}},
+        {"a form feed mid-line ends the page, the text before it is left in the buffer",
+         "A\fBC\n",
+         {{0, "A", 1, 0}, {0, "C", 1, 0}}},
+        {"a page-break line that ends the file ends the data",
+         "abc\n\f\n",
+         {{0, "abc", 0, 0}, {1, "", 1, 1}}},
+        {"a form feed as the very last byte", "abc\n\f", {{0, "abc", 0, 0}, {1, "", 1, 1}}},
+        {"an empty file", "", {{1, "", 0, 1}}},
+    };
+    for (const CasoReadline &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Abre(caso.conteudo);
+        for (size_t i = 0; i < caso.leituras.size(); ++i) {
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            char linha[kLinhaDados + 1];
+            const Leitura &l = caso.leituras[i];
+            EXPECT_EQ(readline(linha), l.resultado);
+            EXPECT_EQ(std::string(linha), l.texto);
+            EXPECT_EQ(fimpag, l.fimpag);
+            EXPECT_EQ(fimarq, l.fimarq);
+        }
+        std::remove(caminho_.c_str());
+    }
+}
+
+TEST_F(Leitor, WalksPagesAndNeverOpensAnEmptyOneAtTheEnd) {
+    Abre("p1\n\f\np2a\np2b\n\f\np3\n\f\n");
+    EXPECT_EQ(Campo(0), "p1");
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(pag, 5);
+    EXPECT_EQ(Campo(0), "p2a");
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(pag, 15);
+    // Read up to the page end: the next page starts where the file stands.
+    EXPECT_EQ(Campo(0), "p3");
+    EXPECT_EQ(Campo(0), "");
+    EXPECT_EQ(fimarq, 1);
+    EXPECT_EQ(ProximaPagina(), -1);
+}
+
+TEST_F(Leitor, PageWithoutFormFeedIsTheOnlyPage) {
+    Abre("a\nb\n");
+    EXPECT_EQ(ProximaPagina(), -1);
+}
+
+TEST_F(Leitor, PageReadToItsEndContinuesAtTheFilePosition) {
+    Abre("a\n\f\nb\n\f\nc\n");
+    EXPECT_EQ(Campo(0), "a");
+    EXPECT_EQ(Campo(0), "");  // the page end
+    EXPECT_EQ(fimpag, 1);
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(fimpag, 0);
+    EXPECT_EQ(Campo(0), "b");
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(Campo(0), "c");
+    EXPECT_EQ(ProximaPagina(), -1);
+}
+
+TEST_F(Leitor, ColonAndFormFeedPageEndsDiscardTheByteAfterThem) {
+    Abre("a\n:Xb\nA\fBc\n");
+    EXPECT_EQ(Campo(0), "a");
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(Campo(0), "b");
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(Campo(0), "c");
+}
+
+TEST_F(Leitor, RepetePaginaGoesBackToThePageStart) {
+    Abre("p1\n\f\n.secao 1\nx\ny\n");
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(Campo(1), "x");
+    SetaVar("abc", "v:1:3");
+    ASSERT_EQ(RepetePagina(), 0);
+    std::string valor;
+    LeVar("v", valor);
+    EXPECT_EQ(valor, "");
+    EXPECT_EQ(Campo(1), "x");
+    EXPECT_EQ(Campo(1), "y");
+}
+
+TEST_F(Leitor, WithoutPageFileThereIsOnePageWithoutData) {
+    FechaDados();
+    ZeraLeitor();
+    EXPECT_EQ(PrimeiraPagina(), 0);
+    EXPECT_EQ(Campo(0), "");
+    EXPECT_EQ(Campo(1), "");
+    EXPECT_EQ(ProximaPagina(), -1);
+}
+
+struct CasoSecao {
+    const char *nome;
+    std::string conteudo;
+    std::vector<std::pair<int, std::string>> leituras;  // section, field
+};
+
+TEST_F(Leitor, SectionsDeliverTheirLinesInOrder) {
+    const std::string tres = ".secao 1\na\nb\n.secao 2\nc\n\nd\n.secao 3\ne\n";
+    const std::vector<CasoSecao> casos = {
+        {"sections read in turn",
+         tres,
+         {{1, "a"}, {2, "c"}, {1, "b"}, {3, "e"}, {2, ""}, {2, "d"}}},
+        {"an exhausted section stays empty", tres, {{1, "a"}, {1, "b"}, {1, ""}, {1, ""}}},
+        // The read that found section 1 exhausted consumed the header of 2.
+        {"a section's end uses up the next header", tres, {{1, "a"}, {1, "b"}, {1, ""}, {2, ""}}},
+        {"a search starts where the last read left the file", tres, {{3, "e"}, {1, ""}, {2, ""}}},
+        {"the header of section 12 satisfies section 1", ".secao 12\nx\n.secao 1\ny\n", {{1, "x"}}},
+        {"text after the section number is allowed", ".secao 2 TOTAIS\nt\n", {{2, "t"}}},
+        {"section 0 reads the next line, headers included",
+         ".secao 1\na\n.b\n",
+         {{0, ".secao 1"}, {0, "a"}, {0, ".b"}}},
+        {"section 0 goes on after the last line read", tres, {{2, "c"}, {0, ""}, {0, "d"}}},
+        {"sections above 32 are empty", ".secao 33\nz\n", {{33, ""}, {0, ".secao 33"}}},
+        {"a negative section reads sequentially", "a\nb\n", {{-4, "a"}, {-1, "b"}}},
+        {"a section cut in pieces",
+         ".secao 1\n" + std::string(300, 'q') + "\n",
+         {{1, std::string(255, 'q')}, {1, std::string(45, 'q')}, {1, ""}}},
+        {"reading past the last section meets the page end for every section",
+         ".secao 1\na\n.secao 2\nb\n\f\n.secao 1\nz\n",
+         {{2, "b"}, {2, ""}, {1, ""}, {0, ""}}},
+        {"a section missing from the page is not taken from the next one",
+         ".secao 1\na\n\f\n.secao 2\nz\n",
+         {{2, ""}, {1, ""}, {0, ""}}},
+    };
+    for (const CasoSecao &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Abre(caso.conteudo);
+        for (size_t i = 0; i < caso.leituras.size(); ++i) {
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            EXPECT_EQ(Campo(caso.leituras[i].first), caso.leituras[i].second);
+        }
+        std::remove(caminho_.c_str());
+    }
+}
+
+TEST_F(Leitor, HeaderSearchStopsAtThePageEndWhereTheNextPageBegins) {
+    Abre(".secao 1\na\n\f\n.secao 2\nz\n");
+    EXPECT_EQ(Campo(2), "");
+    EXPECT_EQ(fimpag, 1);
+    EXPECT_EQ(fimarq, 0);
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(pag, 13);
+    EXPECT_EQ(Campo(2), "z");
+}
+
+TEST_F(Leitor, SavedPositionsReturnToEachSection) {
+    Abre(".secao 1\na\nb\n.secao 2\nc\nd\n");
+    EXPECT_EQ(Campo(1), "a");
+    EXPECT_EQ(Campo(2), "c");
+    EXPECT_EQ(secoes[0], 11);
+    EXPECT_EQ(Campo(1), "b");
+    EXPECT_EQ(Campo(2), "d");
+    EXPECT_EQ(Campo(1), "");
+    EXPECT_EQ(secoes[0], -1);
+}
+
+TEST_F(Leitor, SectionPositionsAndVariablesLiveForOnePage) {
+    Abre(".secao 1\na\n\f\n.secao 1\nb\n");
+    EXPECT_EQ(Campo(1), "a");
+    SetaVar("valor", "v:1:5");
+    ASSERT_EQ(ProximaPagina(), 0);
+    for (long s : secoes)
+        EXPECT_EQ(s, 0);
+    std::string valor = "lixo";
+    LeVar("v", valor);
+    EXPECT_EQ(valor, "");
+    EXPECT_EQ(Campo(1), "b");
+}
+
+struct CasoCaptura {
+    const char *spec;
+    const char *valor;
+};
+
+TEST(Variaveis, CaptureSpecsCutTheLine) {
+    const std::string linha = "0123456789ABCDEF";  // 16 characters
+    const std::vector<CasoCaptura> casos = {
+        {"v:5:10", "456789ABCD"},
+        {"v:15:10", "EF"},
+        {"v:16:1", "F"},
+        {"v:17:1", ""},
+        {"v:30:5", ""},
+        {"v:5:0", ""},
+        {"v:1:16", "0123456789ABCDEF"},
+        {"v: 3:2x", "23"},  // read like atoi
+        {"v:0:3", ""},      // start below 1
+        {"v:-2:3", ""},     // start below 1
+        {"v:3:-1", ""},     // length below 1
+        {"v:3", ""},        // no length reads as 0
+        {"v", ""},          // neither start nor length
+        {"v:3:2:9", "23"},  // the length stops at the third colon
+        {"v:99999999999:2", ""},
+        {"v:1:99999999999", "0123456789ABCDEF"},
+    };
+    for (const CasoCaptura &caso : casos) {
+        SCOPED_TRACE(caso.spec);
+        SetaVar(linha, caso.spec);
+        ASSERT_NE(vars, nullptr);
+        EXPECT_EQ(std::string(vars->text), std::string("v") + std::string(19, ' ') + caso.valor);
+        std::string valor = "lixo";
+        LeVar("v", valor);
+        EXPECT_EQ(valor, caso.valor);
+        ReiniciaInterp();
+    }
+}
+
+TEST(Variaveis, LookupMatchesOverTheRequestedLengthFirstCaptureFirst) {
+    SetaVar("primeiro", "nomecompleto:1:8");
+    SetaVar("segundo", "nome:1:7");
+    SetaVar("terceiro", "nome:1:8");
+    std::string valor;
+    LeVar("nome", valor);
+    EXPECT_EQ(valor, "primeiro");  // a longer name that begins with it, captured first
+    LeVar("nomecompleto", valor);
+    EXPECT_EQ(valor, "primeiro");
+    LeVar("", valor);
+    EXPECT_EQ(valor, "primeiro");  // the empty name matches the first entry
+    LeVar("outro", valor);
+    EXPECT_EQ(valor, "");
+    ReiniciaInterp();
+}
+
+TEST(Variaveis, NamesAreCutTo20CharactersOnCaptureAndLookup) {
+    const std::string nome(25, 'n');
+    SetaVar("valor", nome + ":1:5");
+    EXPECT_EQ(std::string(vars->text), std::string(20, 'n') + "valor");
+    std::string valor;
+    LeVar(nome, valor);
+    EXPECT_EQ(valor, "valor");
+    LeVar(nome.substr(0, 20) + "x", valor);
+    EXPECT_EQ(valor, "valor");
+    ReiniciaInterp();
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// What the files of the form interpreter share, and what its unit tests look
+// at: the module state, the tokenizer, the validators and the page-file reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "support/cla.h"
+
+// Loader state (int.cpp).
+extern Lista *args;           // tokens of the line at hand; emptied after every line
+extern int linha;             // ordinal of the line among the lines that hold a token
+extern int marca;             // current mark; kept across loads
+extern std::string arqdados;  // path of the file opened for the reader, or empty
+extern Lista *novo;           // line appended last by the editing interface
+
+// Reader state (int_dados.cpp).
+constexpr int kSecoes = 32;
+extern long tamarq;           // size of the page file, for a page end at the end of the file
+extern long pag;              // offset where the current page begins
+extern int fimpag;            // a page end was read on the current page
+extern int fimarq;            // the end of the page file was reached
+extern long secoes[kSecoes];  // 0 header not found yet, -1 exhausted, else next offset
+extern Lista *vars;           // "%-20s%s" entries captured on the current page
+
+// Longest line the reader delivers; longer lines come in pieces.
+constexpr int kLinhaDados = 255;
+// Longest format line; a longer physical line is read as several.
+constexpr int kLinhaFormato = 511;
+// Width of the name field of a variable entry.
+constexpr int kNomeVar = 20;
+
+// Number parsing in the manner of atoi (clamped to int) and atof (as float).
+int LeInteiro(const char *s);
+float LeDecimal(const char *s);
+
+// Tokens.
+void SeparaArgs(std::string_view texto);
+void EsvaziaArgs();
+int ContaArgs(const Lista *lista);
+// The i-th token (0 is the command), or null past the last one.
+const char *Arg(const Lista *lista, int i);
+int NumArgs(const Lista *lista, int requerido, std::string &msg);
+
+// Validators of the command table: 'f', 'v', 0 or -1 (message in `msg`).
+int InterpretaTexto(Lista *lista, std::string &msg);
+int InterpretaLinha(Lista *lista, std::string &msg);
+int InterpretaRetang(Lista *lista, std::string &msg);
+int InterpretaRetangA(Lista *lista, std::string &msg);
+int InterpretaImagem(Lista *lista, std::string &msg);
+int InterpretaInput(Lista *lista, std::string &msg);
+int InterpretaCodBar(Lista *lista, std::string &msg);
+int InterpretaIgnora(Lista *lista, std::string &msg);
+int InterpretaCaptura(Lista *lista, std::string &msg);
+int InterpretaMostra(Lista *lista, std::string &msg);
+int InterpretaDuplex(Lista *lista, std::string &msg);
+int InterpretaPapel(Lista *lista, std::string &msg);
+int InterpretaOrientacao(Lista *lista, std::string &msg);
+int InterpretaAlimentacao(Lista *lista, std::string &msg);
+int InterpretaRotacao(Lista *lista, std::string &msg);
+int InterpretaRotacao2(Lista *lista, std::string &msg);
+int InterpretaSaltaPagina(Lista *lista, std::string &msg);
+int InterpretaOrigem(Lista *lista, std::string &msg);
+int InterpretaMD5(Lista *lista, std::string &msg);
+int InterpretaMarca(Lista *lista, std::string &msg);
+
+// Draws one object list for the current page, in three passes.
+void Interpreta(Lista *lista, std::string &msg);
+
+// The page-file reader. `linha` has room for kLinhaDados + 1 bytes; 0 a line
+// (or a page end that is not the end of the file), 1 the end of the file.
+int readline(char *linha);
+void LeDados(int secao, std::string &campo);
+void SetaVar(std::string_view linha, std::string_view spec);
+void LeVar(std::string_view nome, std::string &valor);
+
+// The data name that SalvaObjetos writes for a format saved at `caminho`
+// when no data file is known.
+std::string NomeDosDados(std::string_view caminho);
+
+// Opens `caminho` as the page file (closing any earlier one) and measures it.
+// 0, or the system error number when it cannot be opened.
+int AbreDados(const char *caminho);
+void FechaDados();
+// Back to "no page read yet": offset 0, flags cleared, sections and variables
+// forgotten. The file stays as it is.
+void ZeraLeitor();

@@ -1,0 +1,466 @@
+// The format loader: tokens, the command table, messages and line numbers, the
+// mark filter, DADOS and VERSO, and the editing interface with its writer.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interp/int.h"
+#include "interp/int_priv.h"
+#include "output/imp.h"
+
+namespace {
+
+std::vector<std::string> Textos(const Lista *l) {
+    std::vector<std::string> v;
+    for (; l != nullptr; l = l->next)
+        v.emplace_back(l->text);
+    return v;
+}
+
+std::string Arquivo(const std::string &conteudo) {
+    std::string caminho = ::testing::TempDir() + "int_test_XXXXXX";
+    int fd = mkstemp(caminho.data());
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
+    close(fd);
+    return caminho;
+}
+
+std::string Conteudo(const std::string &caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Carga : public ::testing::Test {
+  protected:
+    int Carrega(const std::string &formato, const std::string &dados = "") {
+        if (!formato_.empty()) std::remove(formato_.c_str());
+        formato_ = Arquivo(formato);
+        msg_.clear();
+        return InicializaInterp(formato_.c_str(), dados.c_str(), msg_);
+    }
+    void TearDown() override {
+        ReiniciaInterp();
+        ReiniciaImp();
+        if (!formato_.empty()) std::remove(formato_.c_str());
+        for (const std::string &c : outros_)
+            std::remove(c.c_str());
+    }
+    std::string Temporario(const std::string &conteudo) {
+        outros_.push_back(Arquivo(conteudo));
+        return outros_.back();
+    }
+
+    std::string formato_;
+    std::string msg_;
+    std::vector<std::string> outros_;
+};
+
+struct CasoTokens {
+    const char *texto;
+    std::vector<std::string> tokens;
+};
+
+TEST(SeparaArgs, SplitsLinesIntoTokens) {
+    const std::vector<CasoTokens> casos = {
+        {"TEXTO 1 2 C10 N \"ola mundo\"\n", {"TEXTO", "1", "2", "C10", "N", "ola mundo"}},
+        {"  a\t\tb  c\r\n", {"a", "b", "c"}},
+        {"a \"\"\n", {"a", ""}},
+        {"a \"x y\" \"z\"\n", {"a", "x y", "z"}},
+        {"a \"x\"y z\n", {"a", "x", "y", "z"}},
+        {"\"x\" y\n", {"\"x\"", "y"}},       // the first token is never quoted
+        {"a b\"c d\n", {"a", "b\"c", "d"}},  // a quote inside a token is text
+        {"a \"never closed\n", {"a", "never closed"}},
+        {"a \"tab\tb\n", {"a", "tab", "b"}},  // a tab ends a quoted token
+        {"a \"cr\rb\n", {"a", "cr", "b"}},
+        {"a b", {"a"}},  // no terminator after b
+        {"a \"open", {"a"}},
+        {"DUPLEX", {}},
+        {" \t\r\n", {}},
+        {"", {}},
+    };
+    for (const CasoTokens &caso : casos) {
+        SCOPED_TRACE(caso.texto);
+        SeparaArgs(caso.texto);
+        EXPECT_EQ(Textos(args), caso.tokens);
+        EXPECT_EQ(ContaArgs(args), static_cast<int>(caso.tokens.size()));
+        EsvaziaArgs();
+    }
+}
+
+TEST(NumerosTest, ReadLikeAtoiAndAtof) {
+    EXPECT_EQ(LeInteiro(" 12x"), 12);
+    EXPECT_EQ(LeInteiro("-3"), -3);
+    EXPECT_EQ(LeInteiro("x"), 0);
+    EXPECT_EQ(LeInteiro("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(LeInteiro("-99999999999999999999"), INT_MIN);
+    EXPECT_FLOAT_EQ(LeDecimal("1.25cm"), 1.25f);
+    EXPECT_FLOAT_EQ(LeDecimal("C10"), 0.0f);
+    EXPECT_EQ(LeDecimal("1e300"), HUGE_VALF);
+}
+
+struct CasoLista {
+    const char *linha;
+    const char *lista;  // ff, vf, or "" for lines applied and not stored
+};
+
+TEST_F(Carga, EveryCommandGoesToItsList) {
+    const std::vector<CasoLista> casos = {
+        {"TEXTO 1 2 C10 N \"a b\"\n", "ff"},
+        {"LINHA 1 2 3 4\n", "ff"},
+        {"LINHA 1 2 3 4 5\n", "ff"},
+        {"RETANG 1 2 3 4 5 6\n", "ff"},
+        {"RETANGA 1 2 3 4 0000 3\n", "ff"},
+        {"IMAGEM 1 2 3 4 a.bmp\n", "ff"},
+        {"IMAGEM 1 2 3 4 a.bmp 7\n", "ff"},
+        {"DUPLEX\n", "ff"},
+        {"ROTACAO 90\n", "ff"},
+        {"MARCA 0\n", "ff"},
+        {"MARCA 0 x\n", "ff"},
+        {"INPUT 1 2 C10 N 3\n", "vf"},
+        {"CODBAR 1 2 3 I25 4\n", "vf"},
+        {"CODBAR2 1 2 3 I25 v\n", "vf"},
+        {"IGNORA 1\n", "vf"},
+        {"CAPTURA 1\n", "vf"},
+        {"CAPTURA 1 a:1:2 b:3:4\n", "vf"},
+        {"MOSTRA 1 2 C10 N v\n", "vf"},
+        {"ROTACAO2 90\n", "vf"},
+        {"SALTA_PAGINA\n", "vf"},
+        {"MD5 1 2 C10 N 3\n", "vf"},
+        {"MD5 1 2 C10 N 3 extra\n", "vf"},
+        {"MD5V 1 2 C10 N N3 a X2 b - c - d - e - f\n", "vf"},
+        {"PAPEL A4\n", ""},
+        {"ORIENTACAO RETRATO\n", ""},
+        {"ALIMENTACAO 2\n", ""},
+        {"ORIGEM 1 2\n", ""},
+        {"# comment\n", ""},
+        {"#TEXTO\n", ""},
+        {"DADOS ignored.dad\n", ""},
+    };
+    const std::string dados = Temporario("");
+    for (const CasoLista &caso : casos) {
+        SCOPED_TRACE(caso.linha);
+        for (bool verso : {false, true}) {
+            const std::string prefixo = verso ? "VERSO\n" : "";
+            ASSERT_EQ(Carrega(prefixo + caso.linha, dados), 0) << msg_;
+            const std::vector<std::string> esta = {caso.linha};
+            const std::vector<std::string> vazia;
+            const std::string l = caso.lista;
+            EXPECT_EQ(Textos(verso ? objsfv : objsff), l == "ff" ? esta : vazia);
+            EXPECT_EQ(Textos(verso ? objsvv : objsvf), l == "vf" ? esta : vazia);
+            EXPECT_EQ(verso ? objsff : objsfv, nullptr);
+            EXPECT_EQ(verso ? objsvf : objsvv, nullptr);
+            FinalizaInterp();
+        }
+    }
+}
+
+struct CasoErro {
+    std::string formato;
+    const char *mensagem;
+};
+
+TEST_F(Carga, MalformedLinesStopTheLoadWithTheirLineNumber) {
+    const std::vector<CasoErro> casos = {
+        // Lines without tokens are not counted.
+        {"\nTEXTO 1 2 C10 N x\n  \nLINHA 1 2 3 4\nFOO 1\n", "Comando desconhecido [FOO] - linha 3"},
+        {"# a\nDADOS x\nVERSO\nMARCA 0\nfoo\n", "Comando desconhecido [foo] - linha 5"},
+        {"texto 1 2 C10 N x\n", "Comando desconhecido [texto] - linha 1"},
+        {"\"TEXTO\" 1 2 C10 N x\n", "Comando desconhecido [\"TEXTO\"] - linha 1"},
+        {"TEXTO 1 2 C10 N\n", "Numero de argumentos invalido - linha 1"},
+        {"TEXTO 1 2 C10 N a b\n", "Numero de argumentos invalido - linha 1"},
+        {"LINHA 1 2 3\n", "Numero de argumentos invalido - linha 1"},
+        {"LINHA 1 2 3 4 5 6\n", "Numero de argumentos invalido - linha 1"},
+        {"RETANG 1 2 3 4 5\n", "Numero de argumentos invalido - linha 1"},
+        {"RETANGA 1 2 3 4 0000 3 x\n", "Numero de argumentos invalido - linha 1"},
+        {"IMAGEM 1 2 3 4\n", "Numero de argumentos invalido - linha 1"},
+        {"IMAGEM 1 2 3 4 a 7 8\n", "Numero de argumentos invalido - linha 1"},
+        {"INPUT 1 2 C10 N\n", "Numero de argumentos invalido - linha 1"},
+        {"CODBAR 1 2 3 I25\n", "Numero de argumentos invalido - linha 1"},
+        {"CODBAR2 1 2 3 I25 v w\n", "Numero de argumentos invalido - linha 1"},
+        {"IGNORA\n", "Numero de argumentos invalido - linha 1"},
+        {"IGNORA 1 2\n", "Numero de argumentos invalido - linha 1"},
+        {"MOSTRA 1 2 C10 N\n", "Numero de argumentos invalido - linha 1"},
+        {"DUPLEX 1\n", "Numero de argumentos invalido - linha 1"},
+        {"PAPEL\n", "Numero de argumentos invalido - linha 1"},
+        {"ORIENTACAO A B\n", "Numero de argumentos invalido - linha 1"},
+        {"ALIMENTACAO\n", "Numero de argumentos invalido - linha 1"},
+        {"ROTACAO\n", "Numero de argumentos invalido - linha 1"},
+        {"ROTACAO2 1 2\n", "Numero de argumentos invalido - linha 1"},
+        {"SALTA_PAGINA x\n", "Numero de argumentos invalido - linha 1"},
+        {"ORIGEM 1\n", "Numero de argumentos invalido - linha 1"},
+        {"CAPTURA\n", "Numero de argumentos invalido - linha 1"},
+        {"MD5 1 2 C10 N\n", "Numero de argumentos invalido - linha 1"},
+        {"MD5V 1 2 C10 N N3 a X2 b - c - d - e -\n", "Numero de argumentos invalido - linha 1"},
+        {"#\nMARCA\n", "Numero de argumentos invalido - linha 2"},
+        // A long line is read as two: the comment, then the rest.
+        {"# " + std::string(509, '0') + "REST OF IT\n", "Comando desconhecido [REST] - linha 2"},
+    };
+    const std::string dados = Temporario("");
+    for (const CasoErro &caso : casos) {
+        SCOPED_TRACE(caso.formato);
+        EXPECT_EQ(Carrega(caso.formato, dados), -1);
+        EXPECT_EQ(msg_, caso.mensagem);
+        // Nothing of a failed load survives.
+        EXPECT_FALSE(TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv());
+        EXPECT_EQ(args, nullptr);
+    }
+}
+
+TEST_F(Carga, MessagesHoldLongTokensWhole) {
+    const std::string comando(400, 'Z');
+    EXPECT_EQ(Carrega(comando + " 1\n"), -1);
+    EXPECT_EQ(msg_, "Comando desconhecido [" + comando + "] - linha 1");
+    const std::string caminho = "sem/" + std::string(600, 'd') + ".dad";
+    EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", caminho), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + caminho + "] #2");
+}
+
+TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
+    EXPECT_EQ(InicializaInterp("nao/existe.fmt", "", msg_), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.fmt] #2");
+    EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", "nao/existe.txt"), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.txt] #2");
+    EXPECT_FALSE(TemObjsff());
+    EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\nDADOS nao/existe.dad\n"), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.dad] #2");
+    EXPECT_FALSE(TemObjsff());
+    EXPECT_EQ(Carrega("DADOS\n"), -1);
+    EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
+}
+
+TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
+    const std::string a = Temporario("linha a\n");
+    const std::string b = Temporario("linha b\n");
+    std::string campo;
+
+    ASSERT_EQ(Carrega("DADOS " + a + "\nDADOS " + b + "\n"), 0) << msg_;
+    EXPECT_EQ(arqdados, b);  // the last one is the page file
+    ASSERT_EQ(PrimeiraPagina(), 0);
+    LeDados(0, campo);
+    EXPECT_EQ(campo, "linha b");
+    FinalizaInterp();
+
+    // With a page path the DADOS line is ignored, even one without a path.
+    ASSERT_EQ(Carrega("DADOS nao/existe\nDADOS\n", a), 0) << msg_;
+    EXPECT_EQ(arqdados, a);
+    ASSERT_EQ(PrimeiraPagina(), 0);
+    LeDados(0, campo);
+    EXPECT_EQ(campo, "linha a");
+}
+
+TEST_F(Carga, ObjectLinesAreKeptAsRead) {
+    ASSERT_EQ(Carrega("  TEXTO 1 2 C10 N \"a  b\"  \r\nLINHA 1 2 3 4 \n"), 0) << msg_;
+    EXPECT_EQ(Textos(objsff),
+              (std::vector<std::string>{"  TEXTO 1 2 C10 N \"a  b\"  \r\n", "LINHA 1 2 3 4 \n"}));
+}
+
+TEST_F(Carga, FinalLineWithoutLineEndHasNoToken) {
+    ASSERT_EQ(Carrega("# only\nDUPLEX"), 0) << msg_;
+    EXPECT_EQ(duplex, 0);
+    EXPECT_FALSE(TemObjsff());
+}
+
+TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
+    ASSERT_EQ(Carrega("# a\n\n#b c\n"), 0) << msg_;
+    EXPECT_FALSE(TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv());
+}
+
+TEST_F(Carga, SettingsMadeWhileLoading) {
+    ASSERT_EQ(Carrega("DUPLEX\nPAPEL A4\nORIENTACAO PAISAGEM\nVERSO NORMAL\n"), 0) << msg_;
+    EXPECT_EQ(duplex, 1);
+    EXPECT_EQ(papel, '4');
+    EXPECT_EQ(orientacao, 'l');
+    EXPECT_EQ(tipo_verso, 'n');
+    FinalizaInterp();
+
+    // duplex is reset by every load; paper and orientation are not.
+    ASSERT_EQ(Carrega("VERSO\n"), 0) << msg_;
+    EXPECT_EQ(duplex, 0);
+    EXPECT_EQ(papel, '4');
+    EXPECT_EQ(orientacao, 'l');
+    EXPECT_EQ(tipo_verso, 'i');
+    FinalizaInterp();
+
+    ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
+    EXPECT_EQ(papel, 'c');
+    EXPECT_EQ(orientacao, 'l');
+    EXPECT_EQ(tipo_verso, 'i');
+    FinalizaInterp();
+
+    ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
+    EXPECT_EQ(papel, 'c');
+    EXPECT_EQ(orientacao, 'p');
+}
+
+TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {
+    ASSERT_EQ(Carrega("TEXTO 1 2 C10 N f\nINPUT 1 2 C10 N 1\nVERSO\nTEXTO 1 2 C10 N v\n"
+                      "VERSO NORMAL\nMOSTRA 1 2 C10 N x\n"),
+              0)
+        << msg_;
+    EXPECT_EQ(Textos(objsff), std::vector<std::string>{"TEXTO 1 2 C10 N f\n"});
+    EXPECT_EQ(Textos(objsvf), std::vector<std::string>{"INPUT 1 2 C10 N 1\n"});
+    EXPECT_EQ(Textos(objsfv), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
+    EXPECT_EQ(Textos(objsvv), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
+    EXPECT_EQ(tipo_verso, 'n');
+}
+
+struct CasoMarca {
+    int ini;
+    int fim;
+    std::vector<std::string> guardadas;  // the TEXTO texts stored
+};
+
+TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
+    const std::string formato =
+        "TEXTO 1 1 C10 N antes\n"
+        "MARCA 1\nTEXTO 1 1 C10 N um\n"
+        "MARCA 2\nTEXTO 1 1 C10 N dois\n"
+        "MARCA 3\nTEXTO 1 1 C10 N tres\n"
+        "MARCA 4\nTEXTO 1 1 C10 N quatro\nDESCONHECIDO\nTEXTO 1 1\n";
+    const std::vector<CasoMarca> casos = {
+        {2, 3, {"dois", "tres"}},
+        {1, 1, {"um"}},
+        // Empty: the unknown command after MARCA 4 is within the range.
+        {0, 0, {}},
+        {3, 0, {}},
+        {0, 1, {"antes", "um"}},
+        {-1, 0, {}},
+    };
+    for (const CasoMarca &caso : casos) {
+        SCOPED_TRACE(std::to_string(caso.ini) + ".." + std::to_string(caso.fim));
+        marcaini = caso.ini;
+        marcafim = caso.fim;
+        marca = 0;
+        const int rc = Carrega(formato);
+        if (caso.guardadas.empty()) {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(msg_, "Comando desconhecido [DESCONHECIDO] - linha 10");
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << msg_;
+        std::vector<std::string> textos;
+        std::vector<std::string> marcas;
+        for (const std::string &l : Textos(objsff)) {
+            if (l.rfind("TEXTO", 0) == 0) textos.push_back(l.substr(16, l.size() - 17));
+            if (l.rfind("MARCA", 0) == 0) marcas.push_back(l);
+        }
+        EXPECT_EQ(textos, caso.guardadas);
+        // The MARCA lines of the range are stored as well.
+        EXPECT_EQ(marcas.size(), caso.guardadas.size() - (caso.guardadas[0] == "antes" ? 1 : 0));
+        FinalizaInterp();
+    }
+}
+
+TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
+    marcaini = 2;
+    marcafim = 2;
+    ASSERT_EQ(Carrega("TEXTO 1 1 C10 N x\nMARCA 2\n"), 0) << msg_;
+    EXPECT_EQ(Textos(objsff), std::vector<std::string>{"MARCA 2\n"});
+    FinalizaInterp();
+    // Lines before the first MARCA line are filtered with the mark left by
+    // the previous load.
+    ASSERT_EQ(Carrega("TEXTO 1 1 C10 N y\nMARCA 3\nTEXTO 1 1 C10 N z\n"), 0) << msg_;
+    EXPECT_EQ(Textos(objsff), std::vector<std::string>{"TEXTO 1 1 C10 N y\n"});
+    EXPECT_EQ(marca, 3);
+}
+
+TEST_F(Carga, TracesEveryLineAndEveryCommand) {
+    ::testing::internal::CaptureStderr();
+    const int rc = Carrega("\n# c\nTEXTO 1 2 C10 N x\nMARCA 9\n", "");
+    const std::string traco = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rc, 0) << msg_;
+    EXPECT_EQ(traco, "interp1 [" + formato_ +
+                         "]\n"
+                         "interp2 []\n"
+                         "interp3 [\n]\n"
+                         "interp3 [# c\n]\n"
+                         "interp4 [#]\n"
+                         "interp3 [TEXTO 1 2 C10 N x\n]\n"
+                         "interp4 [TEXTO]\n"
+                         "interp3 [MARCA 9\n]\n"
+                         "interp4 [MARCA]\n");
+}
+
+TEST(NomeDosDadosTest, ReplacesTheExtensionOfTheLastComponent) {
+    EXPECT_EQ(NomeDosDados("form.fmt"), "form.dad");
+    EXPECT_EQ(NomeDosDados("form"), "form.dad");
+    EXPECT_EQ(NomeDosDados("./form.fmt"), "./form.dad");
+    EXPECT_EQ(NomeDosDados("dir.d/form"), "dir.d/form.dad");
+    EXPECT_EQ(NomeDosDados("a.b.fmt"), "a.b.dad");
+    EXPECT_EQ(NomeDosDados("dir/.fmt"), "dir/.dad");
+}
+
+TEST_F(Carga, EditingAppendsAndReplacesTheNewLine) {
+    AtualizaNovo("nothing to replace\n");
+    EXPECT_FALSE(TemObjsff());
+    ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
+    IncluiObjFixFrente("LINHA 1 1 2 2\n");
+    IncluiObjFixVerso("TEXTO 1 1 C10 N verso\n");
+    AtualizaNovo("RETANG 1 1 1 1 0 1\n");
+    EXPECT_EQ(Textos(objsff), (std::vector<std::string>{"TEXTO 1 1 C10 N a\n", "LINHA 1 1 2 2\n"}));
+    EXPECT_EQ(Textos(objsfv), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
+    EXPECT_TRUE(TemObjsfv());
+    EXPECT_FALSE(TemObjsvv());
+    FinalizaInterp();
+    AtualizaNovo("after release\n");
+    EXPECT_FALSE(TemObjsff() || TemObjsfv());
+}
+
+TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
+    const std::string dados = Temporario("");
+    ASSERT_EQ(Carrega("# comment\nPAPEL A4\nTEXTO 1 1 C10 N a\nINPUT 1 2 C10 N 1\nLINHA 1 1 2 2\n"
+                      "VERSO NORMAL\nMOSTRA 1 1 C10 N v\nRETANG 1 1 1 1 0 1\n",
+                      dados),
+              0)
+        << msg_;
+    const std::vector<std::string> listas[] = {Textos(objsff), Textos(objsfv), Textos(objsvf),
+                                               Textos(objsvv)};
+    const std::string salvo = Temporario("");
+    SalvaObjetos(salvo.c_str());
+    EXPECT_EQ(Conteudo(salvo), "DADOS  " + dados +
+                                   "\n"
+                                   "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2\nINPUT 1 2 C10 N 1\n"
+                                   "VERSO\n"
+                                   "RETANG 1 1 1 1 0 1\nMOSTRA 1 1 C10 N v\n");
+    FinalizaInterp();
+
+    msg_.clear();
+    ASSERT_EQ(InicializaInterp(salvo.c_str(), "", msg_), 0) << msg_;
+    EXPECT_EQ(Textos(objsff), listas[0]);
+    EXPECT_EQ(Textos(objsfv), listas[1]);
+    EXPECT_EQ(Textos(objsvf), listas[2]);
+    EXPECT_EQ(Textos(objsvv), listas[3]);
+}
+
+TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) {
+    ASSERT_EQ(Carrega("VERSO\nMOSTRA 1 1 C10 N v\n"), 0) << msg_;
+    std::string salvo = ::testing::TempDir() + "int_test_salvo.fmt";
+    outros_.push_back(salvo);
+    SalvaObjetos(salvo.c_str());
+    EXPECT_EQ(salvo, ::testing::TempDir() + "int_test_salvo.fmt");  // the caller's path is kept
+    EXPECT_EQ(Conteudo(salvo), "DADOS  " + ::testing::TempDir() +
+                                   "int_test_salvo.dad\n"
+                                   "VERSO\nMOSTRA 1 1 C10 N v\n");
+    FinalizaInterp();
+
+    ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
+    IncluiObjFixFrente("LINHA 1 1 2 2");  // no line end: runs into the next line
+    SalvaObjetos(salvo.c_str());
+    EXPECT_EQ(Conteudo(salvo), "DADOS  " + ::testing::TempDir() +
+                                   "int_test_salvo.dad\n"
+                                   "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2");
+    SalvaObjetos("nao/existe/x.fmt");  // cannot be created: nothing happens
+}
+
+}  // namespace
