@@ -12,6 +12,9 @@ by a form feed that opens the next page's header line. Data lines carry accent
 escapes (\\'a, \\~a, \\,c ...), raw ISO-8859-1 letters and the five characters
 that XML escapes, as a billing run would print them.
 
+A quoted text ends at the next double quote, so the texts of the format file
+carry the other four XML-special characters only.
+
 A format file holds 10 fixed objects (TEXTO, LINHA, RETANG, RETANGA, IMAGEM)
 and K variable objects in a repeating mix of CAPTURA, INPUT, MOSTRA, CODBAR,
 CODBAR2, MD5 and MD5V. Objects that consume a data line (CAPTURA, INPUT,
@@ -132,7 +135,7 @@ def fixos_frente(rng):
         "IMAGEM 6.20 0.40 1.40 0.60 selo.bmp",
         'TEXTO 2.30 0.50 A12 N "COMPANHIA DE ENERGIA & SANEAMENTO"',
         'TEXTO C10 0.80 C10 "" "Fatura de servi\\,cos <2\\-a via> \'original\'"',
-        f'TEXTO {coord(rng, 0.5, 1.0)} 10.50 A8 I "Emitida em S\\~ao Paulo - \\"Ag\\^encia Centro\\""',
+        f"TEXTO {coord(rng, 0.5, 1.0)} 10.50 A8 I \"Emitida em S\\~ao Paulo - 'Ag\\^encia Centro'\"",
     ]
 
 
