@@ -11,7 +11,8 @@ std::FILE *dbg = nullptr;
 
 void Trace(const char *, ...) {}
 
-void LogDbg(const char *formato, ...) {
+void LogDbg(const char *formato, ...)
+{
     if (dbg == nullptr) return;
     va_list ap;
     va_start(ap, formato);
@@ -19,24 +20,25 @@ void LogDbg(const char *formato, ...) {
     va_end(ap);
 }
 
-void AbreLogDbg() {
+void AbreLogDbg()
+{
     if (dbg != nullptr) std::fclose(dbg);
     dbg = std::fopen("tovenix.dbg", "w");
     if (dbg != nullptr) std::setvbuf(dbg, nullptr, _IONBF, 0);
 }
 
-void FechaLogDbg() {
+void FechaLogDbg()
+{
     if (dbg != nullptr) std::fclose(dbg);
     dbg = nullptr;
 }
 
-bool LogDbgAtivo() {
-    return true;
-}
+bool LogDbgAtivo() { return true; }
 
 #else
 
-void Trace(const char *formato, ...) {
+void Trace(const char *formato, ...)
+{
     va_list ap;
     va_start(ap, formato);
     std::vfprintf(stderr, formato, ap);
@@ -46,8 +48,6 @@ void Trace(const char *formato, ...) {
 void LogDbg(const char *, ...) {}
 void AbreLogDbg() {}
 void FechaLogDbg() {}
-bool LogDbgAtivo() {
-    return false;
-}
+bool LogDbgAtivo() { return false; }
 
 #endif
