@@ -1,6 +1,7 @@
 #include "support/bmp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,7 +38,9 @@ Bytes Bmp(int32_t largura, int32_t altura, const Bytes &pixels, uint32_t tamanho
 
 class BmpTest : public ::testing::Test {
   protected:
-    std::string caminho = ::testing::TempDir() + "folimar_bmp_test.bmp";
+    // ctest runs each test in its own process, in parallel: one file per process.
+    std::string caminho =
+        ::testing::TempDir() + "folimar_bmp_test_" + std::to_string(::getpid()) + ".bmp";
 
     void TearDown() override { std::remove(caminho.c_str()); }
 

@@ -1,6 +1,7 @@
 #include "support/cm4.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,7 +13,9 @@ using Bytes = std::vector<unsigned char>;
 
 class RecordFileTest : public ::testing::Test {
   protected:
-    std::string caminho = ::testing::TempDir() + "folimar_cm4_test.mf4";
+    // ctest runs each test in its own process, in parallel: one file per process.
+    std::string caminho =
+        ::testing::TempDir() + "folimar_cm4_test_" + std::to_string(::getpid()) + ".mf4";
     FILE *fp = nullptr;
 
     void TearDown() override {
