@@ -444,23 +444,25 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
 }
 
 TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) {
-    ASSERT_EQ(Carrega("VERSO\nMOSTRA 1 1 C10 N v\n"), 0) << msg_;
-    std::string salvo = ::testing::TempDir() + "int_test_salvo.fmt";
+    std::string pasta = ::testing::TempDir() + "int_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pasta.data()), nullptr);
+    const std::string salvo = pasta + "/salvo.fmt";
     outros_.push_back(salvo);
+
+    ASSERT_EQ(Carrega("VERSO\nMOSTRA 1 1 C10 N v\n"), 0) << msg_;
     SalvaObjetos(salvo.c_str());
-    EXPECT_EQ(salvo, ::testing::TempDir() + "int_test_salvo.fmt");  // the caller's path is kept
-    EXPECT_EQ(Conteudo(salvo), "DADOS  " + ::testing::TempDir() +
-                                   "int_test_salvo.dad\n"
-                                   "VERSO\nMOSTRA 1 1 C10 N v\n");
+    EXPECT_EQ(salvo, pasta + "/salvo.fmt");  // the caller's path is kept
+    EXPECT_EQ(Conteudo(salvo), "DADOS  " + pasta + "/salvo.dad\nVERSO\nMOSTRA 1 1 C10 N v\n");
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
     IncluiObjFixFrente("LINHA 1 1 2 2");  // no line end: runs into the next line
     SalvaObjetos(salvo.c_str());
-    EXPECT_EQ(Conteudo(salvo), "DADOS  " + ::testing::TempDir() +
-                                   "int_test_salvo.dad\n"
-                                   "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2");
-    SalvaObjetos("nao/existe/x.fmt");  // cannot be created: nothing happens
+    EXPECT_EQ(Conteudo(salvo), "DADOS  " + pasta + "/salvo.dad\nTEXTO 1 1 C10 N a\nLINHA 1 1 2 2");
+    SalvaObjetos((pasta + "/nao/existe.fmt").c_str());  // cannot be created: nothing happens
+    std::remove(salvo.c_str());
+    outros_.pop_back();
+    EXPECT_EQ(rmdir(pasta.c_str()), 0);
 }
 
 }  // namespace
