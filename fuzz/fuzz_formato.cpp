@@ -1,0 +1,71 @@
+// The format loader on any bytes as a format file. A format that loads is
+// drawn over a small page file of two pages with sections, front and back,
+// into the output sink, and released; one that fails must leave nothing
+// loaded.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz/comum.h"
+#include "interp/int.h"
+#include "interp/int_priv.h"
+#include "output/imp.h"
+#include "output/md5.h"
+#include "output/saida.h"
+
+namespace {
+
+constexpr std::string_view kPaginas =
+    "CONTA DE LUZ   PAG. 1\n"
+    ".secao 1\nJOSE DA SILVA\nRUA A, 10\n"
+    ".secao 2\n12345678901234\n\n"
+    ".secao 12\n0123456789\n"
+    "\f\n"
+    ".secao 2\nsegunda\n:x\n"
+    "\n";
+
+std::string pagina;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    pagina = GravaArquivo("pagina.txt", kPaginas);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
+    // The mark range comes from the last byte; the rest is the format file.
+    Controle controle(dados, tamanho);
+    const unsigned faixa = controle.Byte(256);
+    const std::string formato = GravaArquivo("formato.fmt", controle.Resto());
+
+    ReiniciaImp();
+    ReiniciaInterp();
+    SaidaDescritor(Sumidouro());
+    marcaini = static_cast<int>(faixa & 0x0F);
+    marcafim = static_cast<int>(faixa >> 4);
+
+    std::string msg;
+    if (InicializaInterp(formato.c_str(), pagina.c_str(), msg) != 0) {
+        if (msg.empty() || TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv()) std::abort();
+        return 0;
+    }
+    InicializaImp();
+    for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina()) {
+        margemy = 0;
+        InterpretaFixFrente(msg);
+        InterpretaVarFrente(msg);
+        ImprimePdf();
+        margemy = tipo_verso == 'i' ? 156 : 0;
+        InterpretaFixVerso(msg);
+        InterpretaVarVerso(msg);
+        ImprimePdf();
+    }
+    FinalizaInterp();
+    DescarregaSaida();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// Spool splitting and the page-file reader on any bytes as a spool: the spool
+// is split job by job, and every job's page file is walked page by page and
+// section by section, capturing and looking up variables on the way.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/spool.h"
+#include "fuzz/comum.h"
+#include "interp/int.h"
+#include "interp/int_priv.h"
+
+namespace {
+
+// What is read on every page, decided by the end of the input: section
+// numbers from -1 to 34 (0 and below read sequentially, 33 and 34 lie beyond
+// the table), each followed by one capture.
+struct Roteiro {
+    std::vector<int> secoes;
+    bool pula_primeira = false;
+};
+
+Roteiro LeRoteiro(Controle &controle) {
+    Roteiro r;
+    r.pula_primeira = controle.Byte(8) == 0;
+    const unsigned n = controle.Byte(12);
+    for (unsigned i = 0; i < n; ++i)
+        r.secoes.push_back(static_cast<int>(controle.Byte(36)) - 1);
+    return r;
+}
+
+const char *const kCapturas[] = {"a:1:5", "nome:3:300", "b:0:2", "muito-longo-nome-de-var:2:1",
+                                 "c",     "d:-4:-1",    ":1:1",  "e:5"};
+const char *const kNomes[] = {"a", "nome", "", "muito", "zz", "d"};
+
+void PercorrePaginas(const Roteiro &r) {
+    std::string campo;
+    size_t k = 0;
+    for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
+        for (int secao : r.secoes) {
+            LeDados(secao, campo);
+            if (campo.size() > kLinhaDados) std::abort();
+            SetaVar(campo, kCapturas[k++ % std::size(kCapturas)]);
+        }
+        for (const char *nome : kNomes)
+            LeVar(nome, campo);
+        // The back side goes on where the front left off.
+        LeDados(1, campo);
+        LeDados(0, campo);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
+    Controle controle(dados, tamanho);
+    const Roteiro roteiro = LeRoteiro(controle);
+    const std::string spool = GravaArquivo("spool.txt", controle.Resto());
+    const std::string pagina = DiretorioPrivado() + "/pagina.txt";
+
+    ReiniciaInterp();
+    std::string msg;
+    if (AbreSpool(spool.c_str(), msg) != 0) std::abort();
+    for (int marca_ini = 0, marca_fim = 0;;) {
+        ::unlink(pagina.c_str());  // new, not truncated: see GravaArquivo
+        std::FILE *f = std::fopen(pagina.c_str(), "wbx");
+        if (f == nullptr) std::abort();
+        Divisao d;
+        if (DivideJob(f, roteiro.pula_primeira, marca_ini, marca_fim, d) != 0) std::abort();
+        std::fclose(f);
+        if (d.faixa_pendente) {
+            marca_ini = d.pendente_ini;
+            marca_fim = d.pendente_fim;
+        }
+
+        if (AbreDados(pagina.c_str()) != 0) std::abort();
+        ZeraLeitor();
+        PercorrePaginas(roteiro);
+        FechaDados();
+
+        if (!d.registro_job || SpoolNoFim()) break;
+    }
+    FechaSpool();
+    return 0;
+}

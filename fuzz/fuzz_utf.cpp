@@ -1,0 +1,60 @@
+// Character-set conversions on any text: each output must fit the capacity
+// that the header promises, and 8-bit text must survive the way to UTF-8 and
+// back.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "support/utf.h"
+
+namespace {
+
+// A buffer of exactly `n` bytes, so that the address sanitizer sees the first
+// byte written past the promised capacity.
+std::unique_ptr<char[]> Buffer(size_t n) {
+    return std::make_unique<char[]>(n);
+}
+
+void Confere(bool condicao) {
+    if (!condicao) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
+    // The functions take zero-terminated texts: the input up to its first NUL.
+    std::string texto(reinterpret_cast<const char *>(dados), tamanho);
+    texto.resize(std::strlen(texto.c_str()));
+    const size_t n = texto.size();
+
+    auto utf = Buffer(5 * n + 1);
+    char *fim_utf = asc2utf(texto.c_str(), utf.get());
+    Confere(*fim_utf == '\0' && fim_utf >= utf.get() && fim_utf < utf.get() + 5 * n + 1);
+
+    auto iso = Buffer(5 * n + 1);
+    char *fim_iso = asc2iso(texto.c_str(), iso.get());
+    Confere(*fim_iso == '\0' && fim_iso < iso.get() + 5 * n + 1);
+
+    // Back from UTF-8, references decoded: the text again, and a line feed.
+    const size_t m = static_cast<size_t>(fim_utf - utf.get());
+    auto volta = Buffer(m + 2);
+    char *fim_volta = utf2asc(utf.get(), volta.get(), 1);
+    Confere(fim_volta == volta.get() + n + 1);
+    Confere(std::memcmp(volta.get(), texto.data(), n) == 0 && volta[n] == '\n');
+
+    // Any bytes as UTF-8, with and without references, and as doubly escaped XML.
+    for (char refs : {0, 1}) {
+        std::string src = texto;
+        auto dst = Buffer(n + 2);
+        char *fim = utf2asc(src.data(), dst.get(), refs);
+        Confere(*fim == '\0' && fim < dst.get() + n + 2);
+    }
+    std::string src = texto;
+    auto xml = Buffer(n + 1);
+    char *fim_xml = xml2asc(src.data(), xml.get());
+    Confere(*fim_xml == '\0' && fim_xml < xml.get() + n + 1);
+    return 0;
+}
