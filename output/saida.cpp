@@ -22,8 +22,9 @@ void GravaTudo(const char *p, size_t n)
 {
     while (n > 0 && !saida_falhou) {
         ssize_t k = ::write(saida_fd, p, n);
-        if (k < 0) {
-            if (errno == EINTR) continue;
+        if (k < 0 && errno == EINTR) continue;
+        // A write that takes nothing would never finish: count it as a failure.
+        if (k <= 0) {
             saida_falhou = true;
             return;
         }
