@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/diag.h"
@@ -51,6 +52,13 @@ void ApagaPagina() {
     if (nome_pagina.empty()) return;
     ::unlink(nome_pagina.c_str());
     nome_pagina.clear();
+}
+
+// The few failures that stop the process on the spot (memory exhausted) still
+// leave what was written on the output and no page file on disk.
+void EncerraAbruptamente() {
+    DescarregaSaida();
+    ApagaPagina();
 }
 
 // Every exit goes through here: everything written reaches the output, and
@@ -167,6 +175,8 @@ void DefineMacros(std::string &mensagem, char lado) {
 }
 
 int ExecutaFolimar(int argc, char **argv) {
+    static const bool registrado = std::atexit(EncerraAbruptamente) == 0;
+    (void)registrado;
     ReservaDescritoresPadrao();
     Trace("teste1\n");
     if (argc < 3) {
