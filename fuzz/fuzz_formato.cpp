@@ -1,14 +1,16 @@
 // The format loader on any bytes as a format file. A format that loads is
 // drawn over a small page file of two pages with sections, front and back,
-// into the output sink, and released; one that fails must leave nothing
-// loaded.
+// into the output sink, written back with SalvaObjetos and loaded again; one
+// that fails must leave nothing loaded.
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/comum.h"
 #include "interp/int.h"
@@ -29,6 +31,38 @@ constexpr std::string_view kPaginas =
     "\n";
 
 std::string pagina;
+
+std::vector<std::string> Copia(const Lista *l) {
+    std::vector<std::string> v;
+    for (; l != nullptr; l = l->next)
+        v.emplace_back(l->text);
+    return v;
+}
+
+std::array<std::vector<std::string>, 4> Listas() {
+    return {Copia(objsff), Copia(objsfv), Copia(objsvf), Copia(objsvv)};
+}
+
+// The writer adds no line ends, so only lists whose every line kept its own
+// (a line cut at 511 characters has none) can be read back line for line.
+bool TodasTerminadas(const std::array<std::vector<std::string>, 4> &listas) {
+    for (const auto &lista : listas)
+        for (const std::string &linha : lista)
+            if (linha.empty() || linha.back() != '\n') return false;
+    return true;
+}
+
+// Saved and loaded again without a mark range, a format gives the same lists.
+void ConfereGravacao(std::string &msg) {
+    const auto antes = Listas();
+    if (!TodasTerminadas(antes)) return;
+    const std::string gravado = DiretorioPrivado() + "/gravado.fmt";
+    ::unlink(gravado.c_str());
+    SalvaObjetos(gravado.c_str());
+    ReiniciaInterp();
+    if (InicializaInterp(gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
+    if (Listas() != antes) std::abort();
+}
 
 }  // namespace
 
@@ -65,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         InterpretaVarVerso(msg);
         ImprimePdf();
     }
+    ConfereGravacao(msg);
     FinalizaInterp();
     DescarregaSaida();
     return 0;
