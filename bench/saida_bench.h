@@ -13,18 +13,22 @@ namespace bench {
 
 inline int nulo = -1;
 inline int erro_salvo = -1;
+inline char buffer_erro[1 << 16];
 
 inline void SilenciaSaidas() {
     nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     erro_salvo = ::dup(STDERR_FILENO);
     std::fflush(stderr);
     ::dup2(nulo, STDERR_FILENO);
+    // Fully buffered, as the program runs it.
+    std::setvbuf(stderr, buffer_erro, _IOFBF, sizeof buffer_erro);
     SaidaDescritor(nulo);
 }
 
 inline void RestauraSaidas() {
     DescarregaSaida();
     std::fflush(stderr);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     ::dup2(erro_salvo, STDERR_FILENO);
     ::close(erro_salvo);
     SaidaDescritor(STDOUT_FILENO);
