@@ -366,6 +366,10 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg) {
         ErroAbertura(msg, formato, errno);
         return -1;
     }
+    if (EhPasta(fmt.get())) {
+        ErroAbertura(msg, formato, EISDIR);
+        return -1;
+    }
     Trace("interp2 [%s]\n", dados);
     linha = 1;
     const bool com_dados = dados[0] != '\0';

@@ -4,6 +4,8 @@
 // its next line starts, so only its first read on a page searches for the
 // header; the search itself starts wherever the last read left the file.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,12 +50,21 @@ int AbreDados(const char *caminho) {
     dad.reset();
     std::FILE *f = std::fopen(caminho, "r");
     if (f == nullptr) return errno != 0 ? errno : EIO;
+    if (EhPasta(f)) {
+        std::fclose(f);
+        return EISDIR;
+    }
     dad.reset(f);
     // A file that cannot be repositioned has no size; its reads still work.
     tamarq = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) tamarq = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
     return 0;
+}
+
+bool EhPasta(std::FILE *f) {
+    struct stat st;
+    return ::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void FechaDados() {

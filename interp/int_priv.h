@@ -2,6 +2,7 @@
 // at: the module state, the tokenizer, the validators and the page-file reader.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -79,8 +80,12 @@ void LeVar(std::string_view nome, std::string &valor);
 std::string NomeDosDados(std::string_view caminho);
 
 // Opens `caminho` as the page file (closing any earlier one) and measures it.
-// 0, or the system error number when it cannot be opened.
+// 0, or the system error number when it cannot be opened (EISDIR for a
+// folder).
 int AbreDados(const char *caminho);
+// True when `f` is open on a folder: it opens for reading, but every read
+// fails, which a reader would take for the end of an empty file.
+bool EhPasta(std::FILE *f);
 void FechaDados();
 // Back to "no page read yet": offset 0, flags cleared, sections and variables
 // forgotten. The file stays as it is.

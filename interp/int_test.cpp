@@ -239,6 +239,19 @@ TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
     EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
 }
 
+// A folder opens for reading, and its first read fails: taken for an empty
+// file it would load as an empty format, or give pages without data.
+TEST_F(Carga, FoldersAreRefusedLikeFilesThatCannotBeOpened) {
+    const std::string pasta = ::testing::TempDir();
+    EXPECT_EQ(InicializaInterp(pasta.c_str(), "", msg_), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
+    EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", pasta), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
+    EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\nDADOS " + pasta + "\n"), -1);
+    EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
+    EXPECT_FALSE(TemObjsff());
+}
+
 TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
     const std::string a = Temporario("linha a\n");
     const std::string b = Temporario("linha b\n");
