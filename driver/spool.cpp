@@ -49,16 +49,27 @@ bool TemConteudo(std::string_view s) {
     return false;
 }
 
+// Where the look-ahead last found content: the offset of a piece that holds
+// a letter or digit, or -1. Whether content lies ahead depends only on where
+// the look-ahead starts, so every later look-ahead that starts no further on
+// has its answer already. Without it each page break of a run of them would
+// read the whole run again.
+off_t conteudo_em = -1;
+
 // Reads on until a piece with content. At the end of the input the pieces
 // read stay consumed and the result is false; otherwise the spool is put
 // back where the look-ahead started.
 bool HaConteudoAdiante() {
     off_t inicio = ftello(entrada);
+    if (conteudo_em >= 0 && inicio <= conteudo_em) return true;
+    off_t posicao = inicio;
     while (LePedaco(adiante)) {
         if (TemConteudo(adiante)) {
+            conteudo_em = posicao;
             fseeko(entrada, inicio, SEEK_SET);
             return true;
         }
+        posicao += static_cast<off_t>(adiante.size());
     }
     return false;
 }
@@ -213,6 +224,7 @@ std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
 int AbreSpool(const char *nome, std::string &msg) {
     FechaSpool();
     primeiro_registro = false;
+    conteudo_em = -1;
     bool padrao = std::string_view(nome) == "-";
     std::FILE *f = padrao ? stdin : std::fopen(nome, "rb");
     struct stat st;

@@ -270,6 +270,37 @@ TEST(DivideJob, PageFileWriteFailureIsReported) {
     std::fclose(cheio);
 }
 
+// Bytes this process has read through system calls so far, or -1.
+long long BytesLidos() {
+    std::FILE *f = std::fopen("/proc/self/io", "r");
+    if (f == nullptr) return -1;
+    long long n = -1;
+    char linha[128];
+    while (std::fgets(linha, sizeof linha, f) != nullptr)
+        if (std::sscanf(linha, "rchar: %lld", &n) == 1) break;
+    std::fclose(f);
+    return n;
+}
+
+// Every page break looks ahead for text. In a run of breaks the text is at the
+// end of the run, and finding it again for each break would read the rest of
+// the spool once per break: quadratic in the length of the run.
+TEST(DivideJob, RunOfPageBreaksIsReadOnce) {
+    std::string spool;
+    for (int i = 0; i < 20000; ++i)
+        spool += "\f\n";
+    spool += "FIM\n";
+    SpoolDeTeste s(spool);
+    const long long antes = BytesLidos();
+    if (antes < 0) GTEST_SKIP() << "no read counter in /proc/self/io";
+    Job job = DivideProximo();
+    const long long lidos = BytesLidos() - antes;
+    EXPECT_EQ(job.pagina, spool + "\n");
+    // The spool once, the page file once when it is read back, and the
+    // buffers around them.
+    EXPECT_LT(lidos, static_cast<long long>(4 * spool.size()));
+}
+
 TEST(AbreSpool, MissingFileAndDirectoryAreOpenErrors) {
     std::string msg;
     EXPECT_EQ(AbreSpool("nao/existe.txt", msg), -1);
