@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #ifdef FOLIMAR_LOG_DBG
 
@@ -10,6 +11,7 @@ std::FILE *dbg = nullptr;
 }
 
 void Trace(const char *, ...) {}
+void TraceValor(std::string_view, std::string_view) {}
 
 void LogDbg(const char *formato, ...)
 {
@@ -39,10 +41,33 @@ bool LogDbgAtivo() { return true; }
 
 void Trace(const char *formato, ...)
 {
+    // Most trace lines are fixed words: nothing to interpret.
+    if (std::strchr(formato, '%') == nullptr) {
+        std::fputs(formato, stderr);
+        return;
+    }
     va_list ap;
     va_start(ap, formato);
     std::vfprintf(stderr, formato, ap);
     va_end(ap);
+}
+
+void TraceValor(std::string_view nome, std::string_view valor)
+{
+    // One write of the whole line, as the formatted Trace does; a value is a
+    // data line or a format token, so the line nearly always fits here.
+    char local[600];
+    const size_t n = nome.size() + valor.size() + 4;
+    if (n > sizeof local) {
+        Trace("%.*s [%.*s]\n", static_cast<int>(nome.size()), nome.data(),
+              static_cast<int>(valor.size()), valor.data());
+        return;
+    }
+    std::memcpy(local, nome.data(), nome.size());
+    std::memcpy(local + nome.size(), " [", 2);
+    if (!valor.empty()) std::memcpy(local + nome.size() + 2, valor.data(), valor.size());
+    std::memcpy(local + n - 2, "]\n", 2);
+    fwrite_unlocked(local, 1, n, stderr);
 }
 
 void LogDbg(const char *, ...) {}

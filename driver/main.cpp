@@ -1,8 +1,23 @@
 #include <csignal>
 
+#include <cstdio>
+
 #include "driver/folimar.h"
 
+namespace {
+
+// The trace build writes a line to standard error for nearly every object it
+// draws; unbuffered, that is a system call per line. A full buffer keeps the
+// lines in order, and every way out of the program flushes it: the return
+// from main and exit() flush stdio, and the document stream flushes standard
+// error before each of its own writes, so no document byte reaches the
+// output ahead of a trace line written before it.
+char buffer_erro[1 << 16];
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    std::setvbuf(stderr, buffer_erro, _IOFBF, sizeof buffer_erro);
     // A reader that goes away (`folimar ... | head`) makes the next write fail
     // with EPIPE instead of killing the process, so the run ends through its
     // usual exit: a message, status 255, and no page file left behind.

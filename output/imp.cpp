@@ -99,7 +99,7 @@ void InicializaImp() {
 
 void DesenhaTexto(float x, float y, std::string_view fonte, std::string_view atrib,
                   std::string &texto) {
-    Trace("texto [%.*s]\n", static_cast<int>(texto.size()), texto.data());
+    TraceValor("texto", texto);
     // Tested before the accent step: a text that the step empties (a lone
     // backslash) still gives an element.
     if (texto.empty()) return;
@@ -148,7 +148,7 @@ void DesenhaRetangA(float x, float y, float largura, float altura, std::string_v
 
 void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo,
                    int /*numero*/) {
-    Trace("imagem [%.*s]\n", static_cast<int>(arquivo.size()), arquivo.data());
+    TraceValor("imagem", arquivo);
     AnexaLinha("<imagem>\n");
     AnexaReal("    <x>", x, "</x>\n");
     AnexaReal("    <y>", y, "</y>\n");
@@ -161,7 +161,7 @@ void DesenhaImagem(float x, float y, float largura, float altura, std::string_vi
 void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo) {
     const size_t branco = conteudo.find(' ');
     if (branco != std::string::npos) conteudo.resize(branco);
-    Trace("codbar [%.*s]\n", static_cast<int>(conteudo.size()), conteudo.data());
+    TraceValor("codbar", conteudo);
     if (conteudo.empty()) return;
     AnexaLinha("<codbar>\n");
     AnexaReal("    <x>", x, "</x>\n");

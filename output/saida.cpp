@@ -20,6 +20,9 @@ constexpr size_t kLimiteBuffer = 1 << 16;
 
 void GravaTudo(const char *p, size_t n)
 {
+    // Standard error may be fully buffered (the trace build buffers it):
+    // what was written there before these bytes goes out first.
+    std::fflush(stderr);
     while (n > 0 && !saida_falhou) {
         ssize_t k = ::write(saida_fd, p, n);
         if (k < 0 && errno == EINTR) continue;
