@@ -4,12 +4,18 @@
 // its next line starts, so only its first read on a page searches for the
 // header; the search itself starts wherever the last read left the file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,11 +32,18 @@ Lista *vars = nullptr;
 
 namespace {
 
-struct FechaArquivo {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
+// The page file, read through a buffer of this module's own: the reader asks
+// for its position after every line and moves back to saved positions all the
+// time, and both are plain arithmetic here as long as the position lies in
+// the buffer, where a stdio stream would ask the system each time.
+int dad = -1;
+bool dad_posicionavel = false;  // a pipe cannot be repositioned: every move fails
+constexpr size_t kTamanhoBuffer = 1 << 16;
+char buffer[kTamanhoBuffer];
+long base = 0;       // file offset of buffer[0]
+size_t cheio = 0;    // bytes of the buffer that hold file data
+size_t pos = 0;      // next byte to deliver, an index into the buffer
 
-std::unique_ptr<std::FILE, FechaArquivo> dad;
 Lista *varsfim = nullptr;  // last entry of `vars`, for constant-time captures
 
 void EsqueceSecoesEVars() {
@@ -41,24 +54,74 @@ void EsqueceSecoesEVars() {
 }
 
 long Posicao() {
-    return std::ftell(dad.get());
+    return base + static_cast<long>(pos);
+}
+
+// Moves to `offset`; 0, or -1 when the file cannot be moved there.
+int Move(long offset) {
+    if (offset >= base && offset <= base + static_cast<long>(cheio)) {
+        if (!dad_posicionavel) return offset == Posicao() ? 0 : -1;
+        pos = static_cast<size_t>(offset - base);
+        return 0;
+    }
+    if (!dad_posicionavel || offset < 0 || ::lseek(dad, offset, SEEK_SET) != offset) return -1;
+    base = offset;
+    cheio = 0;
+    pos = 0;
+    return 0;
+}
+
+// Refills the buffer after its last byte; false at the end of the file (a
+// read error counts as the end).
+bool Enche() {
+    base += static_cast<long>(cheio);
+    cheio = 0;
+    pos = 0;
+    for (;;) {
+        ssize_t n = ::read(dad, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        cheio = static_cast<size_t>(n);
+        return true;
+    }
+}
+
+// The next byte, or EOF.
+int Le() {
+    if (pos == cheio && !Enche()) return EOF;
+    return static_cast<unsigned char>(buffer[pos++]);
+}
+
+void Fecha() {
+    if (dad >= 0) ::close(dad);
+    dad = -1;
+    dad_posicionavel = false;
+    base = 0;
+    cheio = 0;
+    pos = 0;
 }
 
 }  // namespace
 
 int AbreDados(const char *caminho) {
-    dad.reset();
-    std::FILE *f = std::fopen(caminho, "r");
-    if (f == nullptr) return errno != 0 ? errno : EIO;
-    if (EhPasta(f)) {
-        std::fclose(f);
+    Fecha();
+    int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
         return EISDIR;
     }
-    dad.reset(f);
+    dad = fd;
     // A file that cannot be repositioned has no size; its reads still work.
     tamarq = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) tamarq = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
+    off_t inicio = ::lseek(fd, 0, SEEK_CUR);
+    dad_posicionavel = inicio >= 0;
+    if (dad_posicionavel) {
+        off_t fim = ::lseek(fd, 0, SEEK_END);
+        if (fim >= 0) tamarq = static_cast<long>(fim);
+        ::lseek(fd, 0, SEEK_SET);
+    }
     return 0;
 }
 
@@ -68,7 +131,7 @@ bool EhPasta(std::FILE *f) {
 }
 
 void FechaDados() {
-    dad.reset();
+    Fecha();
     vars = LiberaLista(vars);
     varsfim = nullptr;
 }
@@ -80,16 +143,32 @@ void ZeraLeitor() {
     fimarq = 0;
 }
 
-int readline(char *linha) {
-    int n = 0;
-    linha[0] = '\0';
-    if (!dad) {
-        fimarq = 1;
-        return 1;
+namespace {
+
+// Index of the first line feed, carriage return or form feed among the `n`
+// bytes at `p`, or `n`. Sixteen bytes at a time where the processor allows.
+size_t FimDeTrecho(const char *p, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i ff = _mm_set1_epi8('\f');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int mascara = _mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ff)));
+        if (mascara != 0) return i + static_cast<size_t>(__builtin_ctz(mascara));
     }
-    std::FILE *f = dad.get();
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\n' || p[i] == '\r' || p[i] == '\f') return i;
+    return n;
+}
+
+// The line, piece or page end at hand, byte by byte.
+int LeLinhaPorByte(char *linha, int n) {
     for (;;) {
-        int c = getc_unlocked(f);
+        int c = Le();
         if (c == EOF) {
             fimarq = 1;
             linha[n] = '\0';
@@ -100,7 +179,7 @@ int readline(char *linha) {
             // The byte after a page end belongs to the page end: for a
             // page-break line it is the line feed.
             fimpag = 1;
-            getc_unlocked(f);
+            Le();
             linha[n] = '\0';
             if (Posicao() == tamarq) {
                 fimarq = 1;
@@ -120,12 +199,38 @@ int readline(char *linha) {
     }
 }
 
+}  // namespace
+
+int readline(char *linha) {
+    linha[0] = '\0';
+    if (dad < 0) {
+        fimarq = 1;
+        return 1;
+    }
+    // The usual line lies whole in the buffer and holds neither a carriage
+    // return nor a page end: it is found and copied in one go. Anything else
+    // is read byte by byte.
+    if (pos < cheio && buffer[pos] != ':') {
+        const char *inicio = buffer + pos;
+        const size_t janela = std::min(cheio - pos, static_cast<size_t>(kLinhaDados));
+        const size_t n = FimDeTrecho(inicio, janela);
+        const bool fim_de_linha = n < janela && inicio[n] == '\n';
+        if (fim_de_linha || n == static_cast<size_t>(kLinhaDados)) {
+            std::memcpy(linha, inicio, n);
+            linha[n] = '\0';
+            pos += n + (fim_de_linha ? 1 : 0);
+            return 0;
+        }
+    }
+    return LeLinhaPorByte(linha, 0);
+}
+
 int RepetePagina() {
     EsqueceSecoesEVars();
     fimarq = 0;
     fimpag = 0;
-    if (!dad) return 0;
-    return std::fseek(dad.get(), pag, SEEK_SET) == 0 ? 0 : -1;
+    if (dad < 0) return 0;
+    return Move(pag);
 }
 
 int PrimeiraPagina() {
@@ -135,7 +240,7 @@ int PrimeiraPagina() {
 
 int ProximaPagina() {
     EsqueceSecoesEVars();
-    if (!dad || fimarq) return -1;
+    if (dad < 0 || fimarq) return -1;
     LogDbg("PROXIMA PAGINA\n");
     // When the page was read up to its end the file already stands where the
     // next page begins.
@@ -153,13 +258,13 @@ int ProximaPagina() {
 
 void LeDados(int secao, std::string &campo) {
     campo.clear();
-    if (!dad || secao > kSecoes || fimarq || fimpag) return;
+    if (dad < 0 || secao > kSecoes || fimarq || fimpag) return;
     char linha[kLinhaDados + 1];
     if (secao >= 1) {
         long &posicao = secoes[secao - 1];
         if (posicao == -1) return;
         if (posicao != 0) {
-            std::fseek(dad.get(), posicao, SEEK_SET);
+            Move(posicao);
         } else {
             char cabecalho[32];
             int n = std::snprintf(cabecalho, sizeof cabecalho, ".secao %d", secao);

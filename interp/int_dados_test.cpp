@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -97,6 +98,71 @@ TEST_F(Leitor, ReadlineFollowsTheByteRules) {
             EXPECT_EQ(fimarq, l.fimarq);
         }
         std::remove(caminho_.c_str());
+    }
+}
+
+// readline as the byte rules state it, over a string: what it returns, the
+// line, and the two flags, from position `pos` on.
+Leitura ReadlineDeReferencia(const std::string &dados, size_t &pos) {
+    Leitura r{0, "", 0, 0};
+    for (;;) {
+        if (pos == dados.size()) {
+            r.resultado = 1;
+            r.fimarq = 1;
+            return r;
+        }
+        const char c = dados[pos++];
+        if (c == '\r') continue;
+        if (c == '\f' || (c == ':' && r.texto.empty())) {
+            r.fimpag = 1;
+            if (pos < dados.size()) ++pos;
+            if (pos == dados.size()) {
+                r.resultado = 1;
+                r.fimarq = 1;
+            }
+            return r;
+        }
+        if (c == '\n') return r;
+        r.texto += c;
+        if (r.texto.size() == 255) return r;
+    }
+}
+
+TEST_F(Leitor, ReadlineAgreesWithTheByteRulesOverAFileOfManyBuffers) {
+    // Pseudo-random lines of every length from 0 to 300, with carriage
+    // returns, colons, form feeds and NUL bytes here and there, over far more
+    // than any read buffer holds: every kind of line falls across a buffer
+    // boundary somewhere.
+    std::string dados;
+    uint32_t x = 12345;
+    auto proximo = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 8;
+    };
+    while (dados.size() < 300000) {
+        const size_t n = proximo() % 301;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = proximo() % 1000;
+            dados += r == 0 ? '\r' : r == 1 ? ':' : r == 2 ? '\f' : r == 3 ? '\0'
+                                                                     : static_cast<char>('a' + r % 26);
+        }
+        dados += proximo() % 10 == 0 ? "\r\n" : "\n";
+    }
+    Abre(dados);
+    size_t pos = 0;
+    char linha[kLinhaDados + 1];
+    for (int chamada = 0;; ++chamada) {
+        const Leitura esperada = ReadlineDeReferencia(dados, pos);
+        fimpag = 0;
+        fimarq = 0;
+        const int r = readline(linha);
+        ASSERT_EQ(r, esperada.resultado) << "call " << chamada;
+        // Compared over the bytes stored, NUL bytes included.
+        ASSERT_EQ(std::string(linha, esperada.texto.size()), esperada.texto) << "call " << chamada;
+        ASSERT_EQ(linha[esperada.texto.size()], '\0') << "call " << chamada;
+        ASSERT_EQ(fimpag, esperada.fimpag) << "call " << chamada;
+        ASSERT_EQ(fimarq, esperada.fimarq) << "call " << chamada;
+        if (r == 1) break;
     }
 }
 
