@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interp/int.h"
@@ -17,31 +18,134 @@
 
 namespace {
 
-// Tokens of the object line at hand, indexed; they point into `args`.
-std::vector<const char *> t;
+// The commands that draw or read something, in pass order.
+enum class Comando {
+    // pass 0
+    Papel,
+    Orientacao,
+    Alimentacao,
+    Origem,
+    Retang,
+    RetangA,
+    // pass 1
+    Imagem,
+    // pass 2
+    Rotacao,
+    Rotacao2,
+    Ignora,
+    Captura,
+    Texto,
+    Input,
+    Mostra,
+    Linha,
+    CodBar,
+    CodBar2,
+    Md5,
+    Md5V,
+    // any other first token: nothing in any pass
+    Nenhum,
+};
 
-void Tokeniza(const char *objeto) {
+struct NomeComando {
+    const char *nome;
+    Comando comando;
+};
+
+constexpr NomeComando kComandos[] = {
+    {"PAPEL", Comando::Papel},
+    {"ORIENTACAO", Comando::Orientacao},
+    {"ALIMENTACAO", Comando::Alimentacao},
+    {"ORIGEM", Comando::Origem},
+    {"RETANG", Comando::Retang},
+    {"RETANGA", Comando::RetangA},
+    {"IMAGEM", Comando::Imagem},
+    {"ROTACAO", Comando::Rotacao},
+    {"ROTACAO2", Comando::Rotacao2},
+    {"IGNORA", Comando::Ignora},
+    {"CAPTURA", Comando::Captura},
+    {"TEXTO", Comando::Texto},
+    {"INPUT", Comando::Input},
+    {"MOSTRA", Comando::Mostra},
+    {"LINHA", Comando::Linha},
+    {"CODBAR", Comando::CodBar},
+    {"CODBAR2", Comando::CodBar2},
+    {"MD5", Comando::Md5},
+    {"MD5V", Comando::Md5V},
+};
+
+int PassoDe(Comando c) {
+    if (c == Comando::Nenhum) return -1;
+    if (c <= Comando::RetangA) return 0;
+    return c == Comando::Imagem ? 1 : 2;
+}
+
+// An object line as the passes use it: its tokens, their values as numbers
+// and its command, worked out once. The same text always gives the same
+// tokens, so a line is split again only when its text has changed (a list
+// edited, or released and loaded anew); every other page reuses the work.
+struct Objeto {
+    std::string texto;  // the object line the rest was made from
+    std::vector<std::string> tokens;
+    std::vector<float> decimais;  // LeDecimal of each token
+    std::vector<int> inteiros;    // LeInteiro of each token
+    Comando comando = Comando::Nenhum;
+    int passo = -1;
+};
+
+void Prepara(Objeto &obj, const char *texto) {
+    obj.texto.assign(texto);
     EsvaziaArgs();
-    SeparaArgs(objeto);
-    t.clear();
-    for (Lista *a = args; a != nullptr; a = a->next)
-        t.push_back(a->text);
+    SeparaArgs(obj.texto);
+    obj.tokens.clear();
+    obj.decimais.clear();
+    obj.inteiros.clear();
+    for (Lista *a = args; a != nullptr; a = a->next) {
+        obj.tokens.emplace_back(a->text);
+        obj.decimais.push_back(LeDecimal(a->text));
+        obj.inteiros.push_back(LeInteiro(a->text));
+    }
+    EsvaziaArgs();
+    obj.comando = Comando::Nenhum;
+    if (!obj.tokens.empty()) {
+        for (const NomeComando &c : kComandos)
+            if (obj.tokens[0] == c.nome) obj.comando = c.comando;
+    }
+    obj.passo = PassoDe(obj.comando);
 }
 
-bool Igual(const char *a, const char *b) {
-    return std::strcmp(a, b) == 0;
+// Prepared lines by position: one slot for each of the four object lists and
+// one for any other list, so what is kept is bounded by the lists' lengths.
+std::vector<Objeto> preparados[5];
+
+std::vector<Objeto> &PreparadosDe(const Lista *lista) {
+    if (lista == objsff) return preparados[0];
+    if (lista == objsfv) return preparados[1];
+    if (lista == objsvf) return preparados[2];
+    if (lista == objsvv) return preparados[3];
+    return preparados[4];
 }
 
+// The object being drawn.
+const Objeto *obj = nullptr;
+
+// Scratch buffers, reused so that drawing an object allocates nothing.
+std::string campo;
+std::array<std::string, 6> formatos;
+std::array<std::string, 6> valores;
+
+std::string_view T(int i) {
+    return obj->tokens[i];
+}
 float Decimal(int i) {
-    return LeDecimal(t[i]);
+    return obj->decimais[i];
 }
 int Inteiro(int i) {
-    return LeInteiro(t[i]);
+    return obj->inteiros[i];
 }
 
 // The x of a text: a leading capital C asks for -1.
 float XTexto() {
-    return t[1][0] == 'C' ? -1.0f : Decimal(1);
+    return !T(1).empty() && T(1)[0] == 'C' ? -1.0f : Decimal(1);
 }
 
 void CortaNoBranco(std::string &conteudo) {
@@ -52,92 +156,113 @@ void CortaNoBranco(std::string &conteudo) {
 // the editing interface can store them) are skipped: `minimo` counts the
 // command itself.
 bool Tem(int minimo) {
-    return static_cast<int>(t.size()) >= minimo;
+    return static_cast<int>(obj->tokens.size()) >= minimo;
 }
 
 void Passo0() {
-    const char *c = t[0];
-    if (Igual(c, "PAPEL")) {
-        if (Tem(2)) TamanhoPapel(t[1]);
-    } else if (Igual(c, "ORIENTACAO")) {
-        if (Tem(2)) Orientacao(t[1]);
-    } else if (Igual(c, "ALIMENTACAO")) {
-        if (Tem(2)) Alimentacao(Inteiro(1));
-    } else if (Igual(c, "ORIGEM")) {
-        if (Tem(3)) Origem(Inteiro(1), Inteiro(2));
-    } else if (Igual(c, "RETANG")) {
-        if (Tem(7))
-            DesenhaRetang(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5), Inteiro(6));
-    } else if (Igual(c, "RETANGA")) {
-        if (Tem(7))
-            DesenhaRetangA(Decimal(1), Decimal(2), Decimal(3), Decimal(4), t[5], Inteiro(6));
+    switch (obj->comando) {
+        case Comando::Papel:
+            if (Tem(2)) TamanhoPapel(T(1));
+            break;
+        case Comando::Orientacao:
+            if (Tem(2)) Orientacao(T(1));
+            break;
+        case Comando::Alimentacao:
+            if (Tem(2)) Alimentacao(Inteiro(1));
+            break;
+        case Comando::Origem:
+            if (Tem(3)) Origem(Inteiro(1), Inteiro(2));
+            break;
+        case Comando::Retang:
+            if (Tem(7))
+                DesenhaRetang(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5),
+                              Inteiro(6));
+            break;
+        case Comando::RetangA:
+            if (Tem(7))
+                DesenhaRetangA(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5), Inteiro(6));
+            break;
+        default:
+            break;
     }
 }
 
 void Passo1() {
-    if (Igual(t[0], "IMAGEM") && Tem(6)) {
-        DesenhaImagem(Decimal(1), Decimal(2), Decimal(3), Decimal(4), t[5],
+    if (obj->comando == Comando::Imagem && Tem(6)) {
+        DesenhaImagem(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5),
                       Tem(7) ? Inteiro(6) : 0);
     }
 }
 
 void DesenhaMD5V() {
-    std::array<std::string, 6> formatos;
-    std::array<std::string, 6> valores;
     for (int i = 0; i < 6; ++i) {
-        formatos[i] = t[5 + 2 * i];
+        formatos[i] = T(5 + 2 * i);
         // A dash format has no value: its variable is not looked up.
-        if (formatos[i][0] != '-') LeVar(t[6 + 2 * i], valores[i]);
+        valores[i].clear();
+        if (formatos[i][0] != '-') LeVar(T(6 + 2 * i), valores[i]);
     }
-    md5v(Decimal(1), Decimal(2), t[3], t[4], formatos, valores);
+    md5v(Decimal(1), Decimal(2), T(3), T(4), formatos, valores);
 }
 
 void Passo2() {
-    const char *c = t[0];
-    std::string campo;
-    if (Igual(c, "ROTACAO")) {
-        if (Tem(2)) Rotacao(Inteiro(1));
-    } else if (Igual(c, "ROTACAO2")) {
-        if (Tem(2)) Rotacao2(Inteiro(1));
-    } else if (Igual(c, "IGNORA")) {
-        if (Tem(2)) LeDados(Inteiro(1), campo);
-    } else if (Igual(c, "CAPTURA")) {
-        if (!Tem(2)) return;
-        // One data line; every spec cuts its variable out of that same line.
-        LeDados(Inteiro(1), campo);
-        for (size_t i = 2; i < t.size(); ++i)
-            SetaVar(campo, t[i]);
-    } else if (Igual(c, "TEXTO")) {
-        if (!Tem(6)) return;
-        campo = t[5];
-        DesenhaTexto(XTexto(), Decimal(2), t[3], t[4], campo);
-    } else if (Igual(c, "INPUT")) {
-        if (!Tem(6)) return;
-        LeDados(Inteiro(5), campo);
-        DesenhaTexto(XTexto(), Decimal(2), t[3], t[4], campo);
-    } else if (Igual(c, "MOSTRA")) {
-        if (!Tem(6)) return;
-        LeVar(t[5], campo);
-        DesenhaTexto(XTexto(), Decimal(2), t[3], t[4], campo);
-    } else if (Igual(c, "LINHA")) {
-        if (!Tem(5)) return;
-        DesenhaLinha(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Tem(6) ? Inteiro(5) : 1);
-    } else if (Igual(c, "CODBAR")) {
-        if (!Tem(6)) return;
-        LeDados(Inteiro(5), campo);
-        CortaNoBranco(campo);
-        DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), t[4], campo);
-    } else if (Igual(c, "CODBAR2")) {
-        if (!Tem(6)) return;
-        LeVar(t[5], campo);
-        CortaNoBranco(campo);
-        DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), t[4], campo);
-    } else if (Igual(c, "MD5")) {
-        if (!Tem(6)) return;
-        LeDados(Inteiro(5), campo);
-        md5(Decimal(1), Decimal(2), t[3], t[4], campo);
-    } else if (Igual(c, "MD5V")) {
-        if (Tem(17)) DesenhaMD5V();
+    switch (obj->comando) {
+        case Comando::Rotacao:
+            if (Tem(2)) Rotacao(Inteiro(1));
+            break;
+        case Comando::Rotacao2:
+            if (Tem(2)) Rotacao2(Inteiro(1));
+            break;
+        case Comando::Ignora:
+            if (Tem(2)) LeDados(Inteiro(1), campo);
+            break;
+        case Comando::Captura:
+            if (!Tem(2)) return;
+            // One data line; every spec cuts its variable out of that same line.
+            LeDados(Inteiro(1), campo);
+            for (size_t i = 2; i < obj->tokens.size(); ++i)
+                SetaVar(campo, obj->tokens[i]);
+            break;
+        case Comando::Texto:
+            if (!Tem(6)) return;
+            campo = T(5);
+            DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
+            break;
+        case Comando::Input:
+            if (!Tem(6)) return;
+            LeDados(Inteiro(5), campo);
+            DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
+            break;
+        case Comando::Mostra:
+            if (!Tem(6)) return;
+            LeVar(T(5), campo);
+            DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
+            break;
+        case Comando::Linha:
+            if (!Tem(5)) return;
+            DesenhaLinha(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Tem(6) ? Inteiro(5) : 1);
+            break;
+        case Comando::CodBar:
+            if (!Tem(6)) return;
+            LeDados(Inteiro(5), campo);
+            CortaNoBranco(campo);
+            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
+            break;
+        case Comando::CodBar2:
+            if (!Tem(6)) return;
+            LeVar(T(5), campo);
+            CortaNoBranco(campo);
+            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
+            break;
+        case Comando::Md5:
+            if (!Tem(6)) return;
+            LeDados(Inteiro(5), campo);
+            md5(Decimal(1), Decimal(2), T(3), T(4), campo);
+            break;
+        case Comando::Md5V:
+            if (Tem(17)) DesenhaMD5V();
+            break;
+        default:
+            break;
     }
 }
 
@@ -145,10 +270,19 @@ void Passo2() {
 
 void Interpreta(Lista *lista, std::string &msg) {
     (void)msg;  // drawing has nothing to report
+    // Drawing never changes the list, so it is looked at once for all three
+    // passes; a line whose text is what it was on the last call is not split
+    // again.
+    std::vector<Objeto> &prep = PreparadosDe(lista);
+    size_t n = 0;
+    for (Lista *no = lista; no != nullptr; no = no->next, ++n) {
+        if (n == prep.size()) prep.emplace_back();
+        if (std::strcmp(prep[n].texto.c_str(), no->text) != 0) Prepara(prep[n], no->text);
+    }
     for (int passo = 0; passo < 3; ++passo) {
-        for (Lista *objeto = lista; objeto != nullptr; objeto = objeto->next) {
-            Tokeniza(objeto->text);
-            if (t.empty()) continue;
+        for (size_t i = 0; i < n; ++i) {
+            obj = &prep[i];
+            if (obj->passo != passo) continue;
             if (passo == 0) {
                 Passo0();
             } else if (passo == 1) {
@@ -158,8 +292,8 @@ void Interpreta(Lista *lista, std::string &msg) {
             }
         }
     }
+    obj = nullptr;
     EsvaziaArgs();
-    t.clear();
 }
 
 void InterpretaFixFrente(std::string &msg) {
