@@ -1,7 +1,11 @@
 #include "output/imp.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "driver/diag.h"
@@ -51,9 +55,9 @@ void AnexaReal(std::string_view abre, double valor, std::string_view fecha) {
 
 void AnexaInteiro(std::string_view abre, int valor, std::string_view fecha) {
     char numero[16];
-    int n = std::snprintf(numero, sizeof numero, "%d", valor);
+    const char *fim = std::to_chars(numero, numero + sizeof numero, valor).ptr;
     bufpdf.assign(abre);
-    bufpdf.append(numero, static_cast<size_t>(n));
+    bufpdf.append(numero, static_cast<size_t>(fim - numero));
     bufpdf.append(fecha);
     AnexaFragmento();
 }
@@ -66,13 +70,64 @@ void AnexaTexto(std::string_view abre, std::string_view valor, std::string_view 
     AnexaFragmento();
 }
 
+// Writes `valor` as "%.2f" does into `destino`, which has room for any double
+// (kRealMaximo bytes); returns the length.
+constexpr size_t kRealMaximo = 320;
+size_t EscreveReal(double valor, char *destino) {
+    // "%.2f" rounds the exact binary value to hundredths, ties to even. For
+    // |valor| below 2^56 that is integer arithmetic on the significand: valor
+    // is m * 2^e, so 100 * |valor| is (100 * m) * 2^e, which fits in 64 bits
+    // (100 * m < 2^60) and is shifted right by -e with the bits shifted out
+    // deciding the rounding. Larger values, infinities and NaN go to snprintf.
+    const uint64_t bits = std::bit_cast<uint64_t>(valor);
+    const int expoente = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t fracao = bits & ((uint64_t{1} << 52) - 1);
+    const uint64_t m = expoente == 0 ? fracao : fracao | (uint64_t{1} << 52);
+    const int e = expoente == 0 ? -1074 : expoente - 1075;
+    if (expoente == 0x7FF || e > 3) {
+        // kRealMaximo holds any double in "%.2f" (at most 309 integer digits).
+        const int n = std::snprintf(destino, kRealMaximo, "%.2f", valor);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    const uint64_t p = m * 100;
+    uint64_t centesimos;
+    if (e >= 0) {
+        centesimos = p << e;
+    } else if (-e >= 62) {
+        centesimos = 0;  // below half a hundredth: p < 2^60 <= half
+    } else {
+        const int s = -e;
+        centesimos = p >> s;
+        const uint64_t resto = p & ((uint64_t{1} << s) - 1);
+        const uint64_t metade = uint64_t{1} << (s - 1);
+        if (resto > metade || (resto == metade && (centesimos & 1) != 0)) ++centesimos;
+    }
+    // Written forward, straight into `destino`: the sign of the value (not
+    // of the rounded result: -0.001 is "-0.00"), the integer digits, the point
+    // and two decimals.
+    char *d = destino;
+    if ((bits >> 63) != 0) *d++ = '-';
+    uint64_t inteiro = centesimos / 100;
+    const unsigned decimais = static_cast<unsigned>(centesimos % 100);
+    int digitos = 1;
+    for (uint64_t resta = inteiro; resta >= 10; resta /= 10)
+        ++digitos;
+    char *ponto = d + digitos;
+    for (char *c = ponto; c > d;) {
+        *--c = static_cast<char>('0' + inteiro % 10);
+        inteiro /= 10;
+    }
+    ponto[0] = '.';
+    ponto[1] = static_cast<char>('0' + decimais / 10);
+    ponto[2] = static_cast<char>('0' + decimais % 10);
+    return static_cast<size_t>(ponto + 3 - destino);
+}
+
 }  // namespace
 
 void FormataReal(double valor, std::string &destino) {
-    // Wide enough for any double in "%.2f" (at most 309 integer digits).
-    char numero[320];
-    int n = std::snprintf(numero, sizeof numero, "%.2f", valor);
-    if (n > 0) destino.append(numero, static_cast<size_t>(n));
+    char numero[kRealMaximo];
+    destino.append(numero, EscreveReal(valor, numero));
 }
 
 int EmPontos(float polegadas, int margem) {

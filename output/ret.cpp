@@ -1,6 +1,8 @@
 #include "output/ret.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "output/saida.h"
@@ -21,10 +23,22 @@ bool Arredondado(std::string_view cantos, size_t i) {
     return i < cantos.size() && cantos[i] == '0';
 }
 
+// Appends `formato` with its "%lld" conversions replaced by a, then b. That
+// is the only conversion these sequences hold, and a rectangle writes about
+// twenty of them: not worth a printf each.
 void Anexa(std::string &s, const char *formato, long long a, long long b) {
-    char local[96];  // the longest format with two 64-bit values fits with room to spare
-    int n = std::snprintf(local, sizeof local, formato, a, b);
-    if (n > 0) s.append(local, static_cast<size_t>(n));
+    const long long valores[2] = {a, b};
+    const char *p = formato;
+    for (long long valor : valores) {
+        const char *conversao = std::strstr(p, "%lld");
+        if (conversao == nullptr) break;
+        s.append(p, static_cast<size_t>(conversao - p));
+        char numero[24];
+        const char *fim = std::to_chars(numero, numero + sizeof numero, valor).ptr;
+        s.append(numero, static_cast<size_t>(fim - numero));
+        p = conversao + 4;
+    }
+    s.append(p);
 }
 
 }  // namespace
