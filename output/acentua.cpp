@@ -1,6 +1,12 @@
 #include "output/acentua.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -34,45 +40,92 @@ char Combina(const Acento &a, char letra) {
     return letra;
 }
 
+// The five characters that XML escapes.
+constexpr auto kReservado = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'"', '&', '\'', '<', '>'})
+        t[c] = true;
+    return t;
+}();
+
+// Index of the first of the five characters at or after `i`, or `n`.
+size_t ProximoReservado(const char *p, size_t i, size_t n) {
+#ifdef __SSE2__
+    const __m128i aspas = _mm_set1_epi8('"');
+    const __m128i e_comercial = _mm_set1_epi8('&');
+    const __m128i apostrofo = _mm_set1_epi8('\'');
+    const __m128i menor = _mm_set1_epi8('<');
+    const __m128i maior = _mm_set1_epi8('>');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i achados = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, aspas), _mm_cmpeq_epi8(v, e_comercial)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, apostrofo), _mm_cmpeq_epi8(v, menor))),
+            _mm_cmpeq_epi8(v, maior));
+        const int mascara = _mm_movemask_epi8(achados);
+        if (mascara != 0) return i + static_cast<size_t>(__builtin_ctz(mascara));
+    }
+#endif
+    for (; i < n; ++i)
+        if (kReservado[static_cast<unsigned char>(p[i])]) return i;
+    return n;
+}
+
 }  // namespace
 
 int acentua(std::string &texto) {
     // Every escape shrinks to one character or none, so the result is written
-    // over the text as it is read.
+    // over the text as it is read. The runs between backslashes move in one
+    // piece; a text without escapes is not touched at all.
     const size_t n = texto.size();
-    size_t lido = 0;
-    size_t escrito = 0;
+    char *const p = texto.data();
+    const char *barra = static_cast<const char *>(std::memchr(p, '\\', n));
+    if (barra == nullptr) return 0;
+    size_t lido = static_cast<size_t>(barra - p);
+    size_t escrito = lido;
     while (lido < n) {
-        const char c = texto[lido];
+        const char c = p[lido];
         if (c != '\\') {
-            texto[escrito++] = c;
-            ++lido;
+            const char *proxima = static_cast<const char *>(std::memchr(p + lido, '\\', n - lido));
+            const size_t fim = proxima != nullptr ? static_cast<size_t>(proxima - p) : n;
+            std::memmove(p + escrito, p + lido, fim - lido);
+            escrito += fim - lido;
+            lido = fim;
             continue;
         }
         if (lido + 1 >= n) break;  // trailing backslash: dropped
-        const char seguinte = texto[lido + 1];
+        const char seguinte = p[lido + 1];
         const Acento *acento = AcentoDe(seguinte);
         if (acento == nullptr) {
             // Not a mark: the backslash only quotes the next character, so a
             // doubled backslash gives one that starts no escape.
-            texto[escrito++] = seguinte;
+            p[escrito++] = seguinte;
             lido += 2;
             continue;
         }
         if (lido + 2 >= n) break;  // backslash and mark at the end: dropped
-        texto[escrito++] = Combina(*acento, texto[lido + 2]);
+        p[escrito++] = Combina(*acento, p[lido + 2]);
         lido += 3;
     }
     texto.resize(escrito);
     return 0;
 }
 
-void EscapaXml(std::string_view texto, std::string &destino) {
-    // Copy runs of plain bytes in one go; most texts hold no special character.
+size_t EscapaXmlEm(std::string_view texto, char *destino) {
+    // Copy runs of plain bytes in one go; most texts hold few reserved
+    // characters, and the search for the next one looks at 16 bytes at a time.
+    const char *const p = texto.data();
+    const size_t n = texto.size();
+    char *d = destino;
     size_t inicio = 0;
-    for (size_t i = 0; i < texto.size(); ++i) {
-        const char *entidade;
-        switch (texto[i]) {
+    size_t i = 0;
+    for (;;) {
+        i = ProximoReservado(p, i, n);
+        if (i > inicio) std::memcpy(d, p + inicio, i - inicio);
+        d += i - inicio;
+        if (i == n) break;
+        std::string_view entidade;
+        switch (p[i]) {
             case '"':
                 entidade = "&quot;";
                 break;
@@ -85,15 +138,19 @@ void EscapaXml(std::string_view texto, std::string &destino) {
             case '<':
                 entidade = "&lt;";
                 break;
-            case '>':
+            default:
                 entidade = "&gt;";
                 break;
-            default:
-                continue;
         }
-        destino.append(texto, inicio, i - inicio);
-        destino.append(entidade);
-        inicio = i + 1;
+        std::memcpy(d, entidade.data(), entidade.size());
+        d += entidade.size();
+        inicio = ++i;
     }
-    destino.append(texto, inicio, texto.size() - inicio);
+    return static_cast<size_t>(d - destino);
+}
+
+void EscapaXml(std::string_view texto, std::string &destino) {
+    const size_t antes = destino.size();
+    destino.resize(antes + kMaiorEntidade * texto.size());
+    destino.resize(antes + EscapaXmlEm(texto, destino.data() + antes));
 }

@@ -2,6 +2,7 @@
 // escaping of texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,3 +11,7 @@ int acentua(std::string &texto);
 // Appends `texto` to `destino` with the five XML-special characters replaced
 // by their entities.
 void EscapaXml(std::string_view texto, std::string &destino);
+// The same into `destino`, which has room for kMaiorEntidade bytes per byte of
+// `texto`; returns the length written.
+constexpr size_t kMaiorEntidade = 6;  // "&quot;", "&apos;"
+size_t EscapaXmlEm(std::string_view texto, char *destino);

@@ -89,6 +89,44 @@ TEST(EscapaXml, ReplacesTheFiveReservedCharacters) {
     }
 }
 
+TEST(EscapaXml, EveryCharacterAtEveryPositionOfLongTexts) {
+    // Texts long enough to be searched many bytes at a time: each of the five
+    // characters, and a byte of each other value, at every position.
+    for (int c = 0; c < 256; ++c) {
+        for (size_t tamanho : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 70u}) {
+            for (size_t pos = 0; pos < tamanho; ++pos) {
+                std::string texto(tamanho, 'x');
+                texto[pos] = static_cast<char>(c);
+                std::string esperado;
+                for (char ch : texto) {
+                    switch (ch) {
+                        case '"':
+                            esperado += "&quot;";
+                            break;
+                        case '&':
+                            esperado += "&amp;";
+                            break;
+                        case '\'':
+                            esperado += "&apos;";
+                            break;
+                        case '<':
+                            esperado += "&lt;";
+                            break;
+                        case '>':
+                            esperado += "&gt;";
+                            break;
+                        default:
+                            esperado += ch;
+                    }
+                }
+                std::string saida;
+                EscapaXml(texto, saida);
+                ASSERT_EQ(saida, esperado) << "byte " << c << " at " << pos << " of " << tamanho;
+            }
+        }
+    }
+}
+
 TEST(EscapaXml, AppendsToWhatIsThere) {
     std::string saida = "<buf>";
     EscapaXml("a<b", saida);
