@@ -1,10 +1,14 @@
 #include "output/imp.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -24,12 +28,29 @@ namespace {
 
 // Last node of `pdf`, so that a side of many elements is built in linear time.
 Lista *pdf_fim = nullptr;
-// Every fragment is formatted here before it is appended; it only grows, so
-// the whole of a long text always fits.
-std::string bufpdf;
+// The escaped text of the fragment being written; it only grows, so the whole
+// of a long text always fits.
+std::string escapado;
 
-// Appends `bufpdf` as the next fragment of the page buffer.
-void AnexaFragmento() {
+// Nodes of flushed sides, their texts included, kept for the sides to come: a
+// side is hundreds of fragments, and two allocations and two frees for each
+// were most of the cost of the page buffer. A text is given at least
+// kTextoMinimo bytes, which holds nearly every fragment, so that a reused node
+// seldom has to grow.
+// Chained by `next`; a plain pointer, so they stay reachable until the end.
+Lista *reserva = nullptr;
+size_t reserva_tamanho = 0;
+constexpr size_t kReservaMaxima = 1 << 14;
+constexpr size_t kTextoMinimo = 128;
+
+[[noreturn]] void SemMemoria() {
+    std::fputs("Memoria insuficiente\n", stderr);
+    std::exit(255);
+}
+
+// Appends a node for a fragment of `n` bytes to the page buffer and returns
+// its text, with room for the bytes and the terminator.
+char *NovoFragmento(size_t n) {
     // The list is an ordinary Lista: if it was released (null) or appended to
     // with IncluiLista elsewhere, find the tail again rather than trust a
     // stale one.
@@ -37,42 +58,78 @@ void AnexaFragmento() {
         pdf_fim = nullptr;
     else if (pdf_fim == nullptr || pdf_fim->next != nullptr)
         pdf_fim = FimLista(pdf);
-    AnexaLista(&pdf, &pdf_fim, bufpdf.data(), bufpdf.size());
+    Lista *no;
+    if (reserva != nullptr) {
+        no = reserva;
+        reserva = no->next;
+        --reserva_tamanho;
+        if (malloc_usable_size(no->text) < n + 1) {
+            char *maior =
+                static_cast<char *>(std::realloc(no->text, std::max(n + 1, kTextoMinimo)));
+            if (maior == nullptr) SemMemoria();
+            no->text = maior;
+        }
+    } else {
+        no = static_cast<Lista *>(std::malloc(sizeof(Lista)));
+        if (no == nullptr) SemMemoria();
+        no->text = static_cast<char *>(std::malloc(std::max(n + 1, kTextoMinimo)));
+        if (no->text == nullptr) SemMemoria();
+    }
+    no->next = nullptr;
+    no->previous = pdf_fim;
+    if (pdf_fim != nullptr)
+        pdf_fim->next = no;
+    else
+        pdf = no;
+    pdf_fim = no;
+    return no->text;
 }
 
-void AnexaLinha(std::string_view linha) {
-    bufpdf.assign(linha);
-    AnexaFragmento();
+// Appends the fragment made of the three pieces, copied straight into its node.
+[[gnu::always_inline]] inline void Anexa(std::string_view a, std::string_view b = "",
+                                         std::string_view c = "") {
+    char *t = NovoFragmento(a.size() + b.size() + c.size());
+    std::memcpy(t, a.data(), a.size());
+    t += a.size();
+    std::memcpy(t, b.data(), b.size());
+    t += b.size();
+    std::memcpy(t, c.data(), c.size());
+    t[c.size()] = '\0';
 }
 
-// "    <tag>value</tag>\n" for a single-precision value printed with "%.2f".
-void AnexaReal(std::string_view abre, double valor, std::string_view fecha) {
-    bufpdf.assign(abre);
-    FormataReal(valor, bufpdf);
-    bufpdf.append(fecha);
-    AnexaFragmento();
-}
-
-void AnexaInteiro(std::string_view abre, int valor, std::string_view fecha) {
-    char numero[16];
-    const char *fim = std::to_chars(numero, numero + sizeof numero, valor).ptr;
-    bufpdf.assign(abre);
-    bufpdf.append(numero, static_cast<size_t>(fim - numero));
-    bufpdf.append(fecha);
-    AnexaFragmento();
-}
-
-// A text child line, with the XML-special characters escaped.
-void AnexaTexto(std::string_view abre, std::string_view valor, std::string_view fecha) {
-    bufpdf.assign(abre);
-    EscapaXml(valor, bufpdf);
-    bufpdf.append(fecha);
-    AnexaFragmento();
+[[gnu::always_inline]] inline void AnexaLinha(std::string_view linha) {
+    Anexa(linha);
 }
 
 // Writes `valor` as "%.2f" does into `destino`, which has room for any double
 // (kRealMaximo bytes); returns the length.
 constexpr size_t kRealMaximo = 320;
+size_t EscreveReal(double valor, char *destino);
+
+// "    <tag>value</tag>\n" for a single-precision value printed with "%.2f".
+[[gnu::always_inline]] inline void AnexaReal(std::string_view abre, double valor,
+                                             std::string_view fecha) {
+    char numero[kRealMaximo];
+    const size_t n = EscreveReal(valor, numero);
+    Anexa(abre, std::string_view(numero, n), fecha);
+}
+
+[[gnu::always_inline]] inline void AnexaInteiro(std::string_view abre, int valor,
+                                                std::string_view fecha) {
+    char numero[16];
+    const char *fim = std::to_chars(numero, numero + sizeof numero, valor).ptr;
+    Anexa(abre, std::string_view(numero, static_cast<size_t>(fim - numero)), fecha);
+}
+
+// A text child line, with the XML-special characters escaped.
+[[gnu::always_inline]] inline void AnexaTexto(std::string_view abre, std::string_view valor,
+                                              std::string_view fecha) {
+    if (escapado.size() < kMaiorEntidade * valor.size())
+        escapado.resize(kMaiorEntidade * valor.size());
+    const size_t n = EscapaXmlEm(valor, escapado.data());
+    Anexa(abre, std::string_view(escapado.data(), n), fecha);
+}
+
 size_t EscreveReal(double valor, char *destino) {
     // "%.2f" rounds the exact binary value to hundredths, ties to even. For
     // |valor| below 2^56 that is integer arithmetic on the significand: valor
@@ -237,9 +294,21 @@ void Rotacao(int) {}
 void Rotacao2(int) {}
 
 void ImprimePdf() {
-    for (Lista *no = InicioLista(pdf); no != nullptr; no = no->next)
+    Lista *no = InicioLista(pdf);
+    while (no != nullptr) {
+        Lista *seguinte = no->next;
         EscreveSaida(no->text);
-    pdf = LiberaLista(pdf);
+        if (reserva_tamanho < kReservaMaxima) {
+            no->next = reserva;
+            reserva = no;
+            ++reserva_tamanho;
+        } else {
+            std::free(no->text);
+            std::free(no);
+        }
+        no = seguinte;
+    }
+    pdf = nullptr;
     pdf_fim = nullptr;
 }
 

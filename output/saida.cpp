@@ -14,9 +14,11 @@ namespace {
 int saida_fd = STDOUT_FILENO;
 bool saida_propria = false;  // the descriptor was opened here and is closed here
 bool saida_falhou = false;
-std::string saida_buf;
-
+// The bytes not yet written. A plain array: the page buffer is flushed one
+// fragment at a time, so an append must cost little more than its copy.
 constexpr size_t kLimiteBuffer = 1 << 16;
+char saida_buf[kLimiteBuffer];
+size_t saida_usado = 0;
 
 void GravaTudo(const char *p, size_t n)
 {
@@ -38,22 +40,23 @@ void GravaTudo(const char *p, size_t n)
 
 void Esvazia()
 {
-    if (!saida_buf.empty()) GravaTudo(saida_buf.data(), saida_buf.size());
-    saida_buf.clear();
+    if (saida_usado > 0) GravaTudo(saida_buf, saida_usado);
+    saida_usado = 0;
 }
 
 }  // namespace
 
 void EscreveSaida(std::string_view bytes)
 {
-    if (saida_buf.size() + bytes.size() > kLimiteBuffer) {
+    if (bytes.size() > kLimiteBuffer - saida_usado) {
         Esvazia();
         if (bytes.size() > kLimiteBuffer) {
             GravaTudo(bytes.data(), bytes.size());
             return;
         }
     }
-    saida_buf.append(bytes);
+    if (!bytes.empty()) std::memcpy(saida_buf + saida_usado, bytes.data(), bytes.size());
+    saida_usado += bytes.size();
 }
 
 void EscreveSaidaF(const char *formato, ...)
@@ -95,7 +98,7 @@ int DescarregaSaida()
 
 void SaidaDescritor(int fd)
 {
-    saida_buf.clear();
+    saida_usado = 0;
     if (saida_propria) ::close(saida_fd);
     saida_fd = fd;
     saida_propria = false;
