@@ -15,6 +15,8 @@ void md5(float x, float y, std::string_view fonte, std::string_view atrib,
 // format begins with '-' is not read.
 void md5v(float x, float y, std::string_view fonte, std::string_view atrib,
           const std::array<std::string, 6> &formatos, const std::array<std::string, 6> &valores);
+// The MD5 digest (RFC 1321) of the bytes of `dados`.
+void DigestoMD5(std::string_view dados, unsigned char digest[16]);
 // Rewrites 32 hexadecimal digits in place as eight groups of four joined by
 // full stops; `hex` has room for 40 bytes.
 void formata(char *hex);

@@ -123,6 +123,61 @@ TEST_F(Md5, LongFontTextIsRememberedWhole) {
     EXPECT_NE(Assina(1, 1, "A10xy", "", "abc").find("\x1b(s10V"), std::string::npos);
 }
 
+std::string Hex(std::string_view dados) {
+    unsigned char digest[16];
+    DigestoMD5(dados, digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : digest) {
+        s += kHex[b >> 4];
+        s += kHex[b & 0xF];
+    }
+    return s;
+}
+
+TEST(DigestoMD5, SuiteOfTheStandard) {
+    struct Caso {
+        const char *dados;
+        const char *digest;
+    };
+    const Caso casos[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(Hex(c.dados), c.digest) << '"' << c.dados << '"';
+}
+
+TEST(DigestoMD5, LengthsAroundTheBlockBoundaries) {
+    // Byte i is (7 i + 3) mod 256, every byte value and NUL among them; the
+    // tail and its length field fill one block or spill into a second.
+    struct Caso {
+        size_t tamanho;
+        const char *digest;
+    };
+    const Caso casos[] = {
+        {55, "52c0e574e1198de5fe3f8f11440dcb1b"},  {56, "46c9907fc908ee68b1e7b8e71286a518"},
+        {57, "1c805dd236c35cab25fcb1bc73802c51"},  {63, "a62f6d59e837867693f042f5b8f5a236"},
+        {64, "7160b8fb5e9e4023d549c3971fbaeead"},  {65, "70bd662e7aefbda85a0f7244167b7897"},
+        {119, "e84905d4214f4d1ca56c2cdcc152b143"}, {120, "e3eb5a6c8669ea01a8c185b8abc8a5dc"},
+        {128, "10b2da1a82f16d99a81a7203fe9f02cb"}, {255, "63bada79fee9101a5abc3841d5de0b11"},
+        {279, "63ef5fc665f8290aef0c34855b6efcea"},
+    };
+    for (const Caso &c : casos) {
+        std::string dados;
+        for (size_t i = 0; i < c.tamanho; ++i)
+            dados += static_cast<char>((i * 7 + 3) % 256);
+        EXPECT_EQ(Hex(dados), c.digest) << c.tamanho << " bytes";
+    }
+}
+
 TEST(Formata, GroupsTheDigitsInPlace) {
     char hex[40];
     std::memcpy(hex, "900150983cd24fb0d6963f7d28e17f72", 33);
