@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "driver/temporario.h"
@@ -24,16 +26,61 @@ std::string adiante;  // pieces read by the trailing-break look-ahead
 // several pieces and each is treated as a line of its own.
 constexpr size_t kTamanhoPedaco = 254;
 
+// The spool is read through a buffer of this module's own, over the
+// descriptor of `entrada`: a piece is found with one search for its line feed
+// instead of a call per byte, and the look-ahead's return to where it started
+// is, as a rule, a move inside the buffer.
+constexpr size_t kTamanhoBuffer = 1 << 16;
+char buffer[kTamanhoBuffer];
+off_t base = 0;    // spool offset of buffer[0]
+size_t cheio = 0;  // bytes of the buffer that hold spool data
+size_t pos = 0;    // next byte to take, an index into the buffer
+
+void ZeraBuffer(off_t offset) {
+    base = offset;
+    cheio = 0;
+    pos = 0;
+}
+
+// Refills the buffer after its last byte; false at the end of the input or on
+// a read error, which ends the input as well.
+bool Enche() {
+    ZeraBuffer(base + static_cast<off_t>(cheio));
+    for (;;) {
+        ssize_t n = ::read(fileno(entrada), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        cheio = static_cast<size_t>(n);
+        return true;
+    }
+}
+
+off_t Posicao() {
+    return base + static_cast<off_t>(pos);
+}
+
+void Move(off_t offset) {
+    if (offset >= base && offset <= base + static_cast<off_t>(cheio)) {
+        pos = static_cast<size_t>(offset - base);
+    } else if (::lseek(fileno(entrada), offset, SEEK_SET) == offset) {
+        ZeraBuffer(offset);
+    }
+}
+
 // Reads the next piece: bytes up to and including a line feed, at most 254 of
 // them. Works by length, so NUL bytes are ordinary bytes. False at the end of
 // the input (or on a read error) with nothing read.
 bool LePedaco(std::string &pedaco) {
     pedaco.clear();
     while (pedaco.size() < kTamanhoPedaco) {
-        int c = getc_unlocked(entrada);
-        if (c == EOF) break;
-        pedaco.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        if (pos == cheio && !Enche()) break;
+        const char *inicio = buffer + pos;
+        const size_t janela = std::min(cheio - pos, kTamanhoPedaco - pedaco.size());
+        const char *nl = static_cast<const char *>(std::memchr(inicio, '\n', janela));
+        const size_t n = nl != nullptr ? static_cast<size_t>(nl - inicio) + 1 : janela;
+        pedaco.append(inicio, n);
+        pos += n;
+        if (nl != nullptr) break;
     }
     return !pedaco.empty();
 }
@@ -60,13 +107,13 @@ off_t conteudo_em = -1;
 // read stay consumed and the result is false; otherwise the spool is put
 // back where the look-ahead started.
 bool HaConteudoAdiante() {
-    off_t inicio = ftello(entrada);
+    off_t inicio = Posicao();
     if (conteudo_em >= 0 && inicio <= conteudo_em) return true;
     off_t posicao = inicio;
     while (LePedaco(adiante)) {
         if (TemConteudo(adiante)) {
             conteudo_em = posicao;
-            fseeko(entrada, inicio, SEEK_SET);
+            Move(inicio);
             return true;
         }
         posicao += static_cast<off_t>(adiante.size());
@@ -75,18 +122,29 @@ bool HaConteudoAdiante() {
 }
 
 void Grava(std::string_view s) {
-    std::fwrite(s.data(), 1, s.size(), pagina);
+    // The page file is this module's alone: no lock to take for each piece.
+    fwrite_unlocked(s.data(), 1, s.size(), pagina);
 }
 
 constexpr std::string_view kQuebraPagina = "\f\n";
 constexpr std::string_view kSaltaPagina = "SALTA_PAGINA";
+
+// Whether the word SALTA_PAGINA stands anywhere in `t`. The search goes by its
+// underscore, which report text seldom holds, where find would stop at every S.
+bool ContemSaltaPagina(std::string_view t) {
+    constexpr size_t kSublinhado = 5;  // "SALTA_PAGINA"[5]
+    for (size_t i = t.find('_', kSublinhado); i != std::string_view::npos; i = t.find('_', i + 1)) {
+        if (t.substr(i - kSublinhado, kSaltaPagina.size()) == kSaltaPagina) return true;
+    }
+    return false;
+}
 
 // A text that may end the job with a page break no content follows. A form
 // feed with a letter or digit after it on the same line is never such a break.
 bool PodeSerQuebraFinal(std::string_view t) {
     size_t ff = t.find('\f');
     if (ff != std::string_view::npos) return !TemConteudo(t.substr(ff + 1));
-    return t.find(kSaltaPagina) != std::string_view::npos;
+    return ContemSaltaPagina(t);
 }
 
 void TestaPrimeiroTexto(std::string_view t, Divisao &d) {
@@ -243,6 +301,7 @@ int AbreSpool(const char *nome, std::string &msg) {
     }
     entrada = f;
     entrada_propria = !padrao;
+    ZeraBuffer(::lseek(fileno(f), 0, SEEK_CUR));
     return 0;
 }
 
@@ -264,15 +323,19 @@ int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int
 
 bool SpoolNoFim() {
     if (entrada == nullptr) return true;
-    off_t posicao = ftello(entrada);
-    if (fseeko(entrada, 0, SEEK_END) != 0) return true;
-    off_t tamanho = ftello(entrada);
-    fseeko(entrada, posicao, SEEK_SET);
-    return posicao == tamanho;
+    // The descriptor stands at the end of the buffered data; it goes back
+    // there after the size has been taken.
+    const int fd = fileno(entrada);
+    const off_t lido = base + static_cast<off_t>(cheio);
+    off_t tamanho = ::lseek(fd, 0, SEEK_END);
+    if (tamanho < 0) return true;
+    ::lseek(fd, lido, SEEK_SET);
+    return Posicao() == tamanho;
 }
 
 void FechaSpool() {
     if (entrada != nullptr && entrada_propria) std::fclose(entrada);
     entrada = nullptr;
     entrada_propria = false;
+    ZeraBuffer(0);
 }
