@@ -12,9 +12,13 @@
 #include <emmintrin.h>
 #endif
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,17 +44,91 @@ int dad = -1;
 bool dad_posicionavel = false;  // a pipe cannot be repositioned: every move fails
 constexpr size_t kTamanhoBuffer = 1 << 16;
 char buffer[kTamanhoBuffer];
-long base = 0;       // file offset of buffer[0]
-size_t cheio = 0;    // bytes of the buffer that hold file data
-size_t pos = 0;      // next byte to deliver, an index into the buffer
+long base = 0;     // file offset of buffer[0]
+size_t cheio = 0;  // bytes of the buffer that hold file data
+size_t pos = 0;    // next byte to deliver, an index into the buffer
 
 Lista *varsfim = nullptr;  // last entry of `vars`, for constant-time captures
+
+// Entries of earlier pages, their texts included, kept for the pages to come:
+// every page captures its variables anew, and two allocations and two frees
+// for each entry were a good part of a capture.
+// Chained by `next`; a plain pointer, so they stay reachable until the end.
+Lista *reserva_vars = nullptr;
+size_t reserva_vars_tamanho = 0;
+constexpr size_t kReservaMaxima = 1 << 12;
+constexpr size_t kEntradaMinima = 64;  // a name field and a short value
+
+void EsqueceVars() {
+    Lista *v = InicioLista(vars);
+    while (v != nullptr) {
+        Lista *seguinte = v->next;
+        if (reserva_vars_tamanho < kReservaMaxima) {
+            v->next = reserva_vars;
+            reserva_vars = v;
+            ++reserva_vars_tamanho;
+        } else {
+            std::free(v->text);
+            std::free(v);
+        }
+        v = seguinte;
+    }
+    vars = nullptr;
+    varsfim = nullptr;
+}
+
+// Appends an entry of `n` bytes to `vars`, in a node of the reserve when
+// there is one.
+void AnexaVar(const char *texto, size_t n) {
+    if (reserva_vars == nullptr) {
+        AnexaLista(&vars, &varsfim, texto, n);
+        return;
+    }
+    Lista *no = reserva_vars;
+    if (malloc_usable_size(no->text) < n + 1) {
+        char *maior = static_cast<char *>(std::realloc(no->text, std::max(n + 1, kEntradaMinima)));
+        if (maior == nullptr) {
+            AnexaLista(&vars, &varsfim, texto, n);
+            return;
+        }
+        no->text = maior;
+    }
+    reserva_vars = no->next;
+    --reserva_vars_tamanho;
+    std::memcpy(no->text, texto, n);
+    no->text[n] = '\0';
+    // As AnexaLista does: an emptied list starts anew, a stale tail is found again.
+    Lista *ultimo = nullptr;
+    if (vars != nullptr)
+        ultimo = varsfim != nullptr && varsfim->next == nullptr ? varsfim : FimLista(vars);
+    no->next = nullptr;
+    no->previous = ultimo;
+    if (ultimo != nullptr)
+        ultimo->next = no;
+    else
+        vars = no;
+    varsfim = no;
+}
 
 void EsqueceSecoesEVars() {
     for (long &s : secoes)
         s = 0;
-    vars = LiberaLista(vars);
-    varsfim = nullptr;
+    EsqueceVars();
+}
+
+// LeInteiro over a piece of text that need not be terminated: blanks, a
+// sign, the digits up to the first other character, clamped to the int range.
+int InteiroDe(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+        ++i;
+    bool negativo = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
+    long long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        if (v <= INT_MAX) v = v * 10 + (s[i] - '0');
+    if (negativo) return v > INT_MAX ? INT_MIN : static_cast<int>(-v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
 long Posicao() {
@@ -132,8 +210,7 @@ bool EhPasta(std::FILE *f) {
 
 void FechaDados() {
     Fecha();
-    vars = LiberaLista(vars);
-    varsfim = nullptr;
+    EsqueceVars();
 }
 
 void ZeraLeitor() {
@@ -290,37 +367,50 @@ void LeDados(int secao, std::string &campo) {
     campo = linha;
 }
 
-void SetaVar(std::string_view linha, std::string_view spec) {
-    std::string_view nome = spec;
-    std::string inicio;
-    std::string tamanho;
-    if (size_t p = spec.find(':'); p != std::string_view::npos) {
-        nome = spec.substr(0, p);
-        std::string_view resto = spec.substr(p + 1);
+void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho) {
+    nome = token;
+    std::string_view ini;
+    std::string_view tam;
+    if (size_t p = token.find(':'); p != std::string_view::npos) {
+        nome = token.substr(0, p);
+        std::string_view resto = token.substr(p + 1);
         if (size_t q = resto.find(':'); q != std::string_view::npos) {
-            inicio = resto.substr(0, q);
-            tamanho = resto.substr(q + 1);
+            ini = resto.substr(0, q);
+            tam = resto.substr(q + 1);
         } else {
-            inicio = resto;
+            ini = resto;
         }
     }
     if (nome.size() > kNomeVar) nome = nome.substr(0, kNomeVar);
-    int ini = LeInteiro(inicio.c_str());
-    int tam = LeInteiro(tamanho.c_str());
+    inicio = InteiroDe(ini);
+    tamanho = InteiroDe(tam);
+}
 
-    std::string entrada(nome);
+void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho) {
+    static std::string entrada;  // reused: a page captures many variables
+    entrada.assign(nome);
     entrada.resize(kNomeVar, ' ');
-    if (ini >= 1 && tam >= 1 && static_cast<size_t>(ini) <= linha.size()) {
-        entrada += linha.substr(static_cast<size_t>(ini) - 1, static_cast<size_t>(tam));
+    if (inicio >= 1 && tamanho >= 1 && static_cast<size_t>(inicio) <= linha.size()) {
+        entrada += linha.substr(static_cast<size_t>(inicio) - 1, static_cast<size_t>(tamanho));
     }
-    AnexaLista(&vars, &varsfim, entrada.data(), entrada.size());
+    AnexaVar(entrada.data(), entrada.size());
+}
+
+void SetaVar(std::string_view linha, std::string_view captura) {
+    std::string_view nome;
+    int inicio;
+    int tamanho;
+    SeparaCaptura(captura, nome, inicio, tamanho);
+    IncluiVar(linha, nome, inicio, tamanho);
 }
 
 void LeVar(std::string_view nome, std::string &valor) {
     valor.clear();
     if (nome.size() > kNomeVar) nome = nome.substr(0, kNomeVar);
     for (Lista *v = vars; v != nullptr; v = v->next) {
-        if (std::strncmp(v->text, nome.data(), nome.size()) == 0) {
+        // The first character settles most entries without a call.
+        if (nome.empty() ||
+            (v->text[0] == nome[0] && std::strncmp(v->text, nome.data(), nome.size()) == 0)) {
             valor = v->text + kNomeVar;
             return;
         }

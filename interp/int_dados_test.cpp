@@ -143,8 +143,11 @@ TEST_F(Leitor, ReadlineAgreesWithTheByteRulesOverAFileOfManyBuffers) {
         const size_t n = proximo() % 301;
         for (size_t i = 0; i < n; ++i) {
             const uint32_t r = proximo() % 1000;
-            dados += r == 0 ? '\r' : r == 1 ? ':' : r == 2 ? '\f' : r == 3 ? '\0'
-                                                                     : static_cast<char>('a' + r % 26);
+            dados += r == 0   ? '\r'
+                     : r == 1 ? ':'
+                     : r == 2 ? '\f'
+                     : r == 3 ? '\0'
+                              : static_cast<char>('a' + r % 26);
         }
         dados += proximo() % 10 == 0 ? "\r\n" : "\n";
     }

@@ -90,6 +90,13 @@ struct Objeto {
     std::vector<int> inteiros;    // LeInteiro of each token
     Comando comando = Comando::Nenhum;
     int passo = -1;
+    // CAPTURA: each capture token taken apart, its name kept as a length.
+    struct Recorte {
+        size_t tamanho_nome;
+        int inicio;
+        int tamanho;
+    };
+    std::vector<Recorte> recortes;
 };
 
 void Prepara(Objeto &obj, const char *texto) {
@@ -111,6 +118,16 @@ void Prepara(Objeto &obj, const char *texto) {
             if (obj.tokens[0] == c.nome) obj.comando = c.comando;
     }
     obj.passo = PassoDe(obj.comando);
+    obj.recortes.clear();
+    if (obj.comando == Comando::Captura) {
+        for (size_t i = 2; i < obj.tokens.size(); ++i) {
+            std::string_view nome;
+            Objeto::Recorte recorte;
+            SeparaCaptura(obj.tokens[i], nome, recorte.inicio, recorte.tamanho);
+            recorte.tamanho_nome = nome.size();
+            obj.recortes.push_back(recorte);
+        }
+    }
 }
 
 // Prepared lines by position: one slot for each of the four object lists and
@@ -217,10 +234,13 @@ void Passo2() {
             break;
         case Comando::Captura:
             if (!Tem(2)) return;
-            // One data line; every spec cuts its variable out of that same line.
+            // One data line; every capture token cuts its variable out of that same line.
             LeDados(Inteiro(1), campo);
-            for (size_t i = 2; i < obj->tokens.size(); ++i)
-                SetaVar(campo, obj->tokens[i]);
+            for (size_t i = 2; i < obj->tokens.size(); ++i) {
+                const Objeto::Recorte &r = obj->recortes[i - 2];
+                IncluiVar(campo, T(static_cast<int>(i)).substr(0, r.tamanho_nome), r.inicio,
+                          r.tamanho);
+            }
             break;
         case Comando::Texto:
             if (!Tem(6)) return;

@@ -73,6 +73,11 @@ void Interpreta(Lista *lista, std::string &msg);
 int readline(char *linha);
 void LeDados(int secao, std::string &campo);
 void SetaVar(std::string_view linha, std::string_view spec);
+// SetaVar in two halves, so that a capture token read once can serve every
+// page: the name (a prefix of the token, at most kNomeVar characters), start
+// and length of the token; and the entry made from them.
+void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho);
+void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho);
 void LeVar(std::string_view nome, std::string &valor);
 
 // The data name that SalvaObjetos writes for a format saved at `caminho`
