@@ -295,9 +295,9 @@ void Rotacao2(int) {}
 
 void ImprimePdf() {
     Lista *no = InicioLista(pdf);
+    EscreveSaidaLista(no);
     while (no != nullptr) {
         Lista *seguinte = no->next;
-        EscreveSaida(no->text);
         if (reserva_tamanho < kReservaMaxima) {
             no->next = reserva;
             reserva = no;

@@ -59,6 +59,19 @@ void EscreveSaida(std::string_view bytes)
     saida_usado += bytes.size();
 }
 
+void EscreveSaidaLista(const Lista *no)
+{
+    for (; no != nullptr; no = no->next) {
+        const size_t n = std::strlen(no->text);
+        if (n > kLimiteBuffer - saida_usado) {
+            EscreveSaida(std::string_view(no->text, n));
+            continue;
+        }
+        std::memcpy(saida_buf + saida_usado, no->text, n);
+        saida_usado += n;
+    }
+}
+
 void EscreveSaidaF(const char *formato, ...)
 {
     char local[512];

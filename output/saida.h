@@ -5,8 +5,13 @@
 
 #include <string_view>
 
+#include "support/cla.h"
+
 // Appends bytes to the stream (buffered; see DescarregaSaida).
 void EscreveSaida(std::string_view bytes);
+// Appends the texts of `no` and of every node after it, in order: a flush of
+// the page buffer in one call rather than one per fragment.
+void EscreveSaidaLista(const Lista *no);
 // printf-style convenience over EscreveSaida.
 void EscreveSaidaF(const char *formato, ...) __attribute__((format(printf, 1, 2)));
 
