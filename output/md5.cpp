@@ -1,12 +1,13 @@
 #include "output/md5.h"
 
-#include <bit>
+#include <openssl/evp.h>
+
 #include <charconv>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "output/imp.h"
 #include "output/saida.h"
@@ -74,83 +75,32 @@ char *Sequencia(char *d, std::string_view abre, int valor, std::string_view fech
     return d + fecha.size();
 }
 
-// MD5 (RFC 1321): the sine table, the shift of each step, and one 64-byte
-// block folded into the state.
-constexpr uint32_t kSeno[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+// One context and one looked-up digest method serve every signature of the
+// run: looking MD5 up and building a context per call cost more than hashing
+// the short texts themselves.
+struct LiberaMetodo {
+    void operator()(EVP_MD *m) const { EVP_MD_free(m); }
 };
-constexpr int kGiro[64] = {
-    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
-    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
-    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
+struct LiberaContexto {
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
 };
-
-// One step: a += f(b, c, d) + m[g] + kSeno[i], rotated, plus b; then the
-// four words turn round. Unrolled by the compiler, one round at a time.
-template <typename F>
-inline void Rodada(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, const uint32_t *m, int i0,
-                   int passo, int inicio, F f) {
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) {
-        const int i = i0 + k;
-        const uint32_t soma = a + f(b, c, d) + kSeno[i] + m[(inicio + passo * k) % 16];
-        a = d;
-        d = c;
-        c = b;
-        b += std::rotl(soma, kGiro[i]);
-    }
-}
-
-void BlocoMD5(uint32_t estado[4], const unsigned char *bloco) {
-    uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
-        m[i] = static_cast<uint32_t>(bloco[4 * i]) | static_cast<uint32_t>(bloco[4 * i + 1]) << 8 |
-               static_cast<uint32_t>(bloco[4 * i + 2]) << 16 |
-               static_cast<uint32_t>(bloco[4 * i + 3]) << 24;
-    uint32_t a = estado[0], b = estado[1], c = estado[2], d = estado[3];
-    Rodada(a, b, c, d, m, 0, 1, 0,
-           [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); });
-    Rodada(a, b, c, d, m, 16, 5, 1,
-           [](uint32_t x, uint32_t y, uint32_t z) { return (z & x) | (~z & y); });
-    Rodada(a, b, c, d, m, 32, 3, 5, [](uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; });
-    Rodada(a, b, c, d, m, 48, 7, 0,
-           [](uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); });
-    estado[0] += a;
-    estado[1] += b;
-    estado[2] += c;
-    estado[3] += d;
-}
 
 }  // namespace
 
 void DigestoMD5(std::string_view dados, unsigned char digest[16]) {
-    uint32_t estado[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    const auto *p = reinterpret_cast<const unsigned char *>(dados.data());
-    const size_t n = dados.size();
-    size_t feito = 0;
-    for (; feito + 64 <= n; feito += 64)
-        BlocoMD5(estado, p + feito);
-    // The tail, the 0x80 byte, zeros up to 56 mod 64, then the length in bits.
-    unsigned char resto[128] = {};
-    const size_t sobra = n - feito;
-    if (sobra > 0) std::memcpy(resto, p + feito, sobra);
-    resto[sobra] = 0x80;
-    const size_t total = sobra < 56 ? 64 : 128;
-    const uint64_t bits = static_cast<uint64_t>(n) * 8;
-    for (int i = 0; i < 8; ++i)
-        resto[total - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
-    BlocoMD5(estado, resto);
-    if (total == 128) BlocoMD5(estado, resto + 64);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = static_cast<unsigned char>(estado[i] >> (8 * j));
+    static const std::unique_ptr<EVP_MD, LiberaMetodo> metodo(
+        EVP_MD_fetch(nullptr, "MD5", nullptr));
+    static const std::unique_ptr<EVP_MD_CTX, LiberaContexto> contexto(EVP_MD_CTX_new());
+    unsigned int tamanho = 0;
+    if (metodo == nullptr || contexto == nullptr ||
+        EVP_DigestInit_ex2(contexto.get(), metodo.get(), nullptr) != 1 ||
+        EVP_DigestUpdate(contexto.get(), dados.data(), dados.size()) != 1 ||
+        EVP_DigestFinal_ex(contexto.get(), digest, &tamanho) != 1 || tamanho != 16) {
+        // Only a crypto library with MD5 disabled gets here; a wrong signature
+        // must never be printed in its place.
+        std::fputs("Erro no calculo do MD5\n", stderr);
+        std::exit(255);
+    }
 }
 
 void formata(char *hex) {
