@@ -145,9 +145,10 @@ set grid
 set key top left
 set title 'time per page against N'
 set xlabel 'N (pages)'
-set ylabel 'µs per page'
-set yrange [0:*]
+set ylabel 'µs per page (log scale)'
+set logscale y
 plot {pag}
+unset logscale y
 set title 'time per object against K'
 set xlabel 'K (variable objects; 10 fixed more per page)'
 set ylabel 'µs per object'
