@@ -30,6 +30,9 @@ def num(x):
 def main(dados, pasta):
     linhas = le(dados)
     ens = {int(r["N"]): r for r in linhas if r["ferramenta"] == "enscript"}
+    # Rows "alternado": the median ratio of the two programs timed in turns
+    # (tempo_s), its least (desvio_s) and greatest (rss_kib) value.
+    alt = {int(r["N"]): r for r in linhas if r["ferramenta"] == "alternado"}
     fol = [r for r in linhas if r["ferramenta"] == "folimar"]
     for r in fol:
         r["n"] = int(r["N"])
@@ -62,8 +65,8 @@ def main(dados, pasta):
     md.append("enscript on the same spools (`enscript -q -p - spool`, PostScript to /dev/null):")
     md.append("")
     md.append("| N pages | runs | wall s | pages/s | spool MB/s | peak RSS MiB "
-              "| folimar K=100 pages/s ÷ enscript pages/s |")
-    md.append("|---:|---:|---:|---:|---:|---:|---:|")
+              "| folimar K=100 pages/s ÷ enscript pages/s | the same, timed in turns: median (range) |")
+    md.append("|---:|---:|---:|---:|---:|---:|---:|---:|")
     razoes = {}
     for n, r in sorted(ens.items()):
         t = float(r["tempo_s"])
@@ -71,9 +74,14 @@ def main(dados, pasta):
         razao = f"{(n / f100[0]['t']) / (n / t):.2f}" if f100 else "-"
         if f100:
             razoes[n] = (n / f100[0]["t"]) / (n / t)
+        turnos = "-"
+        if n in alt:
+            a = alt[n]
+            turnos = (f"{float(a['tempo_s']):.2f} ({float(a['desvio_s']):.2f} to "
+                      f"{float(a['rss_kib']):.2f}, {a['execucoes']} rounds)")
         md.append(f"| {num(n)} | {r['execucoes']} | {t:.3f} | {num(n / t)} "
                   f"| {int(r['bytes_spool']) / t / 1e6:.1f} | {int(r['rss_kib']) / 1024:.1f} "
-                  f"| {razao} |")
+                  f"| {razao} | {turnos} |")
     md.append("")
 
     md.append("## Targets")
@@ -87,6 +95,10 @@ def main(dados, pasta):
     if razoes:
         pior = min(razoes.values())
         md.append(f"- Pages per second against enscript, K=100: lowest ratio {pior:.2f} "
+                  f"(target at least 3): {'met' if pior >= 3 else 'NOT met'}.")
+    if alt:
+        pior = min(float(a["tempo_s"]) for a in alt.values())
+        md.append(f"- The same, timed in turns: lowest median ratio {pior:.2f} "
                   f"(target at least 3): {'met' if pior >= 3 else 'NOT met'}.")
     ns = sorted({r["n"] for r in simples})
     ks = sorted({r["k"] for r in simples})
