@@ -35,7 +35,6 @@ void FechaLogDbg()
     dbg = nullptr;
 }
 
-bool LogDbgAtivo() { return true; }
 
 #else
 
@@ -73,6 +72,5 @@ void TraceValor(std::string_view nome, std::string_view valor)
 void LogDbg(const char *, ...) {}
 void AbreLogDbg() {}
 void FechaLogDbg() {}
-bool LogDbgAtivo() { return false; }
 
 #endif

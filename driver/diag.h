@@ -18,5 +18,3 @@ void LogDbg(const char *formato, ...) __attribute__((format(printf, 1, 2)));
 // A log that cannot be created is simply not written.
 void AbreLogDbg();
 void FechaLogDbg();
-// True in the debug-log build.
-bool LogDbgAtivo();
