@@ -35,7 +35,6 @@ void FechaLogDbg()
     dbg = nullptr;
 }
 
-
 #else
 
 void Trace(const char *formato, ...)
