@@ -86,6 +86,9 @@ void EscreveUso() {
 int CriaArquivoPagina(std::FILE *&pagina) {
     int fd = CriaArquivoTemporario(nome_pagina);
     pagina = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    // The whole spool passes through this file: large writes, not one
+    // system call per 4 KiB.
+    if (pagina != nullptr) std::setvbuf(pagina, nullptr, _IOFBF, 1 << 16);
     if (pagina == nullptr) {
         if (fd >= 0) ::close(fd);
         Erro("Erro na criacao do arquivo temporario [" + nome_pagina + "]\n");

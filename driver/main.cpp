@@ -1,6 +1,8 @@
 #include <csignal>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "driver/folimar.h"
 
@@ -14,6 +16,14 @@ namespace {
 // output ahead of a trace line written before it.
 char buffer_erro[1 << 16];
 
+// Memory runs out only on a machine already in trouble; the run ends as the
+// string list's own allocation failure ends it, through exit, so the output
+// written so far is flushed and the page file removed.
+void SemMemoria() {
+    std::fputs("Memoria insuficiente\n", stderr);
+    std::exit(255);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -22,5 +32,6 @@ int main(int argc, char **argv) {
     // with EPIPE instead of killing the process, so the run ends through its
     // usual exit: a message, status 255, and no page file left behind.
     std::signal(SIGPIPE, SIG_IGN);
+    std::set_new_handler(SemMemoria);
     return ExecutaFolimar(argc, argv);
 }

@@ -40,6 +40,7 @@ char Combina(const Acento &a, char letra) {
     return letra;
 }
 
+#ifndef __SSE2__
 // The five characters that XML escapes.
 constexpr auto kReservado = [] {
     std::array<bool, 256> t{};
@@ -47,28 +48,82 @@ constexpr auto kReservado = [] {
         t[c] = true;
     return t;
 }();
+#endif
 
-// Index of the first of the five characters at or after `i`, or `n`.
+#ifdef __SSE2__
+// Bit k set when byte k of the 16 at `p` is one of the five, or NUL when asked.
+template <bool kNulo>
+int Achados(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i a = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('<')))),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    if constexpr (kNulo) a = _mm_or_si128(a, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    return _mm_movemask_epi8(a);
+}
+#endif
+
+// Index of the first of the five characters (or of a NUL byte, with kNulo) at
+// or after `i`, or `n`.
+template <bool kNulo>
 size_t ProximoReservado(const char *p, size_t i, size_t n) {
 #ifdef __SSE2__
-    const __m128i aspas = _mm_set1_epi8('"');
-    const __m128i e_comercial = _mm_set1_epi8('&');
-    const __m128i apostrofo = _mm_set1_epi8('\'');
-    const __m128i menor = _mm_set1_epi8('<');
-    const __m128i maior = _mm_set1_epi8('>');
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i achados = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, aspas), _mm_cmpeq_epi8(v, e_comercial)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, apostrofo), _mm_cmpeq_epi8(v, menor))),
-            _mm_cmpeq_epi8(v, maior));
-        const int mascara = _mm_movemask_epi8(achados);
+        const int mascara = Achados<kNulo>(p + i);
         if (mascara != 0) return i + static_cast<size_t>(__builtin_ctz(mascara));
     }
-#endif
-    for (; i < n; ++i)
-        if (kReservado[static_cast<unsigned char>(p[i])]) return i;
+    // Most texts are short (a font, an attribute, a field): the rest is
+    // looked at in one step too, from a copy, the bytes past the end masked off.
+    if (i < n) {
+        char bloco[16] = {};
+        std::memcpy(bloco, p + i, n - i);
+        const int mascara = Achados<kNulo>(bloco) & ((1 << (n - i)) - 1);
+        return mascara != 0 ? i + static_cast<size_t>(__builtin_ctz(mascara)) : n;
+    }
     return n;
+#else
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (kReservado[c] || (kNulo && c == 0)) return i;
+    }
+    return n;
+#endif
+}
+
+// The entity of one of the five reserved characters.
+std::string_view Entidade(char c) {
+    switch (c) {
+        case '"':
+            return "&quot;";
+        case '&':
+            return "&amp;";
+        case '\'':
+            return "&apos;";
+        case '<':
+            return "&lt;";
+        default:
+            return "&gt;";
+    }
+}
+
+// EscapaXml, stopping at the first NUL byte when kNulo; returns where it
+// stopped.
+template <bool kNulo>
+size_t EscapaAte(std::string_view texto, std::string &destino) {
+    // Appended run by run: the page buffer grows by what is written, with no
+    // room made first for the worst case.
+    const char *const p = texto.data();
+    const size_t n = texto.size();
+    size_t inicio = 0;
+    for (size_t i = 0;; ++i) {
+        i = ProximoReservado<kNulo>(p, i, n);
+        destino.append(p + inicio, i - inicio);
+        if (i == n || (kNulo && p[i] == '\0')) return i;
+        destino.append(Entidade(p[i]));
+        inicio = i + 1;
+    }
 }
 
 }  // namespace
@@ -118,39 +173,23 @@ size_t EscapaXmlEm(std::string_view texto, char *destino) {
     const size_t n = texto.size();
     char *d = destino;
     size_t inicio = 0;
-    size_t i = 0;
-    for (;;) {
-        i = ProximoReservado(p, i, n);
+    for (size_t i = 0;; ++i) {
+        i = ProximoReservado<false>(p, i, n);
         if (i > inicio) std::memcpy(d, p + inicio, i - inicio);
         d += i - inicio;
         if (i == n) break;
-        std::string_view entidade;
-        switch (p[i]) {
-            case '"':
-                entidade = "&quot;";
-                break;
-            case '&':
-                entidade = "&amp;";
-                break;
-            case '\'':
-                entidade = "&apos;";
-                break;
-            case '<':
-                entidade = "&lt;";
-                break;
-            default:
-                entidade = "&gt;";
-                break;
-        }
+        const std::string_view entidade = Entidade(p[i]);
         std::memcpy(d, entidade.data(), entidade.size());
         d += entidade.size();
-        inicio = ++i;
+        inicio = i + 1;
     }
     return static_cast<size_t>(d - destino);
 }
 
 void EscapaXml(std::string_view texto, std::string &destino) {
-    const size_t antes = destino.size();
-    destino.resize(antes + kMaiorEntidade * texto.size());
-    destino.resize(antes + EscapaXmlEm(texto, destino.data() + antes));
+    EscapaAte<false>(texto, destino);
+}
+
+bool EscapaXmlAteNulo(std::string_view texto, std::string &destino) {
+    return EscapaAte<true>(texto, destino) == texto.size();
 }

@@ -133,4 +133,29 @@ TEST(EscapaXml, AppendsToWhatIsThere) {
     EXPECT_EQ(saida, "<buf>a&lt;b");
 }
 
+TEST(EscapaXml, NulVariantStopsAtTheFirstNulByte) {
+    using namespace std::string_literals;
+    struct Caso {
+        std::string texto;
+        std::string esperado;
+        bool inteiro;
+    };
+    const Caso casos[] = {
+        {"", "", true},
+        {"a<b", "a&lt;b", true},
+        {"ab\0c"s, "ab", false},
+        {"\0"s, "", false},
+        {"&\0<"s, "&amp;", false},
+        // past the first 16 bytes, and in them
+        {"0123456789abcdefgh\0i"s, "0123456789abcdefgh", false},
+        {"0123456\0"s + "789abcdefgh", "0123456", false},
+        {"0123456789abcdef>", "0123456789abcdef&gt;", true},
+    };
+    for (const Caso &c : casos) {
+        std::string saida = "[";
+        EXPECT_EQ(EscapaXmlAteNulo(c.texto, saida), c.inteiro) << c.esperado;
+        EXPECT_EQ(saida, "[" + c.esperado) << c.esperado;
+    }
+}
+
 }  // namespace

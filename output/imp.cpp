@@ -1,7 +1,5 @@
 #include "output/imp.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -18,7 +16,7 @@
 #include "output/ret.h"
 #include "output/saida.h"
 
-Lista *pdf = nullptr;
+std::string pdf;
 char papel = 'c';
 char orientacao = 'p';
 int duplex = 0;
@@ -26,79 +24,15 @@ int margemx = 0;
 
 namespace {
 
-// Last node of `pdf`, so that a side of many elements is built in linear time.
-Lista *pdf_fim = nullptr;
-// The escaped text of the fragment being written; it only grows, so the whole
-// of a long text always fits.
-std::string escapado;
-
-// Nodes of flushed sides, their texts included, kept for the sides to come: a
-// side is hundreds of fragments, and two allocations and two frees for each
-// were most of the cost of the page buffer. A text is given at least
-// kTextoMinimo bytes, which holds nearly every fragment, so that a reused node
-// seldom has to grow.
-// Chained by `next`; a plain pointer, so they stay reachable until the end.
-Lista *reserva = nullptr;
-size_t reserva_tamanho = 0;
-constexpr size_t kReservaMaxima = 1 << 14;
-constexpr size_t kTextoMinimo = 128;
-
-[[noreturn]] void SemMemoria() {
-    std::fputs("Memoria insuficiente\n", stderr);
-    std::exit(255);
-}
-
-// Appends a node for a fragment of `n` bytes to the page buffer and returns
-// its text, with room for the bytes and the terminator.
-char *NovoFragmento(size_t n) {
-    // The list is an ordinary Lista: if it was released (null) or appended to
-    // with IncluiLista elsewhere, find the tail again rather than trust a
-    // stale one.
-    if (pdf == nullptr)
-        pdf_fim = nullptr;
-    else if (pdf_fim == nullptr || pdf_fim->next != nullptr)
-        pdf_fim = FimLista(pdf);
-    Lista *no;
-    if (reserva != nullptr) {
-        no = reserva;
-        reserva = no->next;
-        --reserva_tamanho;
-        if (malloc_usable_size(no->text) < n + 1) {
-            char *maior =
-                static_cast<char *>(std::realloc(no->text, std::max(n + 1, kTextoMinimo)));
-            if (maior == nullptr) SemMemoria();
-            no->text = maior;
-        }
-    } else {
-        no = static_cast<Lista *>(std::malloc(sizeof(Lista)));
-        if (no == nullptr) SemMemoria();
-        no->text = static_cast<char *>(std::malloc(std::max(n + 1, kTextoMinimo)));
-        if (no->text == nullptr) SemMemoria();
-    }
-    no->next = nullptr;
-    no->previous = pdf_fim;
-    if (pdf_fim != nullptr)
-        pdf_fim->next = no;
-    else
-        pdf = no;
-    pdf_fim = no;
-    return no->text;
-}
-
-// Appends the fragment made of the three pieces, copied straight into its node.
+// Appends the line made of the three pieces. The buffer keeps its capacity
+// from side to side, so after the first few sides an append is a copy.
 [[gnu::always_inline]] inline void Anexa(std::string_view a, std::string_view b = "",
                                          std::string_view c = "") {
-    char *t = NovoFragmento(a.size() + b.size() + c.size());
-    std::memcpy(t, a.data(), a.size());
-    t += a.size();
-    std::memcpy(t, b.data(), b.size());
-    t += b.size();
-    std::memcpy(t, c.data(), c.size());
-    t[c.size()] = '\0';
+    pdf.append(a).append(b).append(c);
 }
 
 [[gnu::always_inline]] inline void AnexaLinha(std::string_view linha) {
-    Anexa(linha);
+    pdf.append(linha);
 }
 
 // Writes `valor` as "%.2f" does into `destino`, which has room for any double
@@ -121,13 +55,15 @@ size_t EscreveReal(double valor, char *destino);
     Anexa(abre, std::string_view(numero, static_cast<size_t>(fim - numero)), fecha);
 }
 
-// A text child line, with the XML-special characters escaped.
+// A text child line, with the XML-special characters escaped. A value that
+// holds a NUL byte (only a caller of this module can hand one in: data and
+// format lines are cut at it when read) ends its line at that byte, closing
+// tag and line feed included, as the line's C string would.
 [[gnu::always_inline]] inline void AnexaTexto(std::string_view abre, std::string_view valor,
                                               std::string_view fecha) {
-    if (escapado.size() < kMaiorEntidade * valor.size())
-        escapado.resize(kMaiorEntidade * valor.size());
-    const size_t n = EscapaXmlEm(valor, escapado.data());
-    Anexa(abre, std::string_view(escapado.data(), n), fecha);
+    pdf.append(abre);
+    if (!EscapaXmlAteNulo(valor, pdf)) return;
+    pdf.append(fecha);
 }
 
 size_t EscreveReal(double valor, char *destino) {
@@ -294,27 +230,13 @@ void Rotacao(int) {}
 void Rotacao2(int) {}
 
 void ImprimePdf() {
-    Lista *no = InicioLista(pdf);
-    EscreveSaidaLista(no);
-    while (no != nullptr) {
-        Lista *seguinte = no->next;
-        if (reserva_tamanho < kReservaMaxima) {
-            no->next = reserva;
-            reserva = no;
-            ++reserva_tamanho;
-        } else {
-            std::free(no->text);
-            std::free(no);
-        }
-        no = seguinte;
-    }
-    pdf = nullptr;
-    pdf_fim = nullptr;
+    EscreveSaida(pdf);
+    pdf.clear();
 }
 
 void ReiniciaImp() {
-    pdf = LiberaLista(pdf);
-    pdf_fim = nullptr;
+    pdf.clear();
+    pdf.shrink_to_fit();
     papel = 'c';
     orientacao = 'p';
     duplex = 0;

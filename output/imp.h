@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/cla.h"
+// The XML lines of the page side being built, in order; empty between sides.
+extern std::string pdf;
 
-extern Lista *pdf;       // fragments of the page side being built; null between sides
 extern char papel;       // 'c' letter (process start), '4' A4
 extern char orientacao;  // 'p' portrait (process start), 'l' landscape
 extern int duplex;       // cleared by every format load, set by DUPLEX
@@ -32,7 +32,7 @@ void Alimentacao(int bandeja);
 void Origem(int x, int y);
 void Rotacao(int graus);
 void Rotacao2(int graus);
-// Writes every fragment of `pdf` to the output stream and empties it.
+// Writes `pdf` to the output stream and empties it.
 void ImprimePdf();
 
 // Appends `valor` as "%.2f" writes it. Every number of the XML passes here.

@@ -60,15 +60,11 @@ TEST_F(Imp, HeaderFollowsThePageSettings) {
     EXPECT_EQ(margemx, 72);  // landscape too
 }
 
-TEST_F(Imp, ImprimePdfWritesEachFragmentOnceAndEmptiesTheBuffer) {
+TEST_F(Imp, ImprimePdfWritesTheBufferOnceAndEmptiesIt) {
     InicializaImp();
-    ASSERT_NE(pdf, nullptr);
-    int fragmentos = 0;
-    for (Lista *no = pdf; no != nullptr; no = no->next)
-        ++fragmentos;
-    EXPECT_EQ(fragmentos, 4);  // one line each
+    EXPECT_EQ(pdf, kCabecalhoPadrao);
     EXPECT_EQ(Pagina(), kCabecalhoPadrao);
-    EXPECT_EQ(pdf, nullptr);
+    EXPECT_TRUE(pdf.empty());
     EXPECT_EQ(Pagina(), "");
 }
 
@@ -266,11 +262,19 @@ TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
               "codbar []\n");
 }
 
-TEST_F(Imp, BufferSurvivesBeingReleasedElsewhere) {
-    DesenhaLinha(0, 0, 1, 1, 1);
-    pdf = LiberaLista(pdf);
-    InicializaImp();
-    EXPECT_EQ(Pagina(), kCabecalhoPadrao);
+TEST_F(Imp, NulByteInATextEndsItsLine) {
+    // Only a caller of the writer can hand in such a text; its line stops at
+    // the NUL, as a C string would, and the element goes on with the next line.
+    std::string texto("a<b\0c", 5);
+    DesenhaTexto(1, 1, std::string_view("A1\0x", 4), "N", texto);
+    EXPECT_EQ(Pagina(),
+              "<texto>\n"
+              "    <x>1.00</x>\n"
+              "    <y>1.00</y>\n"
+              "    <fonte>A1"
+              "    <atrib>N</atrib>\n"
+              "    <buf>a&lt;b"
+              "</texto>\n");
 }
 
 TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
@@ -281,7 +285,7 @@ TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
     g_fonte = "C10";
     margemy = 156;
     ReiniciaImp();
-    EXPECT_EQ(pdf, nullptr);
+    EXPECT_TRUE(pdf.empty());
     EXPECT_EQ(papel, 'c');
     EXPECT_EQ(orientacao, 'p');
     EXPECT_EQ(duplex, 0);

@@ -1,13 +1,17 @@
 #include "output/md5.h"
 
-#include <openssl/evp.h>
+// The low-level digest functions take little more than half the time of the
+// EVP interface for texts this short (no provider dispatch or context reset
+// per call), and signatures are computed for nearly every object of a page.
+// OpenSSL 3 marks them deprecated but still provides them.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "output/imp.h"
 #include "output/saida.h"
@@ -75,29 +79,14 @@ char *Sequencia(char *d, std::string_view abre, int valor, std::string_view fech
     return d + fecha.size();
 }
 
-// One context and one looked-up digest method serve every signature of the
-// run: looking MD5 up and building a context per call cost more than hashing
-// the short texts themselves.
-struct LiberaMetodo {
-    void operator()(EVP_MD *m) const { EVP_MD_free(m); }
-};
-struct LiberaContexto {
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
-
 }  // namespace
 
 void DigestoMD5(std::string_view dados, unsigned char digest[16]) {
-    static const std::unique_ptr<EVP_MD, LiberaMetodo> metodo(
-        EVP_MD_fetch(nullptr, "MD5", nullptr));
-    static const std::unique_ptr<EVP_MD_CTX, LiberaContexto> contexto(EVP_MD_CTX_new());
-    unsigned int tamanho = 0;
-    if (metodo == nullptr || contexto == nullptr ||
-        EVP_DigestInit_ex2(contexto.get(), metodo.get(), nullptr) != 1 ||
-        EVP_DigestUpdate(contexto.get(), dados.data(), dados.size()) != 1 ||
-        EVP_DigestFinal_ex(contexto.get(), digest, &tamanho) != 1 || tamanho != 16) {
-        // Only a crypto library with MD5 disabled gets here; a wrong signature
-        // must never be printed in its place.
+    MD5_CTX contexto;
+    if (MD5_Init(&contexto) != 1 || MD5_Update(&contexto, dados.data(), dados.size()) != 1 ||
+        MD5_Final(digest, &contexto) != 1) {
+        // Not expected of these functions; a wrong signature must never be
+        // printed in place of the right one.
         std::fputs("Erro no calculo do MD5\n", stderr);
         std::exit(255);
     }
