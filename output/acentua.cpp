@@ -108,22 +108,30 @@ std::string_view Entidade(char c) {
     }
 }
 
-// EscapaXml, stopping at the first NUL byte when kNulo; returns where it
-// stopped.
+// EscapaXmlEm, stopping at the first NUL byte when kNulo; `lido` tells where
+// it stopped.
 template <bool kNulo>
-size_t EscapaAte(std::string_view texto, std::string &destino) {
-    // Appended run by run: the page buffer grows by what is written, with no
-    // room made first for the worst case.
+size_t EscapaEm(std::string_view texto, char *destino, size_t &lido) {
+    // Copy runs of plain bytes in one go; most texts hold few reserved
+    // characters, and the search for the next one looks at 16 bytes at a time.
     const char *const p = texto.data();
     const size_t n = texto.size();
+    char *d = destino;
     size_t inicio = 0;
     for (size_t i = 0;; ++i) {
         i = ProximoReservado<kNulo>(p, i, n);
-        destino.append(p + inicio, i - inicio);
-        if (i == n || (kNulo && p[i] == '\0')) return i;
-        destino.append(Entidade(p[i]));
+        if (i > inicio) std::memcpy(d, p + inicio, i - inicio);
+        d += i - inicio;
+        if (i == n || (kNulo && p[i] == '\0')) {
+            lido = i;
+            break;
+        }
+        const std::string_view entidade = Entidade(p[i]);
+        std::memcpy(d, entidade.data(), entidade.size());
+        d += entidade.size();
         inicio = i + 1;
     }
+    return static_cast<size_t>(d - destino);
 }
 
 }  // namespace
@@ -167,29 +175,19 @@ int acentua(std::string &texto) {
 }
 
 size_t EscapaXmlEm(std::string_view texto, char *destino) {
-    // Copy runs of plain bytes in one go; most texts hold few reserved
-    // characters, and the search for the next one looks at 16 bytes at a time.
-    const char *const p = texto.data();
-    const size_t n = texto.size();
-    char *d = destino;
-    size_t inicio = 0;
-    for (size_t i = 0;; ++i) {
-        i = ProximoReservado<false>(p, i, n);
-        if (i > inicio) std::memcpy(d, p + inicio, i - inicio);
-        d += i - inicio;
-        if (i == n) break;
-        const std::string_view entidade = Entidade(p[i]);
-        std::memcpy(d, entidade.data(), entidade.size());
-        d += entidade.size();
-        inicio = i + 1;
-    }
-    return static_cast<size_t>(d - destino);
+    size_t lido;
+    return EscapaEm<false>(texto, destino, lido);
+}
+
+size_t EscapaXmlEmAteNulo(std::string_view texto, char *destino, bool &inteiro) {
+    size_t lido;
+    const size_t n = EscapaEm<true>(texto, destino, lido);
+    inteiro = lido == texto.size();
+    return n;
 }
 
 void EscapaXml(std::string_view texto, std::string &destino) {
-    EscapaAte<false>(texto, destino);
-}
-
-bool EscapaXmlAteNulo(std::string_view texto, std::string &destino) {
-    return EscapaAte<true>(texto, destino) == texto.size();
+    const size_t antes = destino.size();
+    destino.resize(antes + kMaiorEntidade * texto.size());
+    destino.resize(antes + EscapaXmlEm(texto, destino.data() + antes));
 }

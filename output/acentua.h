@@ -15,6 +15,6 @@ void EscapaXml(std::string_view texto, std::string &destino);
 // `texto`; returns the length written.
 constexpr size_t kMaiorEntidade = 6;  // "&quot;", "&apos;"
 size_t EscapaXmlEm(std::string_view texto, char *destino);
-// EscapaXml up to the first NUL byte of `texto`; true when there was none and
-// the whole text was appended.
-bool EscapaXmlAteNulo(std::string_view texto, std::string &destino);
+// The same up to the first NUL byte of `texto`; `inteiro` tells whether there
+// was none and the whole text was written.
+size_t EscapaXmlEmAteNulo(std::string_view texto, char *destino, bool &inteiro);

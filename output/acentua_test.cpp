@@ -152,9 +152,11 @@ TEST(EscapaXml, NulVariantStopsAtTheFirstNulByte) {
         {"0123456789abcdef>", "0123456789abcdef&gt;", true},
     };
     for (const Caso &c : casos) {
-        std::string saida = "[";
-        EXPECT_EQ(EscapaXmlAteNulo(c.texto, saida), c.inteiro) << c.esperado;
-        EXPECT_EQ(saida, "[" + c.esperado) << c.esperado;
+        std::string saida(kMaiorEntidade * c.texto.size(), '-');
+        bool inteiro = !c.inteiro;
+        saida.resize(EscapaXmlEmAteNulo(c.texto, saida.data(), inteiro));
+        EXPECT_EQ(inteiro, c.inteiro) << c.esperado;
+        EXPECT_EQ(saida, c.esperado);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "driver/diag.h"
 #include "output/acentua.h"
@@ -16,7 +17,6 @@
 #include "output/ret.h"
 #include "output/saida.h"
 
-std::string pdf;
 char papel = 'c';
 char orientacao = 'p';
 int duplex = 0;
@@ -24,15 +24,50 @@ int margemx = 0;
 
 namespace {
 
-// Appends the line made of the three pieces. The buffer keeps its capacity
-// from side to side, so after the first few sides an append is a copy.
-[[gnu::always_inline]] inline void Anexa(std::string_view a, std::string_view b = "",
-                                         std::string_view c = "") {
-    pdf.append(a).append(b).append(c);
+// The page buffer: the bytes of the side being built. Every line is written
+// straight into room made for it beforehand (a std::string would zero that
+// room first), and the buffer keeps its size from side to side.
+struct BufferPdf {
+    std::unique_ptr<char[]> bytes;
+    size_t usado = 0;
+    size_t capacidade = 0;
+};
+BufferPdf pdf;
+
+constexpr size_t kPdfInicial = 1 << 16;
+
+[[noreturn]] void SemMemoria() {
+    std::fputs("Memoria insuficiente\n", stderr);
+    std::exit(255);
+}
+
+void Cresce(size_t n) {
+    if (n > std::numeric_limits<size_t>::max() / 4 - pdf.usado) SemMemoria();
+    const size_t capacidade = std::max({2 * pdf.capacidade, pdf.usado + n, kPdfInicial});
+    std::unique_ptr<char[]> maior(new char[capacidade]);
+    if (pdf.usado > 0) std::memcpy(maior.get(), pdf.bytes.get(), pdf.usado);
+    pdf.bytes = std::move(maior);
+    pdf.capacidade = capacidade;
+}
+
+// Room for `n` more bytes; returns where they go. Confirma then takes what
+// was written up to `fim`.
+[[gnu::always_inline]] inline char *Reserva(size_t n) {
+    if (pdf.capacidade - pdf.usado < n) Cresce(n);
+    return pdf.bytes.get() + pdf.usado;
+}
+
+[[gnu::always_inline]] inline void Confirma(const char *fim) {
+    pdf.usado = static_cast<size_t>(fim - pdf.bytes.get());
+}
+
+[[gnu::always_inline]] inline char *Copia(char *d, std::string_view s) {
+    std::memcpy(d, s.data(), s.size());
+    return d + s.size();
 }
 
 [[gnu::always_inline]] inline void AnexaLinha(std::string_view linha) {
-    pdf.append(linha);
+    Confirma(Copia(Reserva(linha.size()), linha));
 }
 
 // Writes `valor` as "%.2f" does into `destino`, which has room for any double
@@ -43,16 +78,17 @@ size_t EscreveReal(double valor, char *destino);
 // "    <tag>value</tag>\n" for a single-precision value printed with "%.2f".
 [[gnu::always_inline]] inline void AnexaReal(std::string_view abre, double valor,
                                              std::string_view fecha) {
-    char numero[kRealMaximo];
-    const size_t n = EscreveReal(valor, numero);
-    Anexa(abre, std::string_view(numero, n), fecha);
+    char *d = Copia(Reserva(abre.size() + kRealMaximo + fecha.size()), abre);
+    d += EscreveReal(valor, d);
+    Confirma(Copia(d, fecha));
 }
 
 [[gnu::always_inline]] inline void AnexaInteiro(std::string_view abre, int valor,
                                                 std::string_view fecha) {
-    char numero[16];
-    const char *fim = std::to_chars(numero, numero + sizeof numero, valor).ptr;
-    Anexa(abre, std::string_view(numero, static_cast<size_t>(fim - numero)), fecha);
+    constexpr size_t kInteiroMaximo = 11;  // "-2147483648"
+    char *d = Copia(Reserva(abre.size() + kInteiroMaximo + fecha.size()), abre);
+    d = std::to_chars(d, d + kInteiroMaximo, valor).ptr;
+    Confirma(Copia(d, fecha));
 }
 
 // A text child line, with the XML-special characters escaped. A value that
@@ -61,9 +97,12 @@ size_t EscreveReal(double valor, char *destino);
 // tag and line feed included, as the line's C string would.
 [[gnu::always_inline]] inline void AnexaTexto(std::string_view abre, std::string_view valor,
                                               std::string_view fecha) {
-    pdf.append(abre);
-    if (!EscapaXmlAteNulo(valor, pdf)) return;
-    pdf.append(fecha);
+    if (valor.size() > std::numeric_limits<size_t>::max() / (2 * kMaiorEntidade)) SemMemoria();
+    char *d = Copia(Reserva(abre.size() + kMaiorEntidade * valor.size() + fecha.size()), abre);
+    bool inteiro;
+    d += EscapaXmlEmAteNulo(valor, d, inteiro);
+    if (inteiro) d = Copia(d, fecha);
+    Confirma(d);
 }
 
 size_t EscreveReal(double valor, char *destino) {
@@ -229,14 +268,17 @@ void Origem(int, int) {}
 void Rotacao(int) {}
 void Rotacao2(int) {}
 
+std::string_view ConteudoPdf() {
+    return std::string_view(pdf.bytes.get(), pdf.usado);
+}
+
 void ImprimePdf() {
-    EscreveSaida(pdf);
-    pdf.clear();
+    EscreveSaida(ConteudoPdf());
+    pdf.usado = 0;
 }
 
 void ReiniciaImp() {
-    pdf.clear();
-    pdf.shrink_to_fit();
+    pdf = BufferPdf();
     papel = 'c';
     orientacao = 'p';
     duplex = 0;

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// The XML lines of the page side being built, in order; empty between sides.
-extern std::string pdf;
+// The page buffer `pdf` holds the XML lines of the page side being built, in
+// order; it is empty between sides. This shows what it holds.
+std::string_view ConteudoPdf();
 
 extern char papel;       // 'c' letter (process start), '4' A4
 extern char orientacao;  // 'p' portrait (process start), 'l' landscape

@@ -62,9 +62,9 @@ TEST_F(Imp, HeaderFollowsThePageSettings) {
 
 TEST_F(Imp, ImprimePdfWritesTheBufferOnceAndEmptiesIt) {
     InicializaImp();
-    EXPECT_EQ(pdf, kCabecalhoPadrao);
+    EXPECT_EQ(ConteudoPdf(), kCabecalhoPadrao);
     EXPECT_EQ(Pagina(), kCabecalhoPadrao);
-    EXPECT_TRUE(pdf.empty());
+    EXPECT_TRUE(ConteudoPdf().empty());
     EXPECT_EQ(Pagina(), "");
 }
 
@@ -285,7 +285,7 @@ TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
     g_fonte = "C10";
     margemy = 156;
     ReiniciaImp();
-    EXPECT_TRUE(pdf.empty());
+    EXPECT_TRUE(ConteudoPdf().empty());
     EXPECT_EQ(papel, 'c');
     EXPECT_EQ(orientacao, 'p');
     EXPECT_EQ(duplex, 0);
