@@ -4,9 +4,12 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -28,17 +31,28 @@ constexpr Acento kAcentos[] = {
     {'-', "ao", "\xAA\xBA"},                                           // ordinal indicators
 };
 
-const Acento *AcentoDe(char marca) {
-    for (const Acento &a : kAcentos)
-        if (a.marca == marca) return &a;
-    return nullptr;
-}
+// What a mark and a letter give, looked up rather than searched: for each
+// byte, whether it is a mark, and for each mark and letter the letter that
+// comes out (the letter itself where the table has no combination).
+struct Tabelas {
+    std::array<signed char, 256> marca{};  // index into kAcentos, or -1
+    std::array<std::array<char, 256>, std::size(kAcentos)> combinado{};
+};
 
-char Combina(const Acento &a, char letra) {
-    for (size_t i = 0; a.letras[i] != '\0'; ++i)
-        if (a.letras[i] == letra) return a.codigos[i];
-    return letra;
-}
+constexpr Tabelas kTabelas = [] {
+    Tabelas t;
+    for (auto &m : t.marca)
+        m = -1;
+    for (size_t a = 0; a < std::size(kAcentos); ++a) {
+        t.marca[static_cast<unsigned char>(kAcentos[a].marca)] = static_cast<signed char>(a);
+        for (size_t c = 0; c < 256; ++c)
+            t.combinado[a][c] = static_cast<char>(c);
+        for (size_t i = 0; kAcentos[a].letras[i] != '\0'; ++i)
+            t.combinado[a][static_cast<unsigned char>(kAcentos[a].letras[i])] =
+                kAcentos[a].codigos[i];
+    }
+    return t;
+}();
 
 #ifndef __SSE2__
 // The five characters that XML escapes.
@@ -50,11 +64,32 @@ constexpr auto kReservado = [] {
 }();
 #endif
 
+// Writes the entity of one of the five reserved characters at `d`; returns
+// its end. Each case is a copy of known length, not a call.
+[[gnu::always_inline]] inline char *PoeEntidade(char *d, char c) {
+    switch (c) {
+        case '"':
+            std::memcpy(d, "&quot;", 6);
+            return d + 6;
+        case '&':
+            std::memcpy(d, "&amp;", 5);
+            return d + 5;
+        case '\'':
+            std::memcpy(d, "&apos;", 6);
+            return d + 6;
+        case '<':
+            std::memcpy(d, "&lt;", 4);
+            return d + 4;
+        default:
+            std::memcpy(d, "&gt;", 4);
+            return d + 4;
+    }
+}
+
 #ifdef __SSE2__
-// Bit k set when byte k of the 16 at `p` is one of the five, or NUL when asked.
+// Bit k set when byte k of `v` is one of the five, or NUL when asked.
 template <bool kNulo>
-int Achados(const char *p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+int Achados(__m128i v) {
     __m128i a = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
@@ -65,112 +100,137 @@ int Achados(const char *p) {
 }
 #endif
 
-// Index of the first of the five characters (or of a NUL byte, with kNulo) at
-// or after `i`, or `n`.
-template <bool kNulo>
-size_t ProximoReservado(const char *p, size_t i, size_t n) {
-#ifdef __SSE2__
-    for (; i + 16 <= n; i += 16) {
-        const int mascara = Achados<kNulo>(p + i);
-        if (mascara != 0) return i + static_cast<size_t>(__builtin_ctz(mascara));
-    }
-    // Most texts are short (a font, an attribute, a field): the rest is
-    // looked at in one step too, from a copy, the bytes past the end masked off.
-    if (i < n) {
-        char bloco[16] = {};
-        std::memcpy(bloco, p + i, n - i);
-        const int mascara = Achados<kNulo>(bloco) & ((1 << (n - i)) - 1);
-        return mascara != 0 ? i + static_cast<size_t>(__builtin_ctz(mascara)) : n;
-    }
-    return n;
-#else
-    for (; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        if (kReservado[c] || (kNulo && c == 0)) return i;
-    }
-    return n;
-#endif
-}
-
-// The entity of one of the five reserved characters.
-std::string_view Entidade(char c) {
-    switch (c) {
-        case '"':
-            return "&quot;";
-        case '&':
-            return "&amp;";
-        case '\'':
-            return "&apos;";
-        case '<':
-            return "&lt;";
-        default:
-            return "&gt;";
-    }
-}
-
 // EscapaXmlEm, stopping at the first NUL byte when kNulo; `lido` tells where
 // it stopped.
 template <bool kNulo>
 size_t EscapaEm(std::string_view texto, char *destino, size_t &lido) {
-    // Copy runs of plain bytes in one go; most texts hold few reserved
-    // characters, and the search for the next one looks at 16 bytes at a time.
     const char *const p = texto.data();
     const size_t n = texto.size();
     char *d = destino;
-    size_t inicio = 0;
-    for (size_t i = 0;; ++i) {
-        i = ProximoReservado<kNulo>(p, i, n);
-        if (i > inicio) std::memcpy(d, p + inicio, i - inicio);
-        d += i - inicio;
-        if (i == n || (kNulo && p[i] == '\0')) {
-            lido = i;
-            break;
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: the block is stored whole and the output moves
+    // on by the bytes that need no entity. The store stays inside the room
+    // of kMaiorEntidade bytes per byte: at most 6 i bytes are written for the
+    // first i, and i + 16 <= n.
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int mascara = Achados<kNulo>(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+        if (mascara == 0) {
+            i += 16;
+            d += 16;
+            continue;
         }
-        const std::string_view entidade = Entidade(p[i]);
-        std::memcpy(d, entidade.data(), entidade.size());
-        d += entidade.size();
-        inicio = i + 1;
+        const int k = __builtin_ctz(mascara);
+        i += static_cast<size_t>(k);
+        d += k;
+        if (kNulo && p[i] == '\0') {
+            lido = i;
+            return static_cast<size_t>(d - destino);
+        }
+        d = PoeEntidade(d, p[i++]);
     }
+    // The last bytes (most texts are short: a font, an attribute, a field)
+    // from a copy padded to a whole block, the bytes past the end masked off.
+    if (i < n) {
+        char bloco[32] = {};
+        const size_t resto = n - i;
+        std::memcpy(bloco, p + i, resto);
+        char *const limite = destino + kMaiorEntidade * n;
+        size_t j = 0;
+        while (j < resto) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bloco + j));
+            const int mascara = Achados<kNulo>(v) & ((1 << (resto - j)) - 1);
+            const size_t simples =
+                mascara != 0 ? static_cast<size_t>(__builtin_ctz(mascara)) : resto - j;
+            if (limite - d >= 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+            else
+                std::memcpy(d, bloco + j, simples);
+            d += simples;
+            j += simples;
+            if (mascara == 0) break;
+            if (kNulo && bloco[j] == '\0') {
+                lido = i + j;
+                return static_cast<size_t>(d - destino);
+            }
+            d = PoeEntidade(d, bloco[j++]);
+        }
+    }
+#else
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (kNulo && c == 0) {
+            lido = i;
+            return static_cast<size_t>(d - destino);
+        }
+        if (kReservado[c])
+            d = PoeEntidade(d, p[i]);
+        else
+            *d++ = p[i];
+    }
+#endif
+    lido = n;
     return static_cast<size_t>(d - destino);
 }
 
 }  // namespace
 
 int acentua(std::string &texto) {
-    // Every escape shrinks to one character or none, so the result is written
-    // over the text as it is read. The runs between backslashes move in one
-    // piece; a text without escapes is not touched at all.
+    // Every escape shrinks to one character or none. What comes before the
+    // first backslash stays where it is; the rest is written to a buffer of
+    // this function's own, the runs between backslashes sixteen bytes at a
+    // time, and copied back. A text without escapes is not touched at all.
     const size_t n = texto.size();
-    char *const p = texto.data();
+    const char *const p = texto.data();
     const char *barra = static_cast<const char *>(std::memchr(p, '\\', n));
     if (barra == nullptr) return 0;
-    size_t lido = static_cast<size_t>(barra - p);
-    size_t escrito = lido;
-    while (lido < n) {
-        const char c = p[lido];
-        if (c != '\\') {
-            const char *proxima = static_cast<const char *>(std::memchr(p + lido, '\\', n - lido));
-            const size_t fim = proxima != nullptr ? static_cast<size_t>(proxima - p) : n;
-            std::memmove(p + escrito, p + lido, fim - lido);
-            escrito += fim - lido;
-            lido = fim;
-            continue;
-        }
-        if (lido + 1 >= n) break;  // trailing backslash: dropped
-        const char seguinte = p[lido + 1];
-        const Acento *acento = AcentoDe(seguinte);
-        if (acento == nullptr) {
-            // Not a mark: the backslash only quotes the next character, so a
-            // doubled backslash gives one that starts no escape.
-            p[escrito++] = seguinte;
-            lido += 2;
-            continue;
-        }
-        if (lido + 2 >= n) break;  // backslash and mark at the end: dropped
-        p[escrito++] = Combina(*acento, p[lido + 2]);
-        lido += 3;
+    const size_t inicio = static_cast<size_t>(barra - p);
+
+    static std::unique_ptr<char[]> saida;
+    static size_t capacidade = 0;
+    if (capacidade < n + 16) {
+        capacidade = std::max(n + 16, 2 * capacidade);
+        saida.reset(new char[capacidade]);
     }
-    texto.resize(escrito);
+    char *d = saida.get();
+    size_t lido = inicio;
+    while (lido < n) {
+        if (p[lido] == '\\') {
+            if (lido + 1 >= n) break;  // trailing backslash: dropped
+            const unsigned char seguinte = static_cast<unsigned char>(p[lido + 1]);
+            const int marca = kTabelas.marca[seguinte];
+            if (marca < 0) {
+                // Not a mark: the backslash only quotes the next character,
+                // so a doubled backslash gives one that starts no escape.
+                *d++ = static_cast<char>(seguinte);
+                lido += 2;
+                continue;
+            }
+            if (lido + 2 >= n) break;  // backslash and mark at the end: dropped
+            *d++ = kTabelas.combinado[marca][static_cast<unsigned char>(p[lido + 2])];
+            lido += 3;
+            continue;
+        }
+#ifdef __SSE2__
+        if (lido + 16 <= n) {
+            // The whole block is stored (the buffer has 16 bytes to spare);
+            // the output moves on by the bytes before the next backslash.
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + lido));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+            const int mascara = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+            const size_t k = mascara != 0 ? static_cast<size_t>(__builtin_ctz(mascara)) : 16;
+            d += k;
+            lido += k;
+            continue;
+        }
+#endif
+        *d++ = p[lido++];
+    }
+    const size_t escrito = static_cast<size_t>(d - saida.get());
+    std::memcpy(texto.data() + inicio, saida.get(), escrito);
+    texto.resize(inicio + escrito);
     return 0;
 }
 

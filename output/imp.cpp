@@ -1,6 +1,7 @@
 #include "output/imp.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -105,6 +106,17 @@ size_t EscreveReal(double valor, char *destino);
     Confirma(d);
 }
 
+// "00" to "99".
+constexpr auto kParesTabela = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[2 * i] = static_cast<char>('0' + i / 10);
+        t[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+constexpr const char *kPares = kParesTabela.data();
+
 size_t EscreveReal(double valor, char *destino) {
     // "%.2f" rounds the exact binary value to hundredths, ties to even. For
     // |valor| below 2^56 that is integer arithmetic on the significand: valor
@@ -136,22 +148,31 @@ size_t EscreveReal(double valor, char *destino) {
     }
     // Written forward, straight into `destino`: the sign of the value (not
     // of the rounded result: -0.001 is "-0.00"), the integer digits, the point
-    // and two decimals.
+    // and two decimals. Coordinates are mostly below 100 inches: their digits
+    // come in pairs from a table.
     char *d = destino;
     if ((bits >> 63) != 0) *d++ = '-';
     uint64_t inteiro = centesimos / 100;
     const unsigned decimais = static_cast<unsigned>(centesimos % 100);
-    int digitos = 1;
-    for (uint64_t resta = inteiro; resta >= 10; resta /= 10)
-        ++digitos;
-    char *ponto = d + digitos;
-    for (char *c = ponto; c > d;) {
-        *--c = static_cast<char>('0' + inteiro % 10);
-        inteiro /= 10;
+    char *ponto;
+    if (inteiro < 10) {
+        *d = static_cast<char>('0' + inteiro);
+        ponto = d + 1;
+    } else if (inteiro < 100) {
+        std::memcpy(d, kPares + 2 * inteiro, 2);
+        ponto = d + 2;
+    } else {
+        int digitos = 3;
+        for (uint64_t resta = inteiro / 100; resta >= 10; resta /= 10)
+            ++digitos;
+        ponto = d + digitos;
+        for (char *c = ponto; c > d;) {
+            *--c = static_cast<char>('0' + inteiro % 10);
+            inteiro /= 10;
+        }
     }
     ponto[0] = '.';
-    ponto[1] = static_cast<char>('0' + decimais / 10);
-    ponto[2] = static_cast<char>('0' + decimais % 10);
+    std::memcpy(ponto + 1, kPares + 2 * decimais, 2);
     return static_cast<size_t>(ponto + 3 - destino);
 }
 

@@ -7,6 +7,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -29,6 +30,16 @@ struct Passo {
 };
 constexpr Passo kPassos[] = {{5, 24},  {6, 20},  {7, 17}, {8, 15}, {9, 13}, {10, 12},
                              {11, 11}, {12, 10}, {15, 8}, {20, 6}, {30, 4}};
+
+// 1 for the characters a numeric MD5V field keeps, 0 for its separators.
+constexpr auto kMantido = [] {
+    std::array<unsigned char, 256> t{};
+    for (auto &m : t)
+        m = 1;
+    for (unsigned char c : {',', '.', '/', '-', ' '})
+        t[c] = 0;
+    return t;
+}();
 
 // A width of an MD5V field beyond this is taken as this: the format file
 // could otherwise ask for gigabytes of zeros.
@@ -169,8 +180,10 @@ bool formatav(std::string_view formato, std::string_view valor, std::string &cam
     static std::string buffer;  // reused: a field is formatted for every signature
     if (buffer.size() < valor.size()) buffer.resize(valor.size());
     size_t k = 0;
-    for (char c : valor)
-        if (c != ',' && c != '.' && c != '/' && c != '-' && c != ' ') buffer[k++] = c;
+    for (char c : valor) {
+        buffer[k] = c;
+        k += kMantido[static_cast<unsigned char>(c)];
+    }
     const std::string_view mantidos(buffer.data(), k);
     if (mantidos.size() >= w) {
         campo.append(mantidos.substr(mantidos.size() - w));
