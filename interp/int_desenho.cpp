@@ -132,14 +132,22 @@ void Prepara(Objeto &obj, const char *texto) {
 
 // Prepared lines by position: one slot for each of the four object lists and
 // one for any other list, so what is kept is bounded by the lists' lengths.
-std::vector<Objeto> preparados[5];
+// `ordem` holds the positions of the first `tamanho` lines in drawing order
+// (pass by pass, list order within a pass); it is worked out again only when
+// a line or the length has changed.
+struct Preparada {
+    std::vector<Objeto> objetos;
+    std::vector<size_t> ordem;
+    size_t tamanho = 0;
+};
+Preparada preparadas[5];
 
-std::vector<Objeto> &PreparadosDe(const Lista *lista) {
-    if (lista == objsff) return preparados[0];
-    if (lista == objsfv) return preparados[1];
-    if (lista == objsvf) return preparados[2];
-    if (lista == objsvv) return preparados[3];
-    return preparados[4];
+Preparada &PreparadaDe(const Lista *lista) {
+    if (lista == objsff) return preparadas[0];
+    if (lista == objsfv) return preparadas[1];
+    if (lista == objsvf) return preparadas[2];
+    if (lista == objsvv) return preparadas[3];
+    return preparadas[4];
 }
 
 // The object being drawn.
@@ -293,23 +301,31 @@ void Interpreta(Lista *lista, std::string &msg) {
     // Drawing never changes the list, so it is looked at once for all three
     // passes; a line whose text is what it was on the last call is not split
     // again.
-    std::vector<Objeto> &prep = PreparadosDe(lista);
+    Preparada &prep = PreparadaDe(lista);
     size_t n = 0;
+    bool mudou = false;
     for (Lista *no = lista; no != nullptr; no = no->next, ++n) {
-        if (n == prep.size()) prep.emplace_back();
-        if (std::strcmp(prep[n].texto.c_str(), no->text) != 0) Prepara(prep[n], no->text);
+        if (n == prep.objetos.size()) prep.objetos.emplace_back();
+        if (std::strcmp(prep.objetos[n].texto.c_str(), no->text) != 0) {
+            Prepara(prep.objetos[n], no->text);
+            mudou = true;
+        }
     }
-    for (int passo = 0; passo < 3; ++passo) {
-        for (size_t i = 0; i < n; ++i) {
-            obj = &prep[i];
-            if (obj->passo != passo) continue;
-            if (passo == 0) {
-                Passo0();
-            } else if (passo == 1) {
-                Passo1();
-            } else {
-                Passo2();
-            }
+    if (mudou || n != prep.tamanho) {
+        prep.tamanho = n;
+        prep.ordem.clear();
+        for (int passo = 0; passo < 3; ++passo)
+            for (size_t i = 0; i < n; ++i)
+                if (prep.objetos[i].passo == passo) prep.ordem.push_back(i);
+    }
+    for (size_t i : prep.ordem) {
+        obj = &prep.objetos[i];
+        if (obj->passo == 0) {
+            Passo0();
+        } else if (obj->passo == 1) {
+            Passo1();
+        } else {
+            Passo2();
         }
     }
     obj = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -87,6 +88,28 @@ constexpr auto kReservado = [] {
 }
 
 #ifdef __SSE2__
+// Copies `n` bytes, fewer than 16, with a few moves of fixed size (possibly
+// overlapping) rather than a call.
+[[gnu::always_inline]] inline void CopiaCurta(char *d, const char *s, size_t n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
 // Bit k set when byte k of `v` is one of the five, or NUL when asked.
 template <bool kNulo>
 int Achados(__m128i v) {
@@ -136,7 +159,7 @@ size_t EscapaEm(std::string_view texto, char *destino, size_t &lido) {
     if (i < n) {
         char bloco[32] = {};
         const size_t resto = n - i;
-        std::memcpy(bloco, p + i, resto);
+        CopiaCurta(bloco, p + i, resto);
         char *const limite = destino + kMaiorEntidade * n;
         size_t j = 0;
         while (j < resto) {
