@@ -65,25 +65,27 @@ constexpr auto kReservado = [] {
 }();
 #endif
 
+// Writes the literal `s` at `d`, its terminator left out; returns the end.
+template <size_t N>
+[[gnu::always_inline]] inline char *Poe(char *d, const char (&s)[N]) {
+    std::memcpy(d, s, N - 1);
+    return d + N - 1;
+}
+
 // Writes the entity of one of the five reserved characters at `d`; returns
 // its end. Each case is a copy of known length, not a call.
 [[gnu::always_inline]] inline char *PoeEntidade(char *d, char c) {
     switch (c) {
         case '"':
-            std::memcpy(d, "&quot;", 6);
-            return d + 6;
+            return Poe(d, "&quot;");
         case '&':
-            std::memcpy(d, "&amp;", 5);
-            return d + 5;
+            return Poe(d, "&amp;");
         case '\'':
-            std::memcpy(d, "&apos;", 6);
-            return d + 6;
+            return Poe(d, "&apos;");
         case '<':
-            std::memcpy(d, "&lt;", 4);
-            return d + 4;
+            return Poe(d, "&lt;");
         default:
-            std::memcpy(d, "&gt;", 4);
-            return d + 4;
+            return Poe(d, "&gt;");
     }
 }
 
