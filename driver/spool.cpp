@@ -121,9 +121,27 @@ bool HaConteudoAdiante() {
     return false;
 }
 
+// What goes to the page file is gathered here and handed to stdio in blocks:
+// a stdio call for every spool line cost more than copying the line. The page
+// file is this module's alone, so no lock is taken either.
+char gravado[1 << 16];
+size_t gravado_usado = 0;
+
+void DescarregaGravado() {
+    if (gravado_usado > 0) fwrite_unlocked(gravado, 1, gravado_usado, pagina);
+    gravado_usado = 0;
+}
+
 void Grava(std::string_view s) {
-    // The page file is this module's alone: no lock to take for each piece.
-    fwrite_unlocked(s.data(), 1, s.size(), pagina);
+    if (s.size() > sizeof gravado - gravado_usado) {
+        DescarregaGravado();
+        if (s.size() > sizeof gravado) {
+            fwrite_unlocked(s.data(), 1, s.size(), pagina);
+            return;
+        }
+    }
+    std::memcpy(gravado + gravado_usado, s.data(), s.size());
+    gravado_usado += s.size();
 }
 
 constexpr std::string_view kQuebraPagina = "\f\n";
@@ -317,6 +335,7 @@ int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int
         }
     }
     Grava("\n");
+    DescarregaGravado();
     pagina = nullptr;
     return std::ferror(arquivo_pagina) ? -1 : 0;
 }
