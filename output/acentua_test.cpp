@@ -70,6 +70,26 @@ TEST(Acentua, LongTextIsKeptWhole) {
     EXPECT_EQ(Acentuado(entrada), esperado);
 }
 
+TEST(Acentua, EscapesAtEveryPositionOfLongTexts) {
+    // Plain runs are moved in blocks of sixteen: an escape, or the end of the
+    // text, at any offset must neither lose nor repeat a byte around it.
+    const Caso escapes[] = {{"\\'e", "\xE9"}, {"\\\\", "\\"}, {"\\q", "q"}};
+    for (size_t tamanho = 0; tamanho < 48; ++tamanho) {
+        std::string base;
+        for (size_t i = 0; i < tamanho; ++i)
+            base += static_cast<char>('A' + i % 26);
+        for (size_t onde = 0; onde <= tamanho; ++onde) {
+            for (const Caso &e : escapes) {
+                const std::string entrada = base.substr(0, onde) + e.entrada + base.substr(onde);
+                const std::string esperado = base.substr(0, onde) + e.esperado + base.substr(onde);
+                ASSERT_EQ(Acentuado(entrada), esperado) << entrada;
+            }
+            // Cut off at the end, the escape is dropped.
+            ASSERT_EQ(Acentuado(base.substr(0, onde) + "\\'"), base.substr(0, onde));
+        }
+    }
+}
+
 TEST(EscapaXml, ReplacesTheFiveReservedCharacters) {
     const Caso casos[] = {
         {"R&D <1>", "R&amp;D &lt;1&gt;"},
