@@ -46,8 +46,8 @@ def main(dados, pasta):
     md.append(
         "Release build; trace lines to /dev/null, the document to /dev/null. Each page: a header"
         " line and four sections of 15 data lines. Objects per page: K variable objects plus 10"
-        " fixed ones. Wall time is the mean of the runs (hyperfine), or a single run under"
-        " /usr/bin/time -v for the biggest cells; peak RSS from /usr/bin/time -v. Time per"
+        " fixed ones. Wall time is the mean of the runs (hyperfine), or of two runs under"
+        " /usr/bin/time -v for the biggest cells (± half their range); peak RSS from /usr/bin/time -v. Time per"
         " object is wall time over pages times objects per page.")
     md.append("")
     md.append("| N pages | K | back | runs | wall s | pages/s | µs/page | µs/object "
