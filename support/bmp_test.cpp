@@ -1,7 +1,6 @@
 #include "support/bmp.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/arquivo_test.h"
 
-using Bytes = std::vector<unsigned char>;
+namespace {
 
 void Poe32(Bytes &b, size_t em, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -38,20 +37,11 @@ Bytes Bmp(int32_t largura, int32_t altura, const Bytes &pixels, uint32_t tamanho
 
 class BmpTest : public ::testing::Test {
   protected:
-    // ctest runs each test in its own process, in parallel: one file per process.
-    std::string caminho =
-        ::testing::TempDir() + "folimar_bmp_test_" + std::to_string(::getpid()) + ".bmp";
+    std::string caminho = CaminhoDeTeste("folimar_bmp_test_", ".bmp");
 
     void TearDown() override { std::remove(caminho.c_str()); }
 
-    void Grava(const Bytes &b) {
-        FILE *f = std::fopen(caminho.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!b.empty()) {
-            ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
-        }
-        std::fclose(f);
-    }
+    void Grava(const Bytes &b) { GravaArquivo(caminho, b); }
 
     // Loads the file and expects null with the outputs untouched.
     void EsperaRecusa() {

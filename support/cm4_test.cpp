@@ -1,21 +1,18 @@
 #include "support/cm4.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/arquivo_test.h"
 
-using Bytes = std::vector<unsigned char>;
+namespace {
 
 class RecordFileTest : public ::testing::Test {
   protected:
-    // ctest runs each test in its own process, in parallel: one file per process.
-    std::string caminho =
-        ::testing::TempDir() + "folimar_cm4_test_" + std::to_string(::getpid()) + ".mf4";
+    std::string caminho = CaminhoDeTeste("folimar_cm4_test_", ".mf4");
     FILE *fp = nullptr;
 
     void TearDown() override {
@@ -23,14 +20,7 @@ class RecordFileTest : public ::testing::Test {
         std::remove(caminho.c_str());
     }
 
-    void Grava(const Bytes &b) {
-        FILE *f = std::fopen(caminho.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!b.empty()) {
-            ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
-        }
-        std::fclose(f);
-    }
+    void Grava(const Bytes &b) { GravaArquivo(caminho, b); }
 
     void Abre(int esperado_valor, char esperado_cabecalho, long esperada_posicao) {
         int valor = -1;
