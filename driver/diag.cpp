@@ -12,6 +12,7 @@ std::FILE *dbg = nullptr;
 
 void Trace(const char *, ...) {}
 void TraceValor(std::string_view, std::string_view) {}
+void SilenciaTrace(bool) {}
 
 void LogDbg(const char *formato, ...)
 {
@@ -37,8 +38,18 @@ void FechaLogDbg()
 
 #else
 
+namespace {
+bool silencio = false;
+}
+
+void SilenciaTrace(bool s)
+{
+    silencio = s;
+}
+
 void Trace(const char *formato, ...)
 {
+    if (silencio) return;
     // Most trace lines are fixed words: nothing to interpret.
     if (std::strchr(formato, '%') == nullptr) {
         std::fputs(formato, stderr);
@@ -52,6 +63,7 @@ void Trace(const char *formato, ...)
 
 void TraceValor(std::string_view nome, std::string_view valor)
 {
+    if (silencio) return;
     // One write of the whole line, as the formatted Trace does; a value is a
     // data line or a format token, so the line nearly always fits here.
     char local[600];

@@ -12,6 +12,9 @@ void Trace(const char *formato, ...) __attribute__((format(printf, 1, 2)));
 // but without a format to interpret: the drawing operations write one for
 // nearly every object.
 void TraceValor(std::string_view nome, std::string_view valor);
+// --quiet: no trace lines from now on (false: trace lines again). Messages
+// are not trace lines and are always written.
+void SilenciaTrace(bool silencio);
 // A line of the log file, when it is open (debug-log build only).
 void LogDbg(const char *formato, ...) __attribute__((format(printf, 1, 2)));
 // Debug-log build: creates "tovenix.dbg" in the working directory, unbuffered.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "driver/diag.h"
+#include "driver/opcoes.h"
 #include "driver/spool.h"
 #include "driver/temporario.h"
 #include "interp/int.h"
@@ -77,8 +78,7 @@ int Encerra(int status) {
 }
 
 void EscreveUso() {
-    Erro("folimar v2.2.3 06/10/09\n");
-    Erro("Uso: folimar <dados> <fmt>\n");
+    Erro(TextoUso());
 }
 
 // The page file's name is kept in `nome_pagina` from its creation on, so that
@@ -177,10 +177,17 @@ void DefineMacros(std::string &mensagem, char lado) {
     }
 }
 
-int ExecutaFolimar(int argc, char **argv) {
-    static const bool registrado = std::atexit(EncerraAbruptamente) == 0;
-    (void)registrado;
-    ReservaDescritoresPadrao();
+namespace {
+
+// --help and --version: the text on standard output, status 0 unless it
+// cannot be written.
+int Mostra(const std::string &texto) {
+    EscreveSaida(texto);
+    return Encerra(0);
+}
+
+// The usual run, `argv` being the command line without its options.
+int Converte(int argc, char **argv) {
     Trace("teste1\n");
     if (argc < 3) {
         EscreveUso();
@@ -245,4 +252,29 @@ int ExecutaFolimar(int argc, char **argv) {
             return Encerra(0);
         }
     }
+}
+
+}  // namespace
+
+int ExecutaFolimar(int argc, char **argv) {
+    static const bool registrado = std::atexit(EncerraAbruptamente) == 0;
+    (void)registrado;
+    ReservaDescritoresPadrao();
+    Opcoes op = LeOpcoes(argc, argv);
+    SilenciaTrace(op.quieto);
+    switch (op.acao) {
+        case Acao::Ajuda:
+            return Mostra(TextoAjuda());
+        case Acao::Versao:
+            return Mostra(std::string(Versao()) + "\n");
+        case Acao::Erro:
+            Erro(op.erro);
+            return Encerra(255);
+        case Acao::Verifica:
+        case Acao::Converte:
+            break;
+    }
+    int n = static_cast<int>(op.argumentos.size());
+    op.argumentos.push_back(nullptr);
+    return Converte(n, op.argumentos.data());
 }
