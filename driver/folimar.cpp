@@ -271,6 +271,8 @@ int ExecutaFolimar(int argc, char **argv) {
             Erro(op.erro);
             return Encerra(255);
         case Acao::Verifica:
+            Erro("Opcao --check ainda nao disponivel\n");
+            return Encerra(255);
         case Acao::Converte:
             break;
     }

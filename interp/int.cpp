@@ -178,6 +178,23 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
 
 }  // namespace
 
+// A token counts only when something ends it, so the last line of a file
+// saved without a line end would lose its last token ("LINHA 1 1 2 2" read as
+// four tokens). The end of the file ends it as a line end does: the line gets
+// one, in the text stored too, since the page interpreter splits it again. A
+// line cut at the length limit keeps its cut as it is.
+void TerminaUltimaLinha(char *texto, std::FILE *f) {
+    size_t n = std::strlen(texto);
+    if (n == 0 || texto[n - 1] == '\n') return;
+    int c = std::getc(f);
+    if (c != EOF) {
+        std::ungetc(c, f);
+        return;
+    }
+    texto[n] = '\n';
+    texto[n + 1] = '\0';
+}
+
 void EsvaziaArgs() {
     args = LiberaLista(args);
     argsfim = nullptr;
@@ -382,9 +399,11 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg) {
         }
     }
 
-    char texto[kLinhaFormato + 1];
-    while (std::fgets(texto, sizeof texto, fmt.get()) != nullptr) {
+    // One byte more than a line takes, for the line end of a last line.
+    char texto[kLinhaFormato + 2];
+    while (std::fgets(texto, kLinhaFormato + 1, fmt.get()) != nullptr) {
         Trace("interp3 [%s]\n", texto);
+        TerminaUltimaLinha(texto, fmt.get());
         SeparaArgs(std::string_view(texto, std::strlen(texto)));
         if (args == nullptr) continue;
         Trace("interp4 [%s]\n", args->text);

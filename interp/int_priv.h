@@ -35,6 +35,10 @@ constexpr int kNomeVar = 20;
 int LeInteiro(const char *s);
 float LeDecimal(const char *s);
 
+// A line read by fgets into `texto` (room for one byte more) that the end of
+// `f` ended gets the line end it lacks.
+void TerminaUltimaLinha(char *texto, std::FILE *f);
+
 // Tokens.
 void SeparaArgs(std::string_view texto);
 void EsvaziaArgs();

@@ -278,10 +278,39 @@ TEST_F(Carga, ObjectLinesAreKeptAsRead) {
               (std::vector<std::string>{"  TEXTO 1 2 C10 N \"a  b\"  \r\n", "LINHA 1 2 3 4 \n"}));
 }
 
-TEST_F(Carga, FinalLineWithoutLineEndHasNoToken) {
-    ASSERT_EQ(Carrega("# only\nDUPLEX"), 0) << msg_;
-    EXPECT_EQ(duplex, 0);
-    EXPECT_FALSE(TemObjsff());
+// The end of the file ends the last token as a line end does; the line is
+// stored with the line end it lacked. A line cut at 511 characters is not
+// ended by its cut.
+TEST_F(Carga, EndOfFileEndsTheLastLine) {
+    struct Caso {
+        std::string formato;
+        std::vector<std::string> fixos;
+    };
+    const std::string longo = "TEXTO 1 2 C10 N " + std::string(511 - 16, 'x');
+    const std::vector<Caso> casos = {
+        {"# only\nDUPLEX", {"DUPLEX\n"}},
+        {"LINHA 1 1 2 2", {"LINHA 1 1 2 2\n"}},
+        {"LINHA 1 1 2 2 \t", {"LINHA 1 1 2 2 \t\n"}},
+        {"TEXTO 1 2 C10 N \"aberto", {"TEXTO 1 2 C10 N \"aberto\n"}},
+        {"LINHA 1 1 2 2\r", {"LINHA 1 1 2 2\r\n"}},
+        {longo, {longo + "\n"}},  // exactly 511 characters, then the end
+        // 511 characters and one more: the cut drops the token it splits, as
+        // before, and the rest ("y", without a line end) is ended by the end.
+        {"# " + std::string(509, 'c') + "y", {}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.formato.substr(0, 40));
+        int r = Carrega(caso.formato);
+        if (caso.formato.ends_with("y")) {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(msg_, "Comando desconhecido [y] - linha 2");
+            continue;
+        }
+        ASSERT_EQ(r, 0) << msg_;
+        EXPECT_EQ(Textos(objsff), caso.fixos);
+    }
+    ASSERT_EQ(Carrega("DUPLEX"), 0);
+    EXPECT_EQ(duplex, 1);
 }
 
 TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
