@@ -183,8 +183,12 @@ char *xml2asc(char *src, char *dst) {
             std::memcpy(dst, r->escrita, n);
             dst += n;
             p += 2 + std::strlen(r->depois);
-        } else if (referencia && Digito(p[2]) && Digito(p[3])) {
-            *dst++ = static_cast<char>(10 * (p[2] - '0') + (p[3] - '0'));
+        } else if (referencia && Digito(p[2])) {
+            // The number is read as "%d" reads it: the leading digit, and the
+            // second byte only when it is a digit too ("&#6x;" is byte 6).
+            int numero = p[2] - '0';
+            if (Digito(p[3])) numero = 10 * numero + (p[3] - '0');
+            *dst++ = static_cast<char>(numero);
             p[4] = '\0';
             p += 5;
         } else {

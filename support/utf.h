@@ -29,9 +29,11 @@ char *asc2iso(const char *src, char *dst);
 char *utf2asc(char *src, char *dst, char refs);
 /* Undoes a second XML escaping: "&#38;quot;", "&#38;amp;", "&#38;apos;",
  * "&#38;lt;" and "&#38;gt;" become "&#34;", "&#38;", "&#39;", "&#60;",
- * "&#62;", and a reference of two decimal digits ("&#65;") becomes its byte.
- * Anything else is copied. Writes into `src`: the ";" of each reference that
- * became a byte is overwritten with a zero byte. */
+ * "&#62;", and a reference of two bytes whose first is a digit becomes the
+ * number those bytes start with ("&#65;" is byte 65, "&#6x;" byte 6).
+ * Anything else is copied, a two-byte reference whose first byte is not a
+ * digit too. Writes into `src`: the ";" of each reference that became a byte
+ * is overwritten with a zero byte. */
 char *xml2asc(char *src, char *dst);
 
 #ifdef __cplusplus

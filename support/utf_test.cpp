@@ -165,12 +165,17 @@ TEST(Xml2ascTest, Table) {
         {8, "&#233;", "&#233;"},
         {9, "x&#38;lt;y&#66;z", "x&#60;yBz"},
         {10, "&#6;", "&#6;"},    // one character between "#" and ";"
-        {11, "&#ab;", "&#ab;"},  // not digits
-        {12, "&#6a;", "&#6a;"},
-        {13, "& #65;", "& #65;"},
-        {14, "&#38;nbsp;", "&nbsp;"},  // not in the table: the reference alone
-        {15, "&#3", "&#3"},
-        {16, "", ""},
+        {11, "&#ab;", "&#ab;"},  // the first byte not a digit: copied
+        {12, "&#6a;", "\x06"},   // a digit first: the number that digit starts
+        {13, "&#7 ;x", "\007x"},
+        {14, "&#09;", "\t"},
+        {15, "&# 7;", "&# 7;"},
+        {16, "&#-5;", "&#-5;"},
+        {17, "&#x6;", "&#x6;"},
+        {18, "& #65;", "& #65;"},
+        {19, "&#38;nbsp;", "&nbsp;"},  // not in the table: the reference alone
+        {20, "&#3", "&#3"},
+        {21, "", ""},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE("row " + std::to_string(c.linha));
@@ -184,6 +189,13 @@ TEST(Xml2ascTest, NumericReferenceEndsWithAZeroByteInTheInput) {
     xml2asc(src, dst);
     EXPECT_STREQ(dst, "Ab");
     EXPECT_EQ(src[4], '\0');
+    char um_digito[] = "&#6x;b";
+    xml2asc(um_digito, dst);
+    EXPECT_STREQ(dst, "\006b");
+    EXPECT_EQ(um_digito[4], '\0');
+    char copiado[] = "&#x6;";
+    xml2asc(copiado, dst);
+    EXPECT_STREQ(copiado, "&#x6;");  // left as it was
 }
 
 }  // namespace
