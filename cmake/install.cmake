@@ -23,6 +23,8 @@ install(FILES ${FOLIMAR_SUPPORT_HEADERS}
 # Consumers see folimar::support (shared) and folimar::support_static.
 set_target_properties(folimar_support PROPERTIES EXPORT_NAME support)
 set_target_properties(folimar_support_static PROPERTIES EXPORT_NAME support_static)
+# The library needs no search path of its own: that is for the programs.
+set_target_properties(folimar_support PROPERTIES INSTALL_RPATH "")
 install(TARGETS folimar_support folimar_support_static
   EXPORT folimar_supportTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
