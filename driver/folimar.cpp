@@ -62,9 +62,28 @@ void EncerraAbruptamente() {
     ApagaPagina();
 }
 
+bool em_utf8 = false;
+
+// --utf8: one warning for what had to change, over the spool and every
+// format file read.
+void AvisaUtf8() {
+    if (!em_utf8) return;
+    utf2iso_conta spool = ContaUtf8DoSpool();
+    utf2iso_conta formatos = ContaUtf8DosFormatos();
+    const unsigned long trocados = spool.trocados + formatos.trocados;
+    const unsigned long invalidos = spool.invalidos + formatos.invalidos;
+    if (trocados > 0)
+        Erro("Aviso: --utf8: " + std::to_string(trocados) +
+             " caracteres sem equivalente em ISO-8859-1 viraram ?\n");
+    if (invalidos > 0)
+        Erro("Aviso: --utf8: " + std::to_string(invalidos) +
+             " bytes que nao formam UTF-8 ficaram como estavam\n");
+}
+
 // Every exit goes through here: everything written reaches the output, and
 // nothing of the run is left open or on disk.
 int Encerra(int status) {
+    AvisaUtf8();
     if (DescarregaSaida() != 0) {
         Erro("Erro na gravacao da saida\n");
         status = 255;
@@ -262,6 +281,9 @@ int ExecutaFolimar(int argc, char **argv) {
     ReservaDescritoresPadrao();
     Opcoes op = LeOpcoes(argc, argv);
     SilenciaTrace(op.quieto);
+    em_utf8 = op.utf8;
+    LeSpoolEmUtf8(op.utf8);
+    LeFormatoEmUtf8(op.utf8);
     switch (op.acao) {
         case Acao::Ajuda:
             return Mostra(TextoAjuda());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/temporario.h"
+#include "support/utf.h"
 
 namespace {
 
@@ -260,8 +261,36 @@ Seguimento TrataTexto(std::string_view t, int &marca_ini, int &marca_fim, Divisa
     }
 }
 
-// Copies `origem` (which cannot be repositioned) into a private temporary
-// file, already unlinked, and returns it open at its start.
+// --utf8: the spool is decoded into ISO-8859-1 on its way into the private
+// copy, so everything after it reads 8-bit text as always.
+bool em_utf8 = false;
+utf2iso_conta conta_utf8{};
+std::string resto_utf8;  // a sequence cut by the end of a read, for the next one
+bool inicio_utf8 = true;
+
+// The bytes of one read of a UTF-8 spool, decoded into `buf` in place: the
+// output is never longer than the bytes held back before (3 at most) and the
+// read together. The byte order mark at the very start is dropped.
+size_t DecodificaUtf8(char *buf, size_t n, bool fim) {
+    std::string pedaco = resto_utf8;
+    pedaco.append(buf, n);
+    size_t inicio = 0;
+    if (inicio_utf8 && (pedaco.size() >= 3 || fim)) {
+        inicio_utf8 = false;
+        if (pedaco.starts_with("\xEF\xBB\xBF")) inicio = 3;
+    } else if (inicio_utf8) {
+        resto_utf8 = pedaco;  // too short yet to tell a mark
+        return 0;
+    }
+    size_t escritos = 0;
+    const size_t usado = utf2iso(pedaco.data() + inicio, pedaco.size() - inicio, fim,
+                                 buf, &escritos, &conta_utf8);
+    resto_utf8 = pedaco.substr(inicio + usado);
+    return escritos;
+}
+
+// Copies `origem` (which cannot be repositioned, or is read as UTF-8) into a
+// private temporary file, already unlinked, and returns it open at its start.
 std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
     std::string nome;
     int fd = CriaArquivoTemporario(nome);
@@ -270,21 +299,27 @@ std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
         return nullptr;
     }
     ::unlink(nome.c_str());
-    char buf[1 << 16];
+    // Room for what a UTF-8 read held back, written with the next one.
+    char buf[(1 << 16) + 4];
+    resto_utf8.clear();
+    inicio_utf8 = true;
     for (;;) {
-        ssize_t n = ::read(origem, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a read error ends the input, as it does for a file
-        for (ssize_t feito = 0; feito < n;) {
-            ssize_t k = ::write(fd, buf + feito, static_cast<size_t>(n - feito));
+        ssize_t lidos = ::read(origem, buf, 1 << 16);
+        if (lidos < 0 && errno == EINTR) continue;
+        const bool fim = lidos <= 0;  // a read error ends the input, as it does for a file
+        size_t n = fim ? 0 : static_cast<size_t>(lidos);
+        if (em_utf8) n = DecodificaUtf8(buf, n, fim);
+        for (size_t feito = 0; feito < n;) {
+            ssize_t k = ::write(fd, buf + feito, n - feito);
             if (k < 0 && errno == EINTR) continue;
             if (k < 0) {
                 ::close(fd);
                 msg = "Erro na gravacao do arquivo temporario [" + nome + "]\n";
                 return nullptr;
             }
-            feito += k;
+            feito += static_cast<size_t>(k);
         }
+        if (fim) break;
     }
     std::FILE *f = nullptr;
     if (::lseek(fd, 0, SEEK_SET) == 0) f = ::fdopen(fd, "rb");
@@ -296,6 +331,14 @@ std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
 }
 
 }  // namespace
+
+void LeSpoolEmUtf8(bool utf8) {
+    em_utf8 = utf8;
+}
+
+utf2iso_conta ContaUtf8DoSpool() {
+    return conta_utf8;
+}
 
 int AbreSpool(const char *nome, std::string &msg) {
     FechaSpool();
@@ -310,7 +353,7 @@ int AbreSpool(const char *nome, std::string &msg) {
         return -1;
     }
     // The look-ahead and the end-of-input test both reposition the spool.
-    if (fseeko(f, 0, SEEK_CUR) != 0) {
+    if (em_utf8 || fseeko(f, 0, SEEK_CUR) != 0) {
         std::FILE *copia = CopiaParaTemporario(fileno(f), msg);
         if (!padrao) std::fclose(f);
         if (copia == nullptr) return -1;

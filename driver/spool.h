@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/utf.h"
+
 // What one split reports to the job loop.
 struct Divisao {
     size_t maior_linha = 0;           // longest piece read, line feed included
@@ -27,6 +29,12 @@ struct Divisao {
 // temporary file, which disappears when the spool is closed. Clears the
 // first-record flag. 0, or -1 with the message line in `msg`.
 int AbreSpool(const char *nome, std::string &msg);
+
+// --utf8: from the next AbreSpool on, the spool is read as UTF-8 and decoded
+// into ISO-8859-1 on its way into a private copy (see utf2iso); what the
+// decoding met is added up for the whole run.
+void LeSpoolEmUtf8(bool utf8);
+utf2iso_conta ContaUtf8DoSpool();
 
 // Copies the next job of the spool into `pagina`. With `pula_primeira` the
 // job's first piece is thrown away unseen. The run's first job record sets

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "driver/diag.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
+#include "support/utf.h"
 
 Lista *objsff = nullptr;
 Lista *objsfv = nullptr;
@@ -176,7 +178,47 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
     return 0;
 }
 
+// --utf8: format files are read as UTF-8 and decoded into ISO-8859-1, so the
+// loader and the page interpreter see 8-bit text as always. What the decoding
+// met is kept per file, so that a file loaded for every job counts once.
+bool formato_em_utf8 = false;
+std::map<std::string, utf2iso_conta> contas_utf8;
+
+// The whole format file, decoded (a byte order mark at its start dropped),
+// as a stream over `texto`, which must outlive it.
+Arquivo DecodificaFormato(Arquivo bruto, const char *caminho, std::string &texto) {
+    std::string lido;
+    char buf[1 << 16];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, bruto.get())) > 0;)
+        lido.append(buf, n);
+    size_t inicio = lido.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    texto.assign(lido.size() - inicio + 1, '\0');  // never empty: fmemopen wants a size
+    size_t escritos = 0;
+    utf2iso_conta conta{};
+    utf2iso(lido.data() + inicio, lido.size() - inicio, 1, texto.data(), &escritos, &conta);
+    contas_utf8.emplace(caminho, conta);
+    texto.resize(escritos);
+    // A stream over an empty text cannot be opened; one over /dev/null reads
+    // nothing just the same.
+    if (texto.empty()) return Arquivo(std::fopen("/dev/null", "r"));
+    return Arquivo(fmemopen(texto.data(), texto.size(), "r"));
+}
+
 }  // namespace
+
+void LeFormatoEmUtf8(bool utf8) {
+    formato_em_utf8 = utf8;
+}
+
+utf2iso_conta ContaUtf8DosFormatos() {
+    utf2iso_conta total{};
+    for (const auto &[caminho, conta] : contas_utf8) {
+        total.sequencias += conta.sequencias;
+        total.trocados += conta.trocados;
+        total.invalidos += conta.invalidos;
+    }
+    return total;
+}
 
 // A token counts only when something ends it, so the last line of a file
 // saved without a line end would lose its last token ("LINHA 1 1 2 2" read as
@@ -386,6 +428,14 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg) {
     if (EhPasta(fmt.get())) {
         ErroAbertura(msg, formato, EISDIR);
         return -1;
+    }
+    std::string convertido;
+    if (formato_em_utf8) {
+        fmt = DecodificaFormato(std::move(fmt), formato, convertido);
+        if (!fmt) {
+            ErroAbertura(msg, formato, errno);
+            return -1;
+        }
     }
     Trace("interp2 [%s]\n", dados);
     linha = 1;

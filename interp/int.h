@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/cla.h"
+#include "support/utf.h"
 
 extern Lista *objsff;  // fixed objects, front
 extern Lista *objsfv;  // fixed objects, back
@@ -18,6 +19,12 @@ extern char tipo_verso;  // 'i' inverted, 'n' normal; set by VERSO
 // DADOS line names it). 0 loaded; -1 failed with the message in `msg`.
 int InicializaInterp(const char *formato, const char *dados, std::string &msg);
 void FinalizaInterp();
+
+// --utf8: format files loaded from now on are read as UTF-8 and decoded into
+// ISO-8859-1 (a byte order mark at the start dropped). What the decoding met,
+// each file counted once however often it is loaded.
+void LeFormatoEmUtf8(bool utf8);
+utf2iso_conta ContaUtf8DosFormatos();
 
 int PrimeiraPagina();
 int ProximaPagina();

@@ -200,3 +200,69 @@ char *xml2asc(char *src, char *dst) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// Length of the valid UTF-8 sequence that starts at `s` (at most `n` bytes
+// available), its code point in `cp`; 0 when the bytes start no valid
+// sequence; -1 when they could start one that the end of the text cuts.
+int Sequencia(const unsigned char *s, size_t n, uint32_t &cp) {
+    const unsigned char c = s[0];
+    int len;
+    unsigned char min = 0x80, max = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+        if (c == 0xE0) min = 0xA0;  // overlong
+        if (c == 0xED) max = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+        if (c == 0xF0) min = 0x90;  // overlong
+        if (c == 0xF4) max = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < len; ++i) {
+        if (static_cast<size_t>(i) >= n) return -1;
+        const unsigned char b = s[i];
+        if (i == 1 ? (b < min || b > max) : (b < 0x80 || b > 0xBF)) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return len;
+}
+
+}  // namespace
+
+size_t utf2iso(const char *src, size_t n, int fim, char *dst, size_t *escritos,
+               utf2iso_conta *conta) {
+    const auto *s = reinterpret_cast<const unsigned char *>(src);
+    size_t i = 0, o = 0;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            dst[o++] = src[i++];
+            continue;
+        }
+        uint32_t cp = 0;
+        const int len = Sequencia(s + i, n - i, cp);
+        if (len < 0 && !fim) break;
+        if (len <= 0) {
+            ++conta->invalidos;
+            dst[o++] = src[i++];
+            continue;
+        }
+        ++conta->sequencias;
+        if (cp > 0xFF) {
+            ++conta->trocados;
+            dst[o++] = '?';
+        } else {
+            dst[o++] = static_cast<char>(cp);
+        }
+        i += static_cast<size_t>(len);
+    }
+    *escritos = o;
+    return i;
+}

@@ -11,6 +11,8 @@
 #ifndef FOLIMAR_SUPPORT_UTF_H
 #define FOLIMAR_SUPPORT_UTF_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -35,6 +37,25 @@ char *utf2asc(char *src, char *dst, char refs);
  * digit too. Writes into `src`: the ";" of each reference that became a byte
  * is overwritten with a zero byte. */
 char *xml2asc(char *src, char *dst);
+
+/* What utf2iso met, added up over calls. */
+typedef struct utf2iso_conta {
+    unsigned long sequencias; /* multi-byte UTF-8 sequences decoded */
+    unsigned long trocados;   /* of them, characters above U+00FF, written as "?" */
+    unsigned long invalidos;  /* bytes that start no valid sequence, copied as they are */
+} utf2iso_conta;
+
+/* UTF-8 to ISO-8859-1, for a text read in pieces: decodes the `n` bytes of
+ * `src` into `dst` (room for `n` bytes; the output is never longer) and
+ * returns how many input bytes it used, storing the output length through
+ * `escritos`. A character above U+00FF becomes "?"; a byte that starts no
+ * valid sequence (an overlong form, a surrogate, a stray continuation byte,
+ * a text in 8 bits already) is copied unchanged. With `fim` zero, a sequence
+ * cut short by the end of `src` is left unused, for the next call to start
+ * with; with `fim` non-zero it is copied as invalid bytes. No terminator is
+ * written, and NUL bytes are ordinary bytes. */
+size_t utf2iso(const char *src, size_t n, int fim, char *dst, size_t *escritos,
+               utf2iso_conta *conta);
 
 #ifdef __cplusplus
 }

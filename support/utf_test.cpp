@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -199,3 +201,111 @@ TEST(Xml2ascTest, NumericReferenceEndsWithAZeroByteInTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// utf2iso over a whole text in one call, or in pieces of `pedaco` bytes, each
+// call handed what the one before left unused.
+std::string UtfIso(const std::string &s, utf2iso_conta &conta, size_t pedaco = 0) {
+    std::string saida(s.size(), '\0');
+    size_t feito = 0, o = 0;
+    if (pedaco == 0) pedaco = s.size() + 1;
+    while (feito < s.size() || feito == 0) {
+        const size_t n = std::min(pedaco, s.size() - feito);
+        const bool fim = feito + n == s.size();
+        size_t escritos = 0;
+        const size_t usado = utf2iso(s.data() + feito, n, fim, saida.data() + o, &escritos, &conta);
+        o += escritos;
+        feito += usado;
+        if (fim && usado == n) break;
+        if (usado == 0 && n == pedaco) pedaco *= 2;  // a sequence longer than the piece
+    }
+    saida.resize(o);
+    return saida;
+}
+
+std::string Utf8(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+}  // namespace
+
+// Every code point: up to U+00FF its byte, as iconv gives it, above it "?".
+TEST(Utf2isoTest, EveryCodePointAgainstIconv) {
+    iconv_t cd = iconv_open("ISO-8859-1", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no ISO-8859-1 converter";
+    for (uint32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x3000 ? 1 : 97) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::string u = Utf8(cp);
+        utf2iso_conta conta{};
+        const std::string r = UtfIso(u, conta);
+        char saida[8];
+        char *in = const_cast<char *>(u.data());
+        char *out = saida;
+        size_t nin = u.size(), nout = sizeof saida;
+        // glibc drops a few characters without an error (tag characters):
+        // they have no byte either.
+        const bool tem = iconv(cd, &in, &nin, &out, &nout) != static_cast<size_t>(-1) && out != saida;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(r, tem ? std::string(saida, out) : "?") << std::hex << cp;
+        ASSERT_EQ(conta.trocados, tem ? 0u : 1u) << std::hex << cp;
+        ASSERT_EQ(conta.sequencias, cp < 0x80 ? 0u : 1u) << std::hex << cp;
+    }
+    iconv_close(cd);
+}
+
+TEST(Utf2isoTest, BytesThatAreNoUtf8AreCopied) {
+    const Conversao casos[] = {
+        {1, "caf\xE9", "caf\xE9"},                // ISO-8859-1 already
+        {2, "\xC3", "\xC3"},                      // cut by the end of the text
+        {3, "\xC3\xA9\xC3", "\xE9\xC3"},
+        {4, "\xC0\xAF", "\xC0\xAF"},              // overlong
+        {5, "\xE0\x80\xAF", "\xE0\x80\xAF"},      // overlong
+        {6, "\xED\xA0\x80", "\xED\xA0\x80"},      // a surrogate
+        {7, "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},  // above U+10FFFF
+        {8, "\x80\xBF", "\x80\xBF"},              // stray continuation bytes
+        {9, "a\0b\xC3\xA7"s, "a\0b\xE7"s},        // NUL is a byte like any other
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE("row " + std::to_string(c.linha));
+        utf2iso_conta conta{};
+        EXPECT_EQ(UtfIso(c.entrada, conta), c.saida);
+    }
+    utf2iso_conta conta{};
+    UtfIso("\xC3\xA9\xE2\x82\xAC\xFF", conta);
+    EXPECT_EQ(conta.sequencias, 2u);
+    EXPECT_EQ(conta.trocados, 1u);
+    EXPECT_EQ(conta.invalidos, 1u);
+}
+
+// Read in pieces of any size, a sequence cut between two pieces comes out
+// whole: the call leaves it for the next one.
+TEST(Utf2isoTest, PiecesOfEverySizeGiveTheSameText) {
+    const std::string texto = "Sa\xC3\xBA" "de \xE2\x82\xAC 10 \xF0\x9F\x98\x80 a\xC3\xA7\xC3\xA3o\xC3";
+    utf2iso_conta inteiro{};
+    const std::string esperado = UtfIso(texto, inteiro);
+    EXPECT_EQ(esperado, "Sa\xFA" "de ? 10 ? a\xE7\xE3o\xC3");
+    for (size_t pedaco = 1; pedaco <= texto.size(); ++pedaco) {
+        SCOPED_TRACE("piece " + std::to_string(pedaco));
+        utf2iso_conta conta{};
+        EXPECT_EQ(UtfIso(texto, conta, pedaco), esperado);
+        EXPECT_EQ(conta.sequencias, inteiro.sequencias);
+        EXPECT_EQ(conta.trocados, inteiro.trocados);
+    }
+}
