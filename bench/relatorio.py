@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Turns the measurements of bench/run (dados.tsv) into resultados.md, the
-plot data and tempo.png.
+"""Turns the measurements of bench/run (dados.tsv, and render.tsv for the
+rendering rows) into resultados.md, the plot data, tempo.png and render.png.
 
-    relatorio.py DADOS.tsv PASTA
+    relatorio.py DADOS.tsv PASTA [RENDER.tsv]
 
 Time per page is wall time over pages; time per object is wall time over
 pages times the objects drawn per page (the K variable objects plus the 10
@@ -27,7 +27,124 @@ def num(x):
     return f"{x:,.0f}"
 
 
-def main(dados, pasta):
+# The rendering pipelines, in the order of the table, with what they run.
+RENDER = [
+    ("folimar-pdf", "`folimar spool fmt | folimar-pdf --images DIR -o f.pdf`"),
+    ("fop", "`fop -c fop.xconf -fo paginas.fo -pdf x.pdf` (XSL-FO written beforehand)"),
+    ("enscript-ps2pdf", "`enscript -q -p - spool | ps2pdf - e.pdf`"),
+]
+
+
+def render(linhas, pasta):
+    """The rendering table, its targets and render.png; returns markdown lines."""
+    for r in linhas:
+        r["n"] = int(r["N"])
+        r["t"] = float(r["tempo_s"])
+        r["pps"] = r["n"] / r["t"]
+        r["picos"] = [int(x) / 1024 for x in r["rss_kib_estagios"].split(",")]
+        # The renderer's own peak is the last stage's; the target is on it.
+        r["rss"] = r["picos"][-1]
+        r["bpp"] = int(r["bytes_pdf"]) / r["n"]
+    cel = {(r["ferramenta"], r["n"]): r for r in linhas}
+    ns = sorted({r["n"] for r in linhas})
+    md = ["## Rendering to PDF", ""]
+    md.append(
+        "The same pages, K=100, from the spool to a PDF file: " + "; ".join(
+            f"{nome}: {cmd}" for nome, cmd in RENDER) + ". Pages are the spool's pages (page"
+        " sides of the document); enscript lays them out on more sheets of its own (PDF pages)."
+        " Wall time is the mean of the runs (± standard deviation, or half the range for two);"
+        " peak RSS is each stage's own (wait4), the greatest over the runs, and the pipeline's"
+        " is the sum of its stages' peaks. Bytes per page: PDF bytes over spool pages.")
+    md.append("")
+    md.append("| program | N pages | runs | wall s | pages/s | peak RSS MiB, last stage "
+              "| peak RSS MiB, stages | PDF MB | PDF pages | PDF bytes/page |")
+    md.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for nome, _ in RENDER:
+        for n in ns:
+            r = cel.get((nome, n))
+            if not r:
+                continue
+            md.append(
+                f"| {nome} | {num(n)} | {r['execucoes']} | {r['t']:.2f} ± {float(r['desvio_s']):.2f} "
+                f"| {r['pps']:,.1f} | {r['rss']:.1f} "
+                f"| {' + '.join(f'{x:.1f}' for x in r['picos'])} "
+                f"| {int(r['bytes_pdf']) / 1e6:.1f} | {num(int(r['paginas_pdf']))} "
+                f"| {num(r['bpp'])} |")
+    md.append("")
+    md.append("### Rendering targets")
+    md.append("")
+    for n in ns:
+        f, x, e = (cel.get((nome, n)) for nome, _ in RENDER)
+        if not f:
+            if x:
+                md.append(f"- N={num(n)}: no folimar-pdf measured; it needs at least "
+                          f"{10 * x['pps']:,.0f} pages/s (10x fop)"
+                          + (f" and {3 * e['pps']:,.0f} (3x enscript | ps2pdf)" if e else "")
+                          + f", under 64 MiB, at most {num(x['bpp'])} PDF bytes per page.")
+            continue
+        if x:
+            q = f["pps"] / x["pps"]
+            md.append(f"- N={num(n)}: pages per second against fop {q:.1f}x (target at least"
+                      f" 10x): {'met' if q >= 10 else 'NOT met'}.")
+        if e:
+            q = f["pps"] / e["pps"]
+            md.append(f"- N={num(n)}: pages per second against enscript | ps2pdf {q:.1f}x"
+                      f" (target at least 3x): {'met' if q >= 3 else 'NOT met'}.")
+        md.append(f"- N={num(n)}: folimar-pdf peak RSS {f['rss']:.1f} MiB (target under 64 MiB):"
+                  f" {'met' if f['rss'] < 64 else 'NOT met'}.")
+        if x:
+            md.append(f"- N={num(n)}: PDF bytes per page {num(f['bpp'])} against fop's"
+                      f" {num(x['bpp'])} (target no more): {'met' if f['bpp'] <= x['bpp'] else 'NOT met'}.")
+    a, b = cel.get(("folimar-pdf", 1000)), cel.get(("folimar-pdf", 10000))
+    if a and b:
+        q = b["rss"] / a["rss"]
+        md.append(f"- folimar-pdf peak RSS, N=10,000 / N=1,000 = {q:.3f} (target within 10%):"
+                  f" {'met' if abs(q - 1) <= 0.10 else 'NOT met'}.")
+    md.append("")
+    md.append("![pages per second and peak memory of the rendering pipelines](render.png)")
+    md.append("")
+
+    tsv = os.path.join(pasta, "render-grafico.tsv")
+    with open(tsv, "w") as f:
+        for nome, _ in RENDER:
+            if not any((nome, n) in cel for n in ns):
+                continue
+            f.write({"enscript-ps2pdf": "enscript | ps2pdf"}.get(nome, nome) + "\t"
+                    + "\t".join(f"{cel[(nome, n)]['pps']:.2f}" if (nome, n) in cel else "NaN"
+                                 for n in ns) + "\t"
+                    + "\t".join(f"{sum(cel[(nome, n)]['picos']):.2f}" if (nome, n) in cel else "NaN"
+                                 for n in ns) + "\n")
+    png = os.path.join(pasta, "render.png")
+    colunas = len(ns)
+    pps = ", ".join(f"'{tsv}' using {2 + i}:xtic(1) title 'N={num(n)}'" for i, n in enumerate(ns))
+    rss = ", ".join(f"'{tsv}' using {2 + colunas + i}:xtic(1) title 'N={num(n)}'"
+                    for i, n in enumerate(ns))
+    script = f"""
+set terminal pngcairo size 1100,450 font ',10' noenhanced
+set output '{png}'
+set datafile separator "\\t"
+set multiplot layout 1,2
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set grid ytics
+set key top right
+set title 'pages per second, K=100 (log scale)'
+set logscale y
+set ylabel 'pages per second'
+plot {pps}
+unset logscale y
+set title 'peak resident memory of the pipeline (sum of its stages)'
+set ylabel 'MiB'
+set yrange [0:*]
+plot {rss}
+unset multiplot
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    return md
+
+
+def main(dados, pasta, dados_render=None):
     linhas = le(dados)
     ens = {int(r["N"]): r for r in linhas if r["ferramenta"] == "enscript"}
     # Rows "alternado": the median ratio of the two programs timed in turns
@@ -127,6 +244,10 @@ def main(dados, pasta):
     md.append("")
     md.append("![time per page and per object](tempo.png)")
     md.append("")
+    if dados_render and os.path.exists(dados_render):
+        linhas_render = le(dados_render)
+        if linhas_render:
+            md += render(linhas_render, pasta)
     with open(os.path.join(pasta, "resultados.md"), "w") as f:
         f.write("\n".join(md))
 
@@ -172,4 +293,4 @@ unset multiplot
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:4])
