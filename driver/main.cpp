@@ -1,10 +1,9 @@
-#include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "driver/folimar.h"
+#include "driver/sinais.h"
 
 namespace {
 
@@ -28,10 +27,10 @@ void SemMemoria() {
 
 int main(int argc, char **argv) {
     std::setvbuf(stderr, buffer_erro, _IOFBF, sizeof buffer_erro);
-    // A reader that goes away (`folimar ... | head`) makes the next write fail
-    // with EPIPE instead of killing the process, so the run ends through its
-    // usual exit: a message, status 255, and no page file left behind.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away (`folimar ... | head`) or the file size limit
+    // makes the next write fail instead of killing the process, so the run
+    // ends through its usual exit: a message and status 255.
+    InstalaSinais();
     std::set_new_handler(SemMemoria);
     return ExecutaFolimar(argc, argv);
 }

@@ -1,7 +1,9 @@
 #include "driver/temporario.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,5 +28,16 @@ int CriaArquivoTemporario(std::string &nome) {
     // mkostemp creates the file with O_EXCL and mode 0600.
     int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
     if (fd >= 0) nome.assign(modelo.data());
+    return fd;
+}
+
+int CriaArquivoAnonimo(std::string &nome) {
+    sigset_t todos;
+    sigset_t antes;
+    sigfillset(&todos);
+    ::sigprocmask(SIG_BLOCK, &todos, &antes);
+    int fd = CriaArquivoTemporario(nome);
+    if (fd >= 0) ::unlink(nome.c_str());
+    ::sigprocmask(SIG_SETMASK, &antes, nullptr);
     return fd;
 }

@@ -249,10 +249,13 @@ int LeInteiro(const char *s) {
     return static_cast<int>(v);
 }
 
+// strtod also reads "nan", "inf" and "infinity", and a number too large for
+// a float would become one of those: neither is a position or a size, and in
+// the document they would be no number at all. They count as 0, as a token
+// that is not a number does. Hexadecimal ("0x10") keeps its value.
 float LeDecimal(const char *s) {
     double v = std::strtod(s, nullptr);
-    if (v > FLT_MAX) return HUGE_VALF;
-    if (v < -FLT_MAX) return -HUGE_VALF;
+    if (!std::isfinite(v) || v > FLT_MAX || v < -FLT_MAX) return 0.0f;
     return static_cast<float>(v);
 }
 
@@ -411,7 +414,8 @@ int InterpretaMarca(Lista *lista, std::string &msg) {
     return ContaMinimo(lista, 2, 'f', msg);
 }
 
-int InicializaInterp(const char *formato, const char *dados, std::string &msg) {
+int InicializaInterp(const char *formato, const char *dados, std::string &msg,
+                     int descritor_dados) {
     if (dados == nullptr) dados = "";
     FinalizaInterp();
     ZeraLeitor();
@@ -442,7 +446,9 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg) {
     const bool com_dados = dados[0] != '\0';
     if (com_dados) {
         arqdados = dados;
-        if (int erro = AbreDados(dados); erro != 0) {
+        const int erro =
+            descritor_dados >= 0 ? AbreDadosDescritor(descritor_dados) : AbreDados(dados);
+        if (erro != 0) {
             ErroAbertura(msg, dados, erro);
             FinalizaInterp();
             return -1;

@@ -16,8 +16,11 @@ extern int marcafim;
 extern char tipo_verso;  // 'i' inverted, 'n' normal; set by VERSO
 
 // Loads the format file and opens the page file (`dados` may be empty: then a
-// DADOS line names it). 0 loaded; -1 failed with the message in `msg`.
-int InicializaInterp(const char *formato, const char *dados, std::string &msg);
+// DADOS line names it). With `descritor_dados` the page file is read through
+// a copy of that descriptor, from the start (a page file already unlinked),
+// and `dados` is only its name. 0 loaded; -1 failed with the message in `msg`.
+int InicializaInterp(const char *formato, const char *dados, std::string &msg,
+                     int descritor_dados = -1);
 void FinalizaInterp();
 
 // --utf8: format files loaded from now on are read as UTF-8 and decoded into

@@ -92,6 +92,9 @@ std::string NomeDosDados(std::string_view caminho);
 // 0, or the system error number when it cannot be opened (EISDIR for a
 // folder).
 int AbreDados(const char *caminho);
+// The same over a copy of `descritor`, read from the start of the file; the
+// caller keeps its own descriptor.
+int AbreDadosDescritor(int descritor);
 // True when `f` is open on a folder: it opens for reading, but every read
 // fails, which a reader would take for the end of an empty file.
 bool EhPasta(std::FILE *f);
