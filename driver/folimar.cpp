@@ -1,6 +1,7 @@
 #include "driver/folimar.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,8 +31,14 @@ bool saida_redirecionada = false;
 // nothing they leave there is shown.
 std::string msg;
 
-// The page file of the job being run; empty when there is none on disk.
+// The page file of the job being run, unlinked as soon as it was made: its
+// descriptor, or -1, and the name it was made under, for messages and trace
+// lines.
+int pagina_fd = -1;
 std::string nome_pagina;
+
+// Descriptor 0 was closed when the program started: "-" names no spool.
+bool entrada_fechada = false;
 
 void Erro(const std::string &texto) {
     std::fwrite(texto.data(), 1, texto.size(), stderr);
@@ -44,22 +51,24 @@ void Erro(const std::string &texto) {
 void ReservaDescritoresPadrao() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) entrada_fechada = true;
         int novo = ::open("/dev/null", O_RDONLY);
         if (novo >= 0 && novo != fd) ::close(novo);
     }
 }
 
+// The page file has no name on disk any more: closing its descriptor is all
+// it takes to remove it.
 void ApagaPagina() {
-    if (nome_pagina.empty()) return;
-    ::unlink(nome_pagina.c_str());
+    if (pagina_fd >= 0) ::close(pagina_fd);
+    pagina_fd = -1;
     nome_pagina.clear();
 }
 
 // The few failures that stop the process on the spot (memory exhausted) still
-// leave what was written on the output and no page file on disk.
+// leave what was written on the output.
 void EncerraAbruptamente() {
     DescarregaSaida();
-    ApagaPagina();
 }
 
 bool em_utf8 = false;
@@ -84,11 +93,13 @@ void AvisaUtf8() {
 // nothing of the run is left open or on disk.
 int Encerra(int status) {
     AvisaUtf8();
-    if (DescarregaSaida() != 0) {
+    // Closing the output file is its last write: some file systems report a
+    // failed write only then.
+    const int gravou = saida_redirecionada ? FechaSaida() : DescarregaSaida();
+    if (gravou != 0) {
         Erro("Erro na gravacao da saida\n");
         status = 255;
     }
-    if (saida_redirecionada) SaidaDescritor(STDOUT_FILENO);  // closes the output file
     saida_redirecionada = false;
     ApagaPagina();
     FechaSpool();
@@ -100,18 +111,19 @@ void EscreveUso() {
     Erro(TextoUso());
 }
 
-// The page file's name is kept in `nome_pagina` from its creation on, so that
-// every exit deletes it.
+// The page file is written through a stdio stream of its own and read back
+// by the interpreter through `pagina_fd`.
 int CriaArquivoPagina(std::FILE *&pagina) {
-    int fd = CriaArquivoTemporario(nome_pagina);
-    pagina = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    pagina_fd = CriaArquivoAnonimo(nome_pagina);
+    const int escrita = pagina_fd < 0 ? -1 : ::fcntl(pagina_fd, F_DUPFD_CLOEXEC, 0);
+    pagina = escrita < 0 ? nullptr : ::fdopen(escrita, "wb");
     // The whole spool passes through this file: large writes, not one
     // system call per 4 KiB.
     if (pagina != nullptr) std::setvbuf(pagina, nullptr, _IOFBF, 1 << 16);
     if (pagina == nullptr) {
-        if (fd >= 0) ::close(fd);
+        if (escrita >= 0) ::close(escrita);
         Erro("Erro na criacao do arquivo temporario [" + nome_pagina + "]\n");
-        if (fd < 0) nome_pagina.clear();  // nothing was created under the template
+        ApagaPagina();
         return -1;
     }
     return 0;
@@ -135,15 +147,31 @@ const char *EscolheFormato(const Divisao &d) {
 }
 
 // The named output file is created once, before the first document, and
-// holds every job's document in order.
-int RedirecionaSaidaDoJob() {
+// holds every job's document in order. It must not be the spool or the
+// format file: emptying it would destroy the input before it is read.
+int RedirecionaSaidaDoJob(const char *formato) {
     if (!saida_em_arquivo || saida_redirecionada) return 0;
-    if (RedirecionaSaida(args_cmd[3]) != 0) {
-        Erro(std::string("Erro na criacao do arquivo [") + args_cmd[3] + "]\n");
-        return -1;
+    Identidade entradas[2];
+    size_t n = 0;
+    if (OrigemDoSpool(entradas[n].dispositivo, entradas[n].inode)) ++n;
+    struct stat st;
+    if (::stat(formato, &st) == 0) entradas[n++] = {st.st_dev, st.st_ino};
+    const char *saida = args_cmd[3];
+    switch (RedirecionaSaida(saida, entradas, n)) {
+        case Redirecionamento::Feito:
+            saida_redirecionada = true;
+            return 0;
+        case Redirecionamento::Entrada:
+            Erro(std::string("Arquivo de saida igual a um de entrada [") + saida + "]\n");
+            return -1;
+        case Redirecionamento::EmUso:
+            Erro(std::string("Arquivo de saida em uso [") + saida + "]\n");
+            return -1;
+        case Redirecionamento::Erro:
+            break;
     }
-    saida_redirecionada = true;
-    return 0;
+    Erro(std::string("Erro na criacao do arquivo [") + saida + "]\n");
+    return -1;
 }
 
 void SaltaPagina() {
@@ -225,6 +253,12 @@ int Converte(int argc, char **argv) {
     for (int i = 0; i < num_args; ++i)
         LogDbg("arg %d [%s]\n", i, argv[i]);
 
+    // A closed standard input is held with /dev/null, which would read as
+    // an empty spool.
+    if (entrada_fechada && std::strcmp(argv[1], "-") == 0) {
+        Erro("Erro na abertura do arquivo [-]\n");
+        return Encerra(255);
+    }
     if (AbreSpool(argv[1], msg) != 0) {
         Erro(msg);
         return Encerra(255);
@@ -250,11 +284,11 @@ int Converte(int argc, char **argv) {
         if (!d.registro_job) FechaSpool();
 
         const char *formato = EscolheFormato(d);
-        if (RedirecionaSaidaDoJob() != 0) return Encerra(255);
+        if (RedirecionaSaidaDoJob(formato) != 0) return Encerra(255);
         Trace("teste7 [%s]\n", nome_pagina.c_str());
         LogDbg("dad=[%s] fmt=[%s]\n", nome_pagina.c_str(), formato);
 
-        if (InicializaInterp(formato, nome_pagina.c_str(), msg) != 0) {
+        if (InicializaInterp(formato, nome_pagina.c_str(), msg, pagina_fd) != 0) {
             Erro(msg);
             return Encerra(255);
         }

@@ -16,6 +16,8 @@ namespace {
 std::FILE *entrada = nullptr;
 bool entrada_propria = false;  // opened here (a named spool or the copy of a pipe)
 bool primeiro_registro = false;
+struct stat origem{};  // the spool as named, before any copy
+bool tem_origem = false;
 
 std::FILE *pagina = nullptr;
 bool primeiro_texto = false;
@@ -127,9 +129,17 @@ bool HaConteudoAdiante() {
 // file is this module's alone, so no lock is taken either.
 char gravado[1 << 16];
 size_t gravado_usado = 0;
+// A write to the page file failed: the split stops at once, since a spool
+// without end (a device, a growing file) would otherwise go on for ever on a
+// full disk.
+bool gravacao_falhou = false;
+
+void Escreve(const char *p, size_t n) {
+    if (!gravacao_falhou && fwrite_unlocked(p, 1, n, pagina) != n) gravacao_falhou = true;
+}
 
 void DescarregaGravado() {
-    if (gravado_usado > 0) fwrite_unlocked(gravado, 1, gravado_usado, pagina);
+    if (gravado_usado > 0) Escreve(gravado, gravado_usado);
     gravado_usado = 0;
 }
 
@@ -137,7 +147,7 @@ void Grava(std::string_view s) {
     if (s.size() > sizeof gravado - gravado_usado) {
         DescarregaGravado();
         if (s.size() > sizeof gravado) {
-            fwrite_unlocked(s.data(), 1, s.size(), pagina);
+            Escreve(s.data(), s.size());
             return;
         }
     }
@@ -293,12 +303,11 @@ size_t DecodificaUtf8(char *buf, size_t n, bool fim) {
 // private temporary file, already unlinked, and returns it open at its start.
 std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
     std::string nome;
-    int fd = CriaArquivoTemporario(nome);
+    int fd = CriaArquivoAnonimo(nome);
     if (fd < 0) {
         msg = "Erro na criacao do arquivo temporario [" + nome + "]\n";
         return nullptr;
     }
-    ::unlink(nome.c_str());
     // Room for what a UTF-8 read held back, written with the next one.
     char buf[(1 << 16) + 4];
     resto_utf8.clear();
@@ -342,6 +351,7 @@ utf2iso_conta ContaUtf8DoSpool() {
 
 int AbreSpool(const char *nome, std::string &msg) {
     FechaSpool();
+    tem_origem = false;
     primeiro_registro = false;
     conteudo_em = -1;
     bool padrao = std::string_view(nome) == "-";
@@ -352,6 +362,8 @@ int AbreSpool(const char *nome, std::string &msg) {
         msg = std::string("Erro na abertura do arquivo [") + nome + "]\n";
         return -1;
     }
+    origem = st;
+    tem_origem = true;
     // The look-ahead and the end-of-input test both reposition the spool.
     if (em_utf8 || fseeko(f, 0, SEEK_CUR) != 0) {
         std::FILE *copia = CopiaParaTemporario(fileno(f), msg);
@@ -369,18 +381,21 @@ int AbreSpool(const char *nome, std::string &msg) {
 int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int &marca_fim,
               Divisao &d) {
     pagina = arquivo_pagina;
+    gravacao_falhou = false;
     d = Divisao{};
     primeiro_texto = true;
     if (entrada != nullptr) {
         if (pula_primeira) LePedaco(texto);
-        while (LePedaco(texto)) {
+        while (!gravacao_falhou && LePedaco(texto)) {
             if (TrataTexto(texto, marca_ini, marca_fim, d) == Seguimento::FimDoJob) break;
         }
     }
     Grava("\n");
     DescarregaGravado();
+    // What stdio still holds must reach the file too.
+    if (std::fflush(arquivo_pagina) != 0) gravacao_falhou = true;
     pagina = nullptr;
-    return std::ferror(arquivo_pagina) ? -1 : 0;
+    return gravacao_falhou || std::ferror(arquivo_pagina) ? -1 : 0;
 }
 
 bool SpoolNoFim() {
@@ -393,6 +408,13 @@ bool SpoolNoFim() {
     if (tamanho < 0) return true;
     ::lseek(fd, lido, SEEK_SET);
     return Posicao() == tamanho;
+}
+
+bool OrigemDoSpool(dev_t &dispositivo, ino_t &inode) {
+    if (!tem_origem) return false;
+    dispositivo = origem.st_dev;
+    inode = origem.st_ino;
+    return true;
 }
 
 void FechaSpool() {

@@ -8,6 +8,8 @@
 // The module holds the open spool and the first-record flag for the whole run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -45,6 +47,11 @@ int DivideJob(std::FILE *pagina, bool pula_primeira, int &marca_ini, int &marca_
 
 // True when the read position of the spool is at its end.
 bool SpoolNoFim();
+
+// The device and inode number of the spool the last AbreSpool opened (the
+// pipe itself, not its copy); false when none was opened. Kept after
+// FechaSpool: the output file must not be the spool of the run.
+bool OrigemDoSpool(dev_t &dispositivo, ino_t &inode);
 
 // Closes the spool (standard input itself is left open).
 void FechaSpool();

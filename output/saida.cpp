@@ -1,6 +1,8 @@
 #include "output/saida.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,12 @@ void GravaTudo(const char *p, size_t n)
     while (n > 0 && !saida_falhou) {
         ssize_t k = ::write(saida_fd, p, n);
         if (k < 0 && errno == EINTR) continue;
+        // A non-blocking output (a descriptor the caller set so) is full
+        // for now, not broken: wait until it takes bytes again.
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd espera = {saida_fd, POLLOUT, 0};
+            if (::poll(&espera, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         // A write that takes nothing would never finish: count it as a failure.
         if (k <= 0) {
             saida_falhou = true;
@@ -92,21 +100,68 @@ void EscreveSaidaF(const char *formato, ...)
     EscreveSaida(grande);
 }
 
-int RedirecionaSaida(const char *caminho)
+Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entradas, size_t n)
 {
     Esvazia();
-    int fd = ::open(caminho, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+    // Not truncated on opening: whether the file may be written is settled
+    // first, and a file refused is left exactly as it was.
+    int fd = ::open(caminho, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Redirecionamento::Erro;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Redirecionamento::Erro;
+    }
+    // Only a regular file loses its bytes to O_TRUNC and can be shared by two
+    // runs; /dev/null or a terminal is neither an input nor a document.
+    if (S_ISREG(st.st_mode)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (entradas[i].dispositivo == st.st_dev && entradas[i].inode == st.st_ino) {
+                ::close(fd);
+                return Redirecionamento::Entrada;
+            }
+        }
+        // An open-file-description lock: held as long as this descriptor,
+        // and seen by every other run, on NFS too.
+        struct flock trava {};
+        trava.l_type = F_WRLCK;
+        trava.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &trava) != 0) {
+            const int erro = errno;
+            ::close(fd);
+            errno = erro;
+            return erro == EAGAIN || erro == EACCES ? Redirecionamento::EmUso
+                                                    : Redirecionamento::Erro;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return Redirecionamento::Erro;
+        }
+    }
     if (saida_propria) ::close(saida_fd);
     saida_fd = fd;
     saida_propria = true;
-    return 0;
+    return Redirecionamento::Feito;
 }
 
 int DescarregaSaida()
 {
     Esvazia();
     return saida_falhou ? -1 : 0;
+}
+
+int FechaSaida()
+{
+    Esvazia();
+    int r = saida_falhou ? -1 : 0;
+    // Some file systems report a failed write only here (NFS, a quota). On
+    // Linux the descriptor is gone even when close is interrupted, and
+    // nothing was lost then.
+    if (saida_propria && ::close(saida_fd) != 0 && errno != EINTR) r = -1;
+    saida_fd = STDOUT_FILENO;
+    saida_propria = false;
+    saida_falhou = false;
+    return r;
 }
 
 void SaidaDescritor(int fd)
