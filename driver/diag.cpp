@@ -1,5 +1,9 @@
 #include "driver/diag.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +27,33 @@ void LogDbg(const char *formato, ...)
     va_end(ap);
 }
 
+namespace {
+
+// The log is made in whatever folder the run starts in, which may be shared:
+// a symbolic link planted there under the log's name would have the run
+// overwrite the file it points to, and a FIFO would stop the run until a
+// reader came. Only a regular file of that name is written; anything else
+// leaves the run without a log. Opened without O_TRUNC, and without waiting
+// for a FIFO's reader, so nothing is emptied before it has been looked at.
+std::FILE *CriaLog()
+{
+    int fd = ::open("tovenix.dbg", O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    std::FILE *f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 &&
+        ::fcntl(fd, F_SETFL, 0) == 0)
+        f = ::fdopen(fd, "w");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+}  // namespace
+
 void AbreLogDbg()
 {
     if (dbg != nullptr) std::fclose(dbg);
-    dbg = std::fopen("tovenix.dbg", "w");
+    dbg = CriaLog();
     if (dbg != nullptr) std::setvbuf(dbg, nullptr, _IONBF, 0);
 }
 
