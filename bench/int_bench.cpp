@@ -164,4 +164,44 @@ void BM_Pagina(benchmark::State &state) {
 }
 BENCHMARK(BM_Pagina)->Arg(10)->Arg(100)->Arg(1000);
 
+// One page of `range(0)` CAPTURA lines, each taking a variable of its own
+// name, and as many MOSTRA lines showing them, last captured first; items are
+// objects. The time per object stays flat from 10 to 30,000 captures: a
+// lookup does not walk the variables captured before it.
+void BM_Capturas(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    std::string formato;
+    char linha[96];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(linha, sizeof linha, "CAPTURA 1 V%07d:1:12\n", i);
+        formato += linha;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        std::snprintf(linha, sizeof linha, "MOSTRA 1 1 C10 \"\" V%07d\n", i);
+        formato += linha;
+    }
+    const std::string arq_formato = EscreveArquivo(formato);
+    const std::string arq_paginas = EscreveArquivoDePaginas(1);
+    bench::SilenciaSaidas();
+    std::string msg;
+    ReiniciaInterp();
+    if (InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
+        bench::RestauraSaidas();
+        state.SkipWithError(msg.c_str());
+        return;
+    }
+    InicializaImp();
+    for (auto _ : state) {
+        PrimeiraPagina();
+        InterpretaVarFrente(msg);
+        ImprimePdf();
+    }
+    FinalizaInterp();
+    bench::RestauraSaidas();
+    state.SetItemsProcessed(state.iterations() * 2 * n);
+    std::filesystem::remove(arq_formato);
+    std::filesystem::remove(arq_paginas);
+}
+BENCHMARK(BM_Capturas)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(30000);
+
 }  // namespace

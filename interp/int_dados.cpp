@@ -18,10 +18,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/diag.h"
 #include "interp/int.h"
@@ -59,7 +61,85 @@ size_t reserva_vars_tamanho = 0;
 constexpr size_t kReservaMaxima = 1 << 12;
 constexpr size_t kEntradaMinima = 64;  // a name field and a short value
 
+// The variables of a page by name. LeVar takes the first entry whose name
+// field begins with the name asked for, compared over that name's length, so
+// one table per length asked for: the table of length L holds, for every
+// L-byte prefix of a name field, the first entry that has it. A table is made
+// on the first lookup of its length and brought up to date at every later
+// one, with the entries captured since; a page with a few variables is
+// scanned instead. Without it, a page of N captures and N lookups took time
+// in N squared.
+// Open addressing over entry texts, the key being the first `tamanho` bytes
+// of an entry: no allocation per entry, and the slots are kept from page to
+// page.
+struct Indice {
+    bool feito = false;
+    Lista *ultimo = nullptr;  // last entry in the table
+    size_t usados = 0;
+    std::vector<const char *> slots;  // entry texts; null is free
+};
+Indice indices[kNomeVar + 1];
+size_t num_vars = 0;
+constexpr size_t kVarsSemIndice = 16;
+
+size_t Espalha(const char *p, size_t n) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// The slot of the key `chave` of `tamanho` bytes: the entry that has it, or
+// the free slot where it would go.
+const char *&Slot(Indice &i, size_t tamanho, const char *chave) {
+    const size_t mascara = i.slots.size() - 1;
+    for (size_t k = Espalha(chave, tamanho) & mascara;; k = (k + 1) & mascara) {
+        const char *&s = i.slots[k];
+        if (s == nullptr || std::memcmp(s, chave, tamanho) == 0) return s;
+    }
+}
+
+void Insere(Indice &i, size_t tamanho, const char *texto) {
+    if (2 * (i.usados + 1) > i.slots.size()) {
+        std::vector<const char *> antigos(std::max<size_t>(64, 2 * i.slots.size()), nullptr);
+        antigos.swap(i.slots);
+        for (const char *t : antigos)
+            if (t != nullptr) Slot(i, tamanho, t) = t;
+    }
+    const char *&s = Slot(i, tamanho, texto);
+    if (s == nullptr) {
+        s = texto;
+        ++i.usados;
+    }
+}
+
+void EsqueceIndices() {
+    for (Indice &i : indices) {
+        if (!i.feito) continue;
+        i.feito = false;
+        i.ultimo = nullptr;
+        i.usados = 0;
+        std::fill(i.slots.begin(), i.slots.end(), nullptr);
+    }
+}
+
+// The entry for `nome` (at most kNomeVar bytes), or null.
+const char *ProcuraNoIndice(std::string_view nome) {
+    Indice &i = indices[nome.size()];
+    Lista *v = i.feito ? i.ultimo->next : vars;
+    i.feito = true;
+    // The name field has kNomeVar bytes, so every entry has the key.
+    for (; v != nullptr; v = v->next) {
+        Insere(i, nome.size(), v->text);
+        i.ultimo = v;
+    }
+    if (i.slots.empty()) return nullptr;
+    return Slot(i, nome.size(), nome.data());
+}
+
 void EsqueceVars() {
+    EsqueceIndices();
+    num_vars = 0;
     Lista *v = InicioLista(vars);
     while (v != nullptr) {
         Lista *seguinte = v->next;
@@ -80,6 +160,7 @@ void EsqueceVars() {
 // Appends an entry of `n` bytes to `vars`, in a node of the reserve when
 // there is one.
 void AnexaVar(const char *texto, size_t n) {
+    ++num_vars;
     if (reserva_vars == nullptr) {
         AnexaLista(&vars, &varsfim, texto, n);
         return;
@@ -181,10 +262,10 @@ void Fecha() {
 
 }  // namespace
 
-int AbreDados(const char *caminho) {
-    Fecha();
-    int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno != 0 ? errno : EIO;
+namespace {
+
+// Takes `fd` as the page file and measures it.
+int Assume(int fd) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -201,6 +282,22 @@ int AbreDados(const char *caminho) {
         ::lseek(fd, 0, SEEK_SET);
     }
     return 0;
+}
+
+}  // namespace
+
+int AbreDados(const char *caminho) {
+    Fecha();
+    int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    return Assume(fd);
+}
+
+int AbreDadosDescritor(int descritor) {
+    Fecha();
+    int fd = ::fcntl(descritor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    return Assume(fd);
 }
 
 bool EhPasta(std::FILE *f) {
@@ -407,6 +504,11 @@ void SetaVar(std::string_view linha, std::string_view captura) {
 void LeVar(std::string_view nome, std::string &valor) {
     valor.clear();
     if (nome.size() > kNomeVar) nome = nome.substr(0, kNomeVar);
+    if (num_vars > kVarsSemIndice) {
+        if (const char *entrada = ProcuraNoIndice(nome); entrada != nullptr)
+            valor = entrada + kNomeVar;
+        return;
+    }
     for (Lista *v = vars; v != nullptr; v = v->next) {
         // The first character settles most entries without a call.
         if (nome.empty() ||

@@ -378,3 +378,36 @@ TEST(Variaveis, NamesAreCutTo20CharactersOnCaptureAndLookup) {
 }
 
 }  // namespace
+
+// Past a few variables the lookup goes through an index by name; the rules
+// stay those of the scan, also for entries captured after the index was made
+// and on the next page.
+TEST(Variaveis, LookupRulesHoldOnPagesOfManyVariables) {
+    for (int antes : {0, 40, 5000}) {
+        SCOPED_TRACE(antes);
+        for (int pagina = 0; pagina < 2; ++pagina) {
+            ZeraLeitor();
+            for (int i = 0; i < antes; ++i)
+                SetaVar("x" + std::to_string(i), "x" + std::to_string(i) + ":1:9");
+            std::string valor;
+            LeVar("nome", valor);  // made before any "nome" exists
+            EXPECT_EQ(valor, "");
+            SetaVar("primeiro", "nomecompleto:1:8");
+            SetaVar("segundo", "nome:1:7");
+            SetaVar("terceiro", "nome:1:8");
+            const std::vector<std::pair<std::string, std::string>> casos = {
+                {"nome", "primeiro"},
+                {"nomecompleto", "primeiro"},
+                {"nome" + std::string(16, ' '), "segundo"},  // the blank-padded name field
+                {"", antes > 0 ? "x0" : "primeiro"},
+                {"outro", ""},
+                {"x" + std::to_string(antes - 1), antes > 0 ? "x" + std::to_string(antes - 1) : ""},
+            };
+            for (const auto &[nome, esperado] : casos) {
+                LeVar(nome, valor);
+                EXPECT_EQ(valor, esperado) << "[" << nome << "]";
+            }
+        }
+        ReiniciaInterp();
+    }
+}

@@ -41,9 +41,10 @@ constexpr auto kMantido = [] {
     return t;
 }();
 
-// A width of an MD5V field beyond this is taken as this: the format file
-// could otherwise ask for gigabytes of zeros.
-constexpr int kLarguraMaxima = 65535;
+// The language gives an MD5V width two decimal digits; a wider one is taken
+// as 99. Unbounded, a format line could have every signature of every page
+// digest tens of kilobytes of padding.
+constexpr int kLarguraMaxima = 99;
 
 int PassoDe(int tamanho) {
     for (const Passo &p : kPassos)

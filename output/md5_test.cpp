@@ -210,9 +210,6 @@ TEST(Formatav, FieldFormats) {
         EXPECT_TRUE(formatav(c.formato, c.valor, campo)) << c.formato;
         EXPECT_EQ(campo, std::string("[") + c.campo) << c.formato << " " << c.valor;
     }
-    std::string largo;
-    EXPECT_TRUE(formatav("X120", "A", largo));  // widths beyond two digits are read whole
-    EXPECT_EQ(largo, "A" + std::string(119, ' '));
 }
 
 TEST(Formatav, OtherLettersGiveNoField) {
@@ -223,11 +220,23 @@ TEST(Formatav, OtherLettersGiveNoField) {
     }
 }
 
-TEST(Formatav, HugeWidthsAreBounded) {
-    std::string campo;
-    EXPECT_TRUE(formatav("N99999999999999999999", "1", campo));
-    EXPECT_EQ(campo.size(), 65535u);
-    EXPECT_EQ(campo.back(), '1');
+// A width has two digits: anything wider is 99.
+TEST(Formatav, WidthsAreHeldToTwoDigits) {
+    const struct {
+        const char *formato;
+        std::string campo;
+    } casos[] = {
+        {"X99", "A" + std::string(98, ' ')},
+        {"X100", "A" + std::string(98, ' ')},
+        {"X65535", "A" + std::string(98, ' ')},
+        {"N120", std::string(98, '0') + "1"},
+        {"N99999999999999999999", std::string(98, '0') + "1"},
+    };
+    for (const auto &c : casos) {
+        std::string campo;
+        EXPECT_TRUE(formatav(c.formato, c.formato[0] == 'X' ? "A" : "1", campo));
+        EXPECT_EQ(campo, c.campo) << c.formato;
+    }
 }
 
 TEST_F(Md5, Md5vSignsTheJoinedFields) {
@@ -238,11 +247,11 @@ TEST_F(Md5, Md5vSignsTheJoinedFields) {
 
     // A field with no format letter adds nothing; a long join is kept whole.
     g_fonte.clear();
-    md5v(1, 1, "C10", "", {"X200", "?", "X200", "-", "-", "-"}, {"a", "b", "c", "", "", ""});
+    md5v(1, 1, "C10", "", {"X99", "?", "X99", "-", "-", "-"}, {"a", "b", "c", "", "", ""});
     const std::string longo = captura.Le();
     g_fonte.clear();
     EXPECT_EQ(longo,
-              Assina(1, 1, "C10", "", "a" + std::string(199, ' ') + "c" + std::string(199, ' ')));
+              Assina(1, 1, "C10", "", "a" + std::string(98, ' ') + "c" + std::string(98, ' ')));
 }
 
 }  // namespace
