@@ -106,7 +106,18 @@ TEST(NumerosTest, ReadLikeAtoiAndAtof) {
     EXPECT_EQ(LeInteiro("-99999999999999999999"), INT_MIN);
     EXPECT_FLOAT_EQ(LeDecimal("1.25cm"), 1.25f);
     EXPECT_FLOAT_EQ(LeDecimal("C10"), 0.0f);
-    EXPECT_EQ(LeDecimal("1e300"), HUGE_VALF);
+}
+
+// Whatever strtod reads that is no finite float counts as 0, as a token that
+// is no number does; hexadecimal is still a number.
+TEST(Numeros, NonFiniteDecimalsAreZero) {
+    const std::vector<std::pair<const char *, float>> casos = {
+        {"nan", 0.0f},      {"-nan", 0.0f},        {"NAN(12)", 0.0f}, {"inf", 0.0f},
+        {"-Infinity", 0.0f}, {"1e300", 0.0f},      {"-1e39", 0.0f},   {"3.4e38", 3.4e38f},
+        {"0x10", 16.0f},    {"-0x1p-2", -0.25f},   {"1e-50", 0.0f},   {"nanometro", 0.0f},
+    };
+    for (const auto &[token, valor] : casos)
+        EXPECT_EQ(LeDecimal(token), valor) << token;
 }
 
 struct CasoLista {
