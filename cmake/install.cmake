@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 
 set(FOLIMAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/folimar_support)
 
-foreach(programa folimar folimar-dbg)
+foreach(programa folimar folimar-dbg folimar-pdf)
   if(TARGET ${programa})
     install(TARGETS ${programa} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -62,7 +62,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/folimar-support.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/folimar-support.pc DESTINATION ${FOLIMAR_PC_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/folimar.1 ${PROJECT_SOURCE_DIR}/man/folimar-dbg.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  ${PROJECT_SOURCE_DIR}/man/folimar-pdf.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/man/folimar-format.5
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 

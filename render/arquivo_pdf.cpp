@@ -1,0 +1,113 @@
+#include "render/arquivo_pdf.h"
+
+#include <cairo-pdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "render/versao.h"
+
+namespace {
+
+cairo_status_t Escreve(void *closure, const unsigned char *dados, unsigned int n) {
+    auto &pdf = *static_cast<ArquivoPdf *>(closure);
+    if (pdf.falhou || std::fwrite(dados, 1, n, pdf.arquivo) != n) {
+        pdf.falhou = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void Destroi(ArquivoPdf &pdf) {
+    if (pdf.cr != nullptr) cairo_destroy(pdf.cr);
+    pdf.cr = nullptr;
+    if (pdf.superficie != nullptr) {
+        cairo_surface_finish(pdf.superficie);
+        if (cairo_surface_status(pdf.superficie) != CAIRO_STATUS_SUCCESS) pdf.falhou = true;
+        cairo_surface_destroy(pdf.superficie);
+    }
+    pdf.superficie = nullptr;
+}
+
+}  // namespace
+
+bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
+    pdf = ArquivoPdf{};
+    pdf.destino = destino;
+    if (destino == "-") {
+        pdf.arquivo = stdout;
+    } else {
+        std::string modelo = destino + ".XXXXXX";
+        const int fd = mkstemp(modelo.data());
+        if (fd < 0) {
+            erro = "Erro na criacao do arquivo [" + destino + "]";
+            return false;
+        }
+        // mkstemp makes the file private; the PDF gets the usual mode.
+        const mode_t mascara = umask(0);
+        umask(mascara);
+        fchmod(fd, 0666 & ~mascara);
+        pdf.temporario = modelo;
+        pdf.arquivo = fdopen(fd, "wb");
+        if (pdf.arquivo == nullptr) {
+            close(fd);
+            unlink(modelo.c_str());
+            erro = "Erro na criacao do arquivo [" + destino + "]";
+            return false;
+        }
+    }
+    static char buffer_saida[1 << 16];
+    if (pdf.arquivo == stdout) std::setvbuf(stdout, buffer_saida, _IOFBF, sizeof buffer_saida);
+    pdf.superficie = cairo_pdf_surface_create_for_stream(Escreve, &pdf, 612, 792);
+    cairo_pdf_surface_set_metadata(pdf.superficie, CAIRO_PDF_METADATA_CREATOR,
+                                   "folimar-pdf " FOLIMAR_VERSAO);
+    pdf.cr = cairo_create(pdf.superficie);
+    return true;
+}
+
+void AbrePaginaPdf(ArquivoPdf &pdf, double largura, double altura) {
+    cairo_pdf_surface_set_size(pdf.superficie, largura, altura);
+}
+
+void FechaPaginaPdf(ArquivoPdf &pdf) {
+    cairo_show_page(pdf.cr);
+    ++pdf.paginas;
+}
+
+bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
+    Destroi(pdf);
+    if (pdf.arquivo == stdout) {
+        if (std::fflush(stdout) != 0) pdf.falhou = true;
+    } else if (pdf.arquivo != nullptr) {
+        if (std::fclose(pdf.arquivo) != 0) pdf.falhou = true;
+    }
+    pdf.arquivo = nullptr;
+    if (!pdf.falhou && !pdf.temporario.empty() &&
+        std::rename(pdf.temporario.c_str(), pdf.destino.c_str()) != 0)
+        pdf.falhou = true;
+    if (pdf.falhou) {
+        if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
+        erro = pdf.destino == "-" ? "Erro na gravacao da saida"
+                                  : "Erro na gravacao do arquivo [" + pdf.destino + "]";
+        return false;
+    }
+    return true;
+}
+
+void AbandonaPdf(ArquivoPdf &pdf) {
+    if (pdf.cr != nullptr) cairo_destroy(pdf.cr);
+    pdf.cr = nullptr;
+    if (pdf.superficie != nullptr) {
+        // Finishing would write the rest of the file; it is dropped instead.
+        pdf.falhou = true;
+        cairo_surface_finish(pdf.superficie);
+        cairo_surface_destroy(pdf.superficie);
+        pdf.superficie = nullptr;
+    }
+    if (pdf.arquivo != nullptr && pdf.arquivo != stdout) std::fclose(pdf.arquivo);
+    if (pdf.arquivo == stdout) std::fflush(stdout);
+    pdf.arquivo = nullptr;
+    if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
+    pdf.temporario.clear();
+}

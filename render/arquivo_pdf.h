@@ -1,0 +1,36 @@
+// A PDF being written: cairo's PDF surface over a file that is created
+// beside its final name and renamed to it only once complete, so a failed
+// run never leaves a file that looks complete. "-" writes to standard output.
+#ifndef FOLIMAR_RENDER_ARQUIVO_PDF_H
+#define FOLIMAR_RENDER_ARQUIVO_PDF_H
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <string>
+
+struct ArquivoPdf {
+    std::string destino;
+    std::string temporario;  // empty for standard output
+    FILE *arquivo = nullptr;
+    cairo_surface_t *superficie = nullptr;
+    cairo_t *cr = nullptr;
+    long paginas = 0;
+    bool falhou = false;  // a write failed
+};
+
+bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
+
+// Starts a page of the given size in points; draw through pdf.cr, then
+// FechaPaginaPdf.
+void AbrePaginaPdf(ArquivoPdf &pdf, double largura, double altura);
+void FechaPaginaPdf(ArquivoPdf &pdf);
+
+// Completes the file and gives it its name. False, with the message, when
+// anything failed; the partial file is then removed.
+bool FechaPdf(ArquivoPdf &pdf, std::string &erro);
+
+// Drops the file (a failed run).
+void AbandonaPdf(ArquivoPdf &pdf);
+
+#endif

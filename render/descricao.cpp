@@ -1,0 +1,483 @@
+#include "render/descricao.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "render/avisos.h"
+
+namespace {
+
+// The children of the drawn elements; one table so that a name is looked up
+// once and every element keeps its fields in one array.
+enum Campo {
+    kX, kY, kFonte, kAtrib, kBuf, kX1, kY1, kX2, kY2, kEspessura, kCinza, kBorda,
+    kLargura, kAltura, kArquivo, kTipo, kConteudo, kCampos
+};
+constexpr std::array<const char *, kCampos> kNomesCampos = {
+    "x", "y", "fonte", "atrib", "buf", "x1", "y1", "x2", "y2", "espessura", "cinza", "borda",
+    "largura", "altura", "arquivo", "tipo", "conteudo"};
+
+enum class Tipo { Nenhum, Texto, Linha, Retangulo, Imagem, CodBar, Formato, Orientacao, Duplex,
+                  SaltaPagina, Desconhecido };
+
+struct NomeTipo {
+    const char *nome;
+    Tipo tipo;
+};
+constexpr NomeTipo kTipos[] = {
+    {"texto", Tipo::Texto},         {"linha", Tipo::Linha},
+    {"retangulo", Tipo::Retangulo}, {"imagem", Tipo::Imagem},
+    {"codbar", Tipo::CodBar},       {"formato", Tipo::Formato},
+    {"orientacao", Tipo::Orientacao}, {"duplex", Tipo::Duplex},
+    {"salta_pagina", Tipo::SaltaPagina},
+};
+
+// A field longer than this is cut: no page holds more.
+constexpr size_t kCampoMaximo = 1 << 16;
+// Positions and sizes beyond this many inches are no page's.
+constexpr double kPolegadasMaximas = 1000;
+
+constexpr double kCartaL = 8.5 * 72, kCartaA = 11 * 72;
+constexpr double kA4L = 210 / 25.4 * 72, kA4A = 297 / 25.4 * 72;
+
+bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view Apara(std::string_view s) {
+    while (!s.empty() && EhBranco(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && EhBranco(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+bool LeDecimal(std::string_view texto, double &valor) {
+    texto = Apara(texto);
+    if (!texto.empty() && texto[0] == '+') texto.remove_prefix(1);
+    if (texto.empty()) return false;
+    auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor,
+                                       std::chars_format::fixed);
+    return erro == std::errc() && fim == texto.data() + texto.size() && std::isfinite(valor);
+}
+
+bool LeInteiro(std::string_view texto, long &valor) {
+    texto = Apara(texto);
+    if (!texto.empty() && texto[0] == '+') texto.remove_prefix(1);
+    if (texto.empty()) return false;
+    auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    return erro == std::errc() && fim == texto.data() + texto.size();
+}
+
+struct Descricao {
+    int documento = 0;
+    ReceptorLados *receptor = nullptr;
+    xmlParserCtxtPtr contexto = nullptr;
+    std::string erro;
+    bool terminando = false;
+
+    int profundidade = 0;
+    bool raiz_vista = false;
+    bool fim_raiz = false;
+    Tipo tipo = Tipo::Nenhum;   // of the depth-1 element at hand
+    int campo = -1;             // of the depth-2 element at hand, -1 none
+    bool coletando = false;
+    std::string texto;          // characters of the leaf at hand
+    std::array<std::string, kCampos> campos;
+    unsigned presentes = 0;
+
+    bool carta = true;
+    bool paisagem = false;
+    bool duplex = false;
+    int paginas = 0;
+    Lado lado;
+};
+
+namespace {
+
+std::string Onde(const Descricao &d) {
+    return "no documento " + std::to_string(d.documento) + ", pagina " +
+           std::to_string(d.paginas + 1);
+}
+
+void Falha(Descricao &d, const std::string &mensagem) {
+    if (d.erro.empty()) d.erro = "Erro " + Onde(d) + ": " + mensagem;
+    xmlStopParser(d.contexto);
+}
+
+// libxml2 hands texts over in UTF-8; the drawing wants the document's own
+// ISO-8859-1 bytes back, which every character of such a document has.
+std::string ParaLatin1(Descricao &d, std::string_view utf8) {
+    std::string s;
+    s.reserve(utf8.size());
+    long controles = 0, fora = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        unsigned cp;
+        size_t n;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c & 0xe0) == 0xc0 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3fu);
+            n = 2;
+        } else {
+            cp = 0x100;  // beyond ISO-8859-1
+            n = 1;
+            while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xc0) == 0x80)
+                ++n;
+        }
+        i += n;
+        if (cp == '\t') {
+            s += ' ';
+        } else if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) {
+            ++controles;
+        } else if (cp > 0xff) {
+            ++fora;
+            s += '?';
+        } else {
+            s += static_cast<char>(cp);
+        }
+    }
+    if (controles > 0) AvisoContado("bytes de controle em textos nao desenhados");
+    if (fora > 0) AvisoContado("caracteres fora do ISO-8859-1 desenhados como ?");
+    return s;
+}
+
+bool Tem(const Descricao &d, Campo c) { return (d.presentes >> c) & 1u; }
+
+const char *NomeTipo(Tipo t) {
+    for (const auto &n : kTipos)
+        if (n.tipo == t) return n.nome;
+    return "?";
+}
+
+// The field as a number of inches, in points. False (and the parser
+// stopped) for a malformed number.
+bool Polegadas(Descricao &d, Campo c, double &pontos) {
+    double v;
+    if (!LeDecimal(d.campos[c], v)) {
+        Falha(d, std::string("numero invalido em <") + kNomesCampos[c] + "> de <" +
+                     NomeTipo(d.tipo) + "> [" + std::string(Apara(d.campos[c])) + "]");
+        return false;
+    }
+    pontos = v * 72;
+    return true;
+}
+
+bool Inteiro(Descricao &d, Campo c, long &v) {
+    if (!LeInteiro(d.campos[c], v)) {
+        Falha(d, std::string("numero invalido em <") + kNomesCampos[c] + "> de <" +
+                     NomeTipo(d.tipo) + "> [" + std::string(Apara(d.campos[c])) + "]");
+        return false;
+    }
+    return true;
+}
+
+bool Faltam(Descricao &d, std::initializer_list<Campo> exigidos) {
+    for (Campo c : exigidos) {
+        if (!Tem(d, c)) {
+            Aviso("campo", std::string("elemento <") + NomeTipo(d.tipo) + "> sem <" +
+                               kNomesCampos[c] + "> " + Onde(d) + " nao desenhado");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ForaDaPagina(Descricao &d, std::initializer_list<double> pontos) {
+    for (double p : pontos) {
+        if (std::abs(p) > kPolegadasMaximas * 72) {
+            Aviso("fora", std::string("elemento <") + NomeTipo(d.tipo) + "> muito longe da pagina " +
+                              Onde(d) + " nao desenhado");
+            return true;
+        }
+    }
+    return false;
+}
+
+long Limita(long v, long minimo, long maximo, const char *campo) {
+    if (v >= minimo && v <= maximo) return v;
+    AvisoContado(std::string("valor de <") + campo + "> fora de " + std::to_string(minimo) +
+                 ".." + std::to_string(maximo) + " limitado");
+    return v < minimo ? minimo : maximo;
+}
+
+Fonte LeFonte(Descricao &d) {
+    Fonte f;
+    const std::string_view nome = Apara(d.campos[kFonte]);
+    f.face = !nome.empty() && nome[0] == 'C' ? Face::Mono : Face::Sans;
+    long tamanho = 0;
+    if (nome.size() > 1) {
+        std::string_view n = Apara(nome.substr(1));
+        const char *fim = n.data() + n.size();
+        auto r = std::from_chars(n.data(), fim, tamanho);
+        if (r.ec != std::errc()) tamanho = 0;
+    }
+    if (tamanho <= 0 || tamanho > 1000) {
+        Aviso("fonte", "fonte [" + std::string(nome) + "] sem tamanho valido " + Onde(d) +
+                           ": desenhada com 10 pontos");
+        tamanho = 10;
+    }
+    f.tamanho = static_cast<double>(tamanho);
+    const std::string &atrib = d.campos[kAtrib];
+    f.negrito = atrib.find('N') != std::string::npos;
+    f.italico = atrib.find('I') != std::string::npos;
+    return f;
+}
+
+void FechaElemento(Descricao &d) {
+    auto &el = d.lado.elementos;
+    switch (d.tipo) {
+        case Tipo::Texto: {
+            if (Faltam(d, {kX, kY})) return;
+            Texto t;
+            if (!Polegadas(d, kX, t.x) || !Polegadas(d, kY, t.y)) return;
+            if (ForaDaPagina(d, {t.x, t.y})) return;
+            t.centrado = t.x == -72;
+            t.fonte = LeFonte(d);
+            t.texto = ParaLatin1(d, d.campos[kBuf]);
+            if (!t.texto.empty()) el.emplace_back(std::move(t));
+            return;
+        }
+        case Tipo::Linha: {
+            if (Faltam(d, {kX1, kY1, kX2, kY2})) return;
+            Linha l;
+            long e = 1;
+            if (!Polegadas(d, kX1, l.x1) || !Polegadas(d, kY1, l.y1) || !Polegadas(d, kX2, l.x2) ||
+                !Polegadas(d, kY2, l.y2) || (Tem(d, kEspessura) && !Inteiro(d, kEspessura, e)))
+                return;
+            if (ForaDaPagina(d, {l.x1, l.y1, l.x2, l.y2})) return;
+            l.espessura = static_cast<double>(Limita(e, 0, 720, "espessura"));
+            el.emplace_back(l);
+            return;
+        }
+        case Tipo::Retangulo: {
+            if (Faltam(d, {kX1, kY1, kX2, kY2})) return;
+            Retangulo r;
+            long cinza = 0, borda = 0;
+            if (!Polegadas(d, kX1, r.x1) || !Polegadas(d, kY1, r.y1) || !Polegadas(d, kX2, r.x2) ||
+                !Polegadas(d, kY2, r.y2) || (Tem(d, kCinza) && !Inteiro(d, kCinza, cinza)) ||
+                (Tem(d, kBorda) && !Inteiro(d, kBorda, borda)))
+                return;
+            if (ForaDaPagina(d, {r.x1, r.y1, r.x2, r.y2})) return;
+            r.cinza = static_cast<int>(Limita(cinza, 0, 100, "cinza"));
+            r.borda = static_cast<double>(Limita(borda, 0, 720, "borda"));
+            el.emplace_back(r);
+            return;
+        }
+        case Tipo::Imagem: {
+            if (Faltam(d, {kX, kY, kLargura, kAltura, kArquivo})) return;
+            Imagem im;
+            if (!Polegadas(d, kX, im.x) || !Polegadas(d, kY, im.y) ||
+                !Polegadas(d, kLargura, im.largura) || !Polegadas(d, kAltura, im.altura))
+                return;
+            if (ForaDaPagina(d, {im.x, im.y, im.largura, im.altura})) return;
+            im.arquivo = ParaLatin1(d, Apara(d.campos[kArquivo]));
+            el.emplace_back(std::move(im));
+            return;
+        }
+        case Tipo::CodBar: {
+            if (Faltam(d, {kX, kY, kAltura, kTipo, kConteudo})) return;
+            CodBar c;
+            long altura = 0;
+            if (!Polegadas(d, kX, c.x) || !Polegadas(d, kY, c.y) || !Inteiro(d, kAltura, altura))
+                return;
+            if (ForaDaPagina(d, {c.x, c.y})) return;
+            c.altura = static_cast<double>(Limita(altura, 1, 7200, "altura"));
+            c.tipo = ParaLatin1(d, Apara(d.campos[kTipo]));
+            c.conteudo = ParaLatin1(d, Apara(d.campos[kConteudo]));
+            el.emplace_back(std::move(c));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void EntregaLado(Descricao &d) {
+    Lado &l = d.lado;
+    l.documento = d.documento;
+    l.pagina = ++d.paginas;
+    l.largura = d.carta ? kCartaL : kA4L;
+    l.altura = d.carta ? kCartaA : kA4A;
+    if (d.paisagem) std::swap(l.largura, l.altura);
+    l.duplex = d.duplex;
+    d.receptor->RecebeLado(l);
+    l.elementos.clear();
+    l.pcl.clear();
+}
+
+Tipo TipoDe(const char *nome) {
+    for (const auto &n : kTipos)
+        if (std::strcmp(n.nome, nome) == 0) return n.tipo;
+    return Tipo::Desconhecido;
+}
+
+void Inicio(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *, int, const xmlChar **,
+            int, int, const xmlChar **) {
+    auto &d = *static_cast<Descricao *>(ctx);
+    const char *nome = reinterpret_cast<const char *>(local);
+    const int nivel = d.profundidade++;
+    if (nivel == 0) {
+        if (d.raiz_vista || std::strcmp(nome, "pdf") != 0)
+            Falha(d, std::string("o documento nao e uma descricao de pagina (raiz <") + nome + ">)");
+        d.raiz_vista = true;
+        return;
+    }
+    if (nivel == 1) {
+        d.tipo = TipoDe(nome);
+        d.presentes = 0;
+        d.campo = -1;
+        for (auto &c : d.campos)
+            c.clear();
+        d.texto.clear();
+        d.coletando = d.tipo == Tipo::Formato || d.tipo == Tipo::Orientacao;
+        if (d.tipo == Tipo::Desconhecido)
+            AvisoContado(std::string("elemento desconhecido <") + nome + "> ignorado");
+        return;
+    }
+    d.coletando = false;
+    if (nivel == 2 && d.tipo != Tipo::Desconhecido) {
+        d.campo = -1;
+        for (int i = 0; i < kCampos; ++i)
+            if (std::strcmp(kNomesCampos[i], nome) == 0) d.campo = i;
+        if (d.campo < 0)
+            AvisoContado(std::string("elemento desconhecido <") + nome + "> em <" +
+                         NomeTipo(d.tipo) + "> ignorado");
+        d.texto.clear();
+        d.coletando = d.campo >= 0;
+        return;
+    }
+    AvisoContado(std::string("elemento desconhecido <") + nome + "> ignorado");
+}
+
+void Caracteres(void *ctx, const xmlChar *ch, int n) {
+    auto &d = *static_cast<Descricao *>(ctx);
+    if (!d.coletando) return;
+    const size_t cabe = kCampoMaximo - std::min(kCampoMaximo, d.texto.size());
+    if (static_cast<size_t>(n) > cabe) {
+        AvisoContado("texto longo demais cortado");
+        n = static_cast<int>(cabe);
+    }
+    d.texto.append(reinterpret_cast<const char *>(ch), static_cast<size_t>(n));
+}
+
+void Fim(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *) {
+    auto &d = *static_cast<Descricao *>(ctx);
+    const int nivel = --d.profundidade;
+    if (nivel == 2 && d.campo >= 0) {
+        d.campos[d.campo] = std::move(d.texto);
+        d.texto.clear();
+        d.presentes |= 1u << d.campo;
+        d.campo = -1;
+        d.coletando = false;
+        return;
+    }
+    if (nivel == 1) {
+        d.coletando = false;
+        switch (d.tipo) {
+            case Tipo::Formato: {
+                const std::string_view v = Apara(d.texto);
+                if (v == "A4" || v == "CARTA")
+                    d.carta = v == "CARTA";
+                else
+                    Aviso("formato", "formato [" + std::string(v) + "] desconhecido " + Onde(d) +
+                                         ": CARTA em seu lugar");
+                break;
+            }
+            case Tipo::Orientacao: {
+                const std::string_view v = Apara(d.texto);
+                if (v == "RETRATO" || v == "PAISAGEM")
+                    d.paisagem = v == "PAISAGEM";
+                else
+                    Aviso("orientacao", "orientacao [" + std::string(v) + "] desconhecida " +
+                                            Onde(d) + ": RETRATO em seu lugar");
+                break;
+            }
+            case Tipo::Duplex:
+                d.duplex = true;
+                break;
+            case Tipo::SaltaPagina:
+                EntregaLado(d);
+                break;
+            default:
+                FechaElemento(d);
+        }
+        d.tipo = Tipo::Nenhum;
+        return;
+    }
+    if (nivel == 0) {
+        d.fim_raiz = true;
+        if (!d.lado.elementos.empty() || !d.lado.pcl.empty()) {
+            Aviso("fim", "pagina sem <salta_pagina /> no fim " + Onde(d) + ": desenhada assim mesmo");
+            EntregaLado(d);
+        }
+    }
+    (void)local;
+}
+
+void SubconjuntoInterno(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+    Falha(*static_cast<Descricao *>(ctx), "declaracoes DOCTYPE nao sao aceitas");
+}
+
+void ErroXml(void *ctx, xmlErrorPtr e) {
+    auto &d = *static_cast<Descricao *>(ctx);
+    if (e == nullptr || e->level < XML_ERR_ERROR || !d.erro.empty()) return;
+    if (d.terminando || e->code == XML_ERR_DOCUMENT_EMPTY)
+        Falha(d, d.raiz_vista ? "documento truncado" : "documento vazio");
+    else
+        Falha(d, "XML malformado na linha " + std::to_string(e->line));
+}
+
+void Libera(Descricao *d) {
+    if (d->contexto != nullptr) xmlFreeParserCtxt(d->contexto);
+    delete d;
+}
+
+}  // namespace
+
+std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
+                                                               ReceptorLados &receptor) {
+    std::unique_ptr<Descricao, void (*)(Descricao *)> d(new Descricao, Libera);
+    d->documento = documento;
+    d->receptor = &receptor;
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = Inicio;
+    sax.endElementNs = Fim;
+    sax.characters = Caracteres;
+    sax.internalSubset = SubconjuntoInterno;
+    sax.serror = ErroXml;
+    d->contexto = xmlCreatePushParserCtxt(&sax, d.get(), nullptr, 0, nullptr);
+    if (d->contexto == nullptr) throw std::bad_alloc();
+    xmlCtxtUseOptions(d->contexto, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    return d;
+}
+
+bool AlimentaDescricao(Descricao &d, std::string_view bloco) {
+    while (d.erro.empty() && !bloco.empty()) {
+        // The parser takes an int length.
+        const size_t n = std::min<size_t>(bloco.size(), 1 << 20);
+        xmlParseChunk(d.contexto, bloco.data(), static_cast<int>(n), 0);
+        bloco.remove_prefix(n);
+    }
+    return d.erro.empty();
+}
+
+bool TerminaDescricao(Descricao &d) {
+    if (!d.erro.empty()) return false;
+    d.terminando = true;
+    xmlParseChunk(d.contexto, nullptr, 0, 1);
+    if (d.erro.empty() && !d.fim_raiz) Falha(d, d.raiz_vista ? "documento truncado" : "documento vazio");
+    return d.erro.empty();
+}
+
+const std::string &ErroDescricao(const Descricao &d) { return d.erro; }
+int PaginasDescricao(const Descricao &d) { return d.paginas; }

@@ -1,0 +1,191 @@
+#include "render/desenho.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "render/avisos.h"
+#include "support/bar.h"
+
+namespace {
+
+// The thinnest line, in points, for a width of 0.
+constexpr double kLinhaMinima = 0.25;
+constexpr double kCinzaMoldura = 0.6;
+
+std::string Onde(const Lado &l) {
+    return "na pagina " + std::to_string(l.pagina) + " do documento " + std::to_string(l.documento);
+}
+
+void Preto(cairo_t *cr) { cairo_set_source_rgb(cr, 0, 0, 0); }
+
+double DesenhaTexto(const Texto &t, const Lado &lado, Alvo &a, double fim_anterior) {
+    const FonteEscalada &f = a.fontes.De(t.fonte);
+    a.glifos.resize(t.texto.size());
+    double largura = 0;
+    for (unsigned char c : t.texto)
+        largura += f.avanco[c];
+    double x = t.centrado ? (lado.largura - largura) / 2 : t.segue ? fim_anterior : t.x;
+    for (size_t i = 0; i < t.texto.size(); ++i) {
+        const auto c = static_cast<unsigned char>(t.texto[i]);
+        a.glifos[i] = cairo_glyph_t{f.glifo[c], x, t.y};
+        x += f.avanco[c];
+    }
+    cairo_set_scaled_font(a.cr, f.fonte);
+    cairo_show_glyphs(a.cr, a.glifos.data(), static_cast<int>(a.glifos.size()));
+    return x;
+}
+
+void DesenhaLinha(const Linha &l, Alvo &a) {
+    cairo_set_line_width(a.cr, std::max(l.espessura, kLinhaMinima));
+    cairo_move_to(a.cr, l.x1, l.y1);
+    cairo_line_to(a.cr, l.x2, l.y2);
+    cairo_stroke(a.cr);
+}
+
+void DesenhaRetangulo(const Retangulo &r, Alvo &a) {
+    const double x = std::min(r.x1, r.x2), y = std::min(r.y1, r.y2);
+    const double w = std::abs(r.x2 - r.x1), h = std::abs(r.y2 - r.y1);
+    if (r.cinza > 0) {
+        const double g = 1 - r.cinza / 100.0;
+        cairo_set_source_rgb(a.cr, g, g, g);
+        cairo_rectangle(a.cr, x, y, w, h);
+        cairo_fill(a.cr);
+        Preto(a.cr);
+    }
+    if (r.borda > 0) {
+        cairo_set_line_width(a.cr, r.borda);
+        cairo_rectangle(a.cr, x, y, w, h);
+        cairo_stroke(a.cr);
+    }
+}
+
+// A grey frame for what could not be drawn; hatched for a missing image.
+void Moldura(Alvo &a, double x, double y, double w, double h, bool hachurada) {
+    cairo_save(a.cr);
+    cairo_set_source_rgb(a.cr, kCinzaMoldura, kCinzaMoldura, kCinzaMoldura);
+    cairo_set_line_width(a.cr, 0.5);
+    cairo_rectangle(a.cr, x, y, w, h);
+    if (hachurada) {
+        cairo_stroke_preserve(a.cr);
+        cairo_clip(a.cr);
+        const double passo = 6;
+        for (double d = -h; d < w; d += passo) {
+            cairo_move_to(a.cr, x + d, y + h);
+            cairo_line_to(a.cr, x + d + h, y);
+        }
+    }
+    cairo_stroke(a.cr);
+    cairo_restore(a.cr);
+}
+
+void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
+    if (im.largura <= 0 || im.altura <= 0) {
+        Aviso("imagem", "imagem [" + im.arquivo + "] sem tamanho " + Onde(lado) + " nao desenhada");
+        return;
+    }
+    const ImagemCarregada &c = a.imagens.Carrega(im.arquivo);
+    if (c.superficie == nullptr) {
+        Aviso("imagem", "imagem [" + im.arquivo + "] " + Onde(lado) + ": " + c.erro);
+        Moldura(a, im.x, im.y, im.largura, im.altura, true);
+        return;
+    }
+    cairo_save(a.cr);
+    cairo_translate(a.cr, im.x, im.y);
+    cairo_scale(a.cr, im.largura / c.largura, im.altura / c.altura);
+    if (c.mascara) {
+        cairo_mask_surface(a.cr, c.superficie, 0, 0);
+    } else {
+        cairo_set_source_surface(a.cr, c.superficie, 0, 0);
+        cairo_rectangle(a.cr, 0, 0, c.largura, c.altura);
+        cairo_fill(a.cr);
+    }
+    cairo_restore(a.cr);
+}
+
+std::string Maiusculas(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Modules an unencodable symbol would take, for the size of its frame.
+double ModulosEstimados(const std::string &tipo, size_t n) {
+    if (tipo == "I25") return 9.0 * (n + n % 2) + 9;
+    if (tipo == "C39" || tipo == "39") return 14.0 * (n + 2);
+    return 11.0 * ((n + 1) / 2) + 35;
+}
+
+void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
+    unsigned char padrao[257];
+    const int modulos = PadraoCodBar(b.tipo, b.conteudo, padrao);
+    if (modulos < 0) {
+        Aviso("codbar", "codigo de barras " + b.tipo + " [" + b.conteudo + "] " + Onde(lado) +
+                            ": tipo desconhecido ou conteudo que ele nao codifica");
+        Moldura(a, b.x, b.y, ModulosEstimados(Maiusculas(b.tipo), b.conteudo.size()) * a.modulo,
+                b.altura, false);
+        return;
+    }
+    // Runs of bar modules become one rectangle each.
+    for (int i = 0; i < modulos;) {
+        if (!(padrao[i / 8] & (0x80 >> (i % 8)))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < modulos && (padrao[j / 8] & (0x80 >> (j % 8))))
+            ++j;
+        cairo_rectangle(a.cr, b.x + i * a.modulo, b.y, (j - i) * a.modulo, b.altura);
+        i = j;
+    }
+    cairo_fill(a.cr);
+}
+
+void DesenhaCaminho(const Caminho &c, Alvo &a) {
+    for (const Segmento &s : c.segmentos) {
+        if (s.tipo == 'm')
+            cairo_move_to(a.cr, s.x[0], s.y[0]);
+        else if (s.tipo == 'l')
+            cairo_line_to(a.cr, s.x[0], s.y[0]);
+        else
+            cairo_curve_to(a.cr, s.x[0], s.y[0], s.x[1], s.y[1], s.x[2], s.y[2]);
+    }
+    cairo_set_line_width(a.cr, c.largura);
+    cairo_stroke(a.cr);
+}
+
+void Desenha(const std::vector<Elemento> &elementos, const Lado &lado, Alvo &a, double &fim_texto) {
+    for (const Elemento &e : elementos) {
+        if (const auto *t = std::get_if<Texto>(&e))
+            fim_texto = DesenhaTexto(*t, lado, a, fim_texto);
+        else if (const auto *l = std::get_if<Linha>(&e))
+            DesenhaLinha(*l, a);
+        else if (const auto *r = std::get_if<Retangulo>(&e))
+            DesenhaRetangulo(*r, a);
+        else if (const auto *im = std::get_if<Imagem>(&e))
+            DesenhaImagem(*im, lado, a);
+        else if (const auto *b = std::get_if<CodBar>(&e))
+            DesenhaCodBar(*b, lado, a);
+        else if (const auto *c = std::get_if<Caminho>(&e))
+            DesenhaCaminho(*c, a);
+    }
+}
+
+}  // namespace
+
+int PadraoCodBar(const std::string &tipo, const std::string &conteudo, unsigned char *padrao) {
+    const std::string t = Maiusculas(tipo);
+    if (t == "I25") return i25(conteudo.c_str(), padrao);
+    if (t == "C128" || t == "128C") return code128c(conteudo.c_str(), padrao);
+    if (t == "C39" || t == "39") return code39(conteudo.c_str(), padrao);
+    return -1;
+}
+
+void DesenhaLado(const Lado &lado, Alvo &a) {
+    Preto(a.cr);
+    cairo_set_line_cap(a.cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(a.cr, CAIRO_LINE_JOIN_MITER);
+    double fim_texto = 0;
+    Desenha(lado.pcl, lado, a, fim_texto);
+    Desenha(lado.elementos, lado, a, fim_texto);
+}

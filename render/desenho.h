@@ -1,0 +1,30 @@
+// Draws a page side on a cairo context whose user space is in points from
+// the side's top-left corner. The same code draws the PDF pages and the PNG
+// images.
+#ifndef FOLIMAR_RENDER_DESENHO_H
+#define FOLIMAR_RENDER_DESENHO_H
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "render/fontes.h"
+#include "render/imagens.h"
+#include "render/lado.h"
+
+struct Alvo {
+    cairo_t *cr;
+    Fontes &fontes;
+    Imagens &imagens;
+    double modulo;  // narrow barcode module, points
+    // Reused between texts.
+    std::vector<cairo_glyph_t> glifos;
+};
+
+void DesenhaLado(const Lado &lado, Alvo &alvo);
+
+// The modules of a barcode (bar or space), or -1 when the kind is unknown
+// or the content cannot be encoded in it. `padrao` holds 257 bytes.
+int PadraoCodBar(const std::string &tipo, const std::string &conteudo, unsigned char *padrao);
+
+#endif

@@ -1,0 +1,112 @@
+#include "render/fontes.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+
+namespace {
+
+// [face][bold][italic]
+cairo_font_face_t *faces[2][2][2] = {};
+
+constexpr const char *kFamilias[2] = {"Liberation Mono", "Liberation Sans"};
+
+cairo_font_face_t *Procura(const char *familia, bool negrito, bool italico, std::string &erro) {
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familia));
+    FcPatternAddInteger(p, FC_WEIGHT, negrito ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italico ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern *achado = FcFontMatch(nullptr, p, &r);
+    FcPatternDestroy(p);
+    FcChar8 *nome = nullptr;
+    // fontconfig always finds something; a substitute would draw the page
+    // with other metrics, so only the family itself is taken.
+    if (achado == nullptr || FcPatternGetString(achado, FC_FAMILY, 0, &nome) != FcResultMatch ||
+        std::strcmp(reinterpret_cast<const char *>(nome), familia) != 0) {
+        if (achado != nullptr) FcPatternDestroy(achado);
+        erro = std::string("Erro: fonte [") + familia +
+               "] nao encontrada (pacote fonts-liberation2)";
+        return nullptr;
+    }
+    cairo_font_face_t *face = cairo_ft_font_face_create_for_pattern(achado);
+    FcPatternDestroy(achado);
+    return face;
+}
+
+}  // namespace
+
+bool CarregaFaces(std::string &erro) {
+    if (faces[0][0][0] != nullptr) return true;
+    for (int f = 0; f < 2; ++f)
+        for (int n = 0; n < 2; ++n)
+            for (int i = 0; i < 2; ++i) {
+                faces[f][n][i] = Procura(kFamilias[f], n != 0, i != 0, erro);
+                if (faces[f][n][i] == nullptr) {
+                    LiberaFaces();
+                    return false;
+                }
+            }
+    return true;
+}
+
+void LiberaFaces() {
+    for (auto &f : faces)
+        for (auto &n : f)
+            for (auto &i : n) {
+                if (i != nullptr) cairo_font_face_destroy(i);
+                i = nullptr;
+            }
+}
+
+Fontes::Fontes(double escala) : escala_(escala), opcoes_(cairo_font_options_create()) {
+    // Unhinted metrics: the same advances on every surface and resolution,
+    // so a PNG shows the PDF's layout.
+    cairo_font_options_set_hint_metrics(opcoes_, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opcoes_, CAIRO_HINT_STYLE_NONE);
+}
+
+Fontes::~Fontes() {
+    for (auto &[chave, f] : cache_)
+        cairo_scaled_font_destroy(f.fonte);
+    cairo_font_options_destroy(opcoes_);
+}
+
+const FonteEscalada &Fontes::De(const Fonte &f) {
+    const auto chave = std::make_tuple(f.face == Face::Mono ? 0 : 1, f.tamanho, f.negrito, f.italico);
+    auto it = cache_.find(chave);
+    if (it != cache_.end()) return it->second;
+    FonteEscalada &e = cache_[chave];
+    cairo_matrix_t tamanho, ctm;
+    cairo_matrix_init_scale(&tamanho, f.tamanho, f.tamanho);
+    cairo_matrix_init_scale(&ctm, escala_, escala_);
+    e.fonte = cairo_scaled_font_create(faces[std::get<0>(chave)][f.negrito][f.italico], &tamanho,
+                                       &ctm, opcoes_);
+    for (int b = 0; b < 256; ++b) {
+        // The byte's code point, in UTF-8.
+        char utf8[3];
+        int n = 1;
+        if (b < 0x80) {
+            utf8[0] = static_cast<char>(b);
+        } else {
+            utf8[0] = static_cast<char>(0xc0 | (b >> 6));
+            utf8[1] = static_cast<char>(0x80 | (b & 0x3f));
+            n = 2;
+        }
+        cairo_glyph_t *glifos = nullptr;
+        int ng = 0;
+        if (cairo_scaled_font_text_to_glyphs(e.fonte, 0, 0, utf8, n, &glifos, &ng, nullptr,
+                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            ng == 1) {
+            e.glifo[b] = glifos[0].index;
+            cairo_text_extents_t ext;
+            cairo_scaled_font_glyph_extents(e.fonte, glifos, 1, &ext);
+            e.avanco[b] = ext.x_advance;
+        }
+        cairo_glyph_free(glifos);
+    }
+    return e;
+}

@@ -1,0 +1,45 @@
+// Fonts for drawing: the Liberation faces found through fontconfig (Mono is
+// metric-compatible with the printers' Courier, Sans with their Arial), and
+// a cache of scaled fonts, one per face, size, weight and slant, each with
+// the glyph and advance of all 256 ISO-8859-1 bytes worked out once, so a
+// text is drawn as glyphs without a lookup per character.
+#ifndef FOLIMAR_RENDER_FONTES_H
+#define FOLIMAR_RENDER_FONTES_H
+
+#include <cairo.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "render/lado.h"
+
+// Finds the eight faces. False, with the message, when a family is missing.
+bool CarregaFaces(std::string &erro);
+void LiberaFaces();
+
+struct FonteEscalada {
+    cairo_scaled_font_t *fonte = nullptr;
+    std::array<unsigned long, 256> glifo{};
+    std::array<double, 256> avanco{};  // in user space (points)
+};
+
+// Scaled fonts for one device transformation (a PDF page, or a PNG at some
+// resolution). Not shared between threads.
+class Fontes {
+public:
+    explicit Fontes(double escala);
+    ~Fontes();
+    Fontes(const Fontes &) = delete;
+    Fontes &operator=(const Fontes &) = delete;
+
+    const FonteEscalada &De(const Fonte &f);
+
+private:
+    double escala_;
+    cairo_font_options_t *opcoes_;
+    std::map<std::tuple<int, double, bool, bool>, FonteEscalada> cache_;
+};
+
+#endif

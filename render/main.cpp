@@ -1,0 +1,23 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "render/folimar_pdf.h"
+
+namespace {
+
+void SemMemoria() {
+    std::fputs("Memoria insuficiente\n", stderr);
+    std::_Exit(255);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // A reader that goes away makes the next write fail with EPIPE, and the
+    // run ends with its message and status instead of a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::set_new_handler(SemMemoria);
+    return ExecutaFolimarPdf(argc, argv);
+}
