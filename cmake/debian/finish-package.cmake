@@ -1,7 +1,7 @@
 # Run by cpack after the install into the staging folder, before the package
 # is made: the changelog (whose top entry must be the project's version) and
-# the copyright file go to the documentation folder, and every manual page is
-# compressed. gzip -n leaves the time out, so the same tree gives the same
+# the copyright file go to the documentation folder, the lintian overrides to
+# theirs, and every manual page is compressed. gzip -n leaves the time out, so the same tree gives the same
 # package.
 set(raiz ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(fonte ${CPACK_FOLIMAR_DEBIAN_DIR})
@@ -17,6 +17,12 @@ set(doc ${raiz}/${CPACK_FOLIMAR_DOCDIR})
 file(MAKE_DIRECTORY ${doc})
 file(COPY ${fonte}/copyright ${fonte}/changelog DESTINATION ${doc}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The lintian warnings the package keeps, each with its reason.
+file(MAKE_DIRECTORY ${raiz}/share/lintian/overrides)
+file(COPY_FILE ${fonte}/lintian-overrides ${raiz}/share/lintian/overrides/${CPACK_PACKAGE_NAME})
+file(CHMOD ${raiz}/share/lintian/overrides/${CPACK_PACKAGE_NAME}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 file(GLOB_RECURSE paginas ${raiz}/${CPACK_FOLIMAR_MANDIR}/*)
 foreach(arquivo ${doc}/changelog ${paginas})
