@@ -1,0 +1,86 @@
+#include "base/leitor.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+Leitor::~Leitor() {
+    FechaLeitor(*this);
+}
+
+void AbreLeitor(Leitor &l, int fd, bool proprio) {
+    FechaLeitor(l);
+    l.fd = fd;
+    l.proprio = proprio;
+    const off_t inicio = ::lseek(fd, 0, SEEK_CUR);
+    l.posicionavel = inicio >= 0;
+    l.base = inicio >= 0 ? inicio : 0;
+}
+
+void FechaLeitor(Leitor &l) {
+    if (l.fd >= 0 && l.proprio) ::close(l.fd);
+    l.fd = -1;
+    l.proprio = false;
+    l.posicionavel = false;
+    l.erro = 0;
+    l.base = 0;
+    l.cheio = 0;
+    l.pos = 0;
+}
+
+Leitura EncheLeitor(Leitor &l) {
+    l.base += static_cast<off_t>(l.cheio);
+    l.cheio = 0;
+    l.pos = 0;
+    if (l.fd < 0) return Leitura::Fim;
+    for (;;) {
+        const ssize_t n = ::read(l.fd, l.buffer, sizeof l.buffer);
+        if (n > 0) {
+            l.cheio = static_cast<size_t>(n);
+            return Leitura::Dados;
+        }
+        if (n == 0) return Leitura::Fim;
+        if (errno == EINTR) continue;
+        if (l.erro == 0) l.erro = errno != 0 ? errno : EIO;
+        return Leitura::Erro;
+    }
+}
+
+bool LeLinhaLeitor(Leitor &l, std::string &linha, size_t maximo) {
+    linha.clear();
+    while (linha.size() < maximo) {
+        if (l.pos == l.cheio && EncheLeitor(l) != Leitura::Dados) break;
+        const char *inicio = l.buffer + l.pos;
+        const size_t janela = std::min(l.cheio - l.pos, maximo - linha.size());
+        const char *nl = static_cast<const char *>(std::memchr(inicio, '\n', janela));
+        const size_t n = nl != nullptr ? static_cast<size_t>(nl - inicio) + 1 : janela;
+        linha.append(inicio, n);
+        l.pos += n;
+        if (nl != nullptr) break;
+    }
+    return !linha.empty();
+}
+
+int MoveLeitor(Leitor &l, off_t offset) {
+    if (offset >= l.base && offset <= l.base + static_cast<off_t>(l.cheio)) {
+        if (!l.posicionavel) return offset == PosicaoLeitor(l) ? 0 : -1;
+        l.pos = static_cast<size_t>(offset - l.base);
+        return 0;
+    }
+    if (!l.posicionavel || offset < 0 || ::lseek(l.fd, offset, SEEK_SET) != offset) return -1;
+    l.base = offset;
+    l.cheio = 0;
+    l.pos = 0;
+    return 0;
+}
+
+off_t TamanhoLeitor(Leitor &l) {
+    if (!l.posicionavel) return -1;
+    // The descriptor stands at the end of the buffered bytes; it goes back
+    // there after the size has been taken.
+    const off_t tamanho = ::lseek(l.fd, 0, SEEK_END);
+    ::lseek(l.fd, l.base + static_cast<off_t>(l.cheio), SEEK_SET);
+    return tamanho;
+}
