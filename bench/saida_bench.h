@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "driver/diag.h"
 #include "output/saida.h"
 
 namespace bench {
@@ -23,6 +24,7 @@ inline void SilenciaSaidas() {
     // Fully buffered, as the program runs it.
     std::setvbuf(stderr, buffer_erro, _IOFBF, sizeof buffer_erro);
     SaidaDescritor(nulo);
+    InstalaDiag(ModoDiag::Trace);
 }
 
 inline void RestauraSaidas() {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/diag.h"
 #include "driver/diag.h"
 #include "driver/opcoes.h"
 #include "driver/spool.h"
@@ -41,7 +42,7 @@ std::string nome_pagina;
 bool entrada_fechada = false;
 
 void Erro(const std::string &texto) {
-    std::fwrite(texto.data(), 1, texto.size(), stderr);
+    Mensagem(texto);
 }
 
 // A closed descriptor 0, 1 or 2 would be handed out again by the next open,

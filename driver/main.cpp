@@ -1,7 +1,8 @@
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "base/memoria.h"
+#include "driver/diag.h"
 #include "driver/folimar.h"
 #include "driver/sinais.h"
 
@@ -15,14 +16,6 @@ namespace {
 // output ahead of a trace line written before it.
 char buffer_erro[1 << 16];
 
-// Memory runs out only on a machine already in trouble; the run ends as the
-// string list's own allocation failure ends it, through exit, so the output
-// written so far is flushed and the page file removed.
-void SemMemoria() {
-    std::fputs("Memoria insuficiente\n", stderr);
-    std::exit(255);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -31,6 +24,16 @@ int main(int argc, char **argv) {
     // makes the next write fail instead of killing the process, so the run
     // ends through its usual exit: a message and status 255.
     InstalaSinais();
+    // Memory runs out only on a machine already in trouble; the run ends as
+    // every other allocation failure ends it, through exit, so the output
+    // written so far is flushed and the page file removed.
     std::set_new_handler(SemMemoria);
+    // The one difference between the two programs: folimar-dbg is this file
+    // compiled with FOLIMAR_LOG_DBG.
+#ifdef FOLIMAR_LOG_DBG
+    InstalaDiag(ModoDiag::Log);
+#else
+    InstalaDiag(ModoDiag::Trace);
+#endif
     return ExecutaFolimar(argc, argv);
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "support/utf.h"

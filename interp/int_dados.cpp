@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/diag.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
@@ -429,9 +430,12 @@ TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
 }
 
 TEST_F(Carga, TracesEveryLineAndEveryCommand) {
-    ::testing::internal::CaptureStderr();
+    static std::string traco;
+    DestinoDiag destino;
+    destino.trace = [](std::string_view linha) { traco += linha; };
+    const DestinoDiag antes = DefineDestinoDiag(destino);
     const int rc = Carrega("\n# c\nTEXTO 1 2 C10 N x\nMARCA 9\n", "");
-    const std::string traco = ::testing::internal::GetCapturedStderr();
+    DefineDestinoDiag(antes);
     ASSERT_EQ(rc, 0) << msg_;
     EXPECT_EQ(traco, "interp1 [" + formato_ +
                          "]\n"

@@ -12,7 +12,7 @@
 #include <limits>
 #include <memory>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "output/acentua.h"
 #include "output/md5.h"
 #include "output/ret.h"

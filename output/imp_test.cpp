@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/diag.h"
 #include "output/captura_test.h"
 #include "output/md5.h"
 #include "output/saida.h"
@@ -14,17 +15,8 @@ namespace {
 
 class Imp : public ::testing::Test {
   protected:
-    // Trace lines are collected rather than shown; Rastro() returns them.
-    void SetUp() override {
-        ReiniciaImp();
-        ::testing::internal::CaptureStderr();
-    }
-    void TearDown() override {
-        Rastro();
-        ReiniciaImp();
-    }
-
-    std::string Rastro() { return ::testing::internal::GetCapturedStderr(); }
+    void SetUp() override { ReiniciaImp(); }
+    void TearDown() override { ReiniciaImp(); }
 
     // The page buffer as it reaches the output stream.
     std::string Pagina() {
@@ -236,8 +228,10 @@ TEST(EmPontos, TruncatesTowardZeroAndClamps) {
 }
 
 TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
-    Rastro();
-    ::testing::internal::CaptureStderr();
+    static std::string rastro;
+    DestinoDiag destino;
+    destino.trace = [](std::string_view linha) { rastro += linha; };
+    const DestinoDiag antes = DefineDestinoDiag(destino);
     std::string texto = "a\\'e";
     DesenhaTexto(0, 0, "A10", "", texto);
     std::string vazio;
@@ -250,8 +244,7 @@ TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
     DesenhaCodBar(0, 0, 10, "i25", codigo);
     std::string branco = " 9";
     DesenhaCodBar(0, 0, 10, "i25", branco);
-    const std::string rastro = Rastro();
-    ::testing::internal::CaptureStderr();  // for TearDown
+    DefineDestinoDiag(antes);
     EXPECT_EQ(rastro,
               "texto [a\\'e]\n"
               "texto []\n"
