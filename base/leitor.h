@@ -50,6 +50,10 @@ void FechaLeitor(Leitor &l);
 // end of the file, Erro when the read failed (see ErroLeitor).
 Leitura EncheLeitor(Leitor &l);
 
+// Whether the reader has a descriptor.
+[[gnu::always_inline]] inline bool LeitorAberto(const Leitor &l) {
+    return l.fd >= 0;
+}
 // The bytes buffered and not yet taken; empty when the buffer needs a refill.
 [[gnu::always_inline]] inline std::string_view JanelaLeitor(const Leitor &l) {
     return std::string_view(l.buffer + l.pos, l.cheio - l.pos);

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "base/leitor.h"
 #include "driver/temporario.h"
 #include "support/utf.h"
 
@@ -29,63 +29,25 @@ std::string adiante;  // pieces read by the trailing-break look-ahead
 // several pieces and each is treated as a line of its own.
 constexpr size_t kTamanhoPedaco = 254;
 
-// The spool is read through a buffer of this module's own, over the
+// The spool is read through a reader of this module's own, over the
 // descriptor of `entrada`: a piece is found with one search for its line feed
 // instead of a call per byte, and the look-ahead's return to where it started
 // is, as a rule, a move inside the buffer.
-constexpr size_t kTamanhoBuffer = 1 << 16;
-char buffer[kTamanhoBuffer];
-off_t base = 0;    // spool offset of buffer[0]
-size_t cheio = 0;  // bytes of the buffer that hold spool data
-size_t pos = 0;    // next byte to take, an index into the buffer
-
-void ZeraBuffer(off_t offset) {
-    base = offset;
-    cheio = 0;
-    pos = 0;
-}
-
-// Refills the buffer after its last byte; false at the end of the input or on
-// a read error, which ends the input as well.
-bool Enche() {
-    ZeraBuffer(base + static_cast<off_t>(cheio));
-    for (;;) {
-        ssize_t n = ::read(fileno(entrada), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        cheio = static_cast<size_t>(n);
-        return true;
-    }
-}
+Leitor leitor;
 
 off_t Posicao() {
-    return base + static_cast<off_t>(pos);
+    return PosicaoLeitor(leitor);
 }
 
 void Move(off_t offset) {
-    if (offset >= base && offset <= base + static_cast<off_t>(cheio)) {
-        pos = static_cast<size_t>(offset - base);
-    } else if (::lseek(fileno(entrada), offset, SEEK_SET) == offset) {
-        ZeraBuffer(offset);
-    }
+    MoveLeitor(leitor, offset);
 }
 
 // Reads the next piece: bytes up to and including a line feed, at most 254 of
 // them. Works by length, so NUL bytes are ordinary bytes. False at the end of
 // the input (or on a read error) with nothing read.
 bool LePedaco(std::string &pedaco) {
-    pedaco.clear();
-    while (pedaco.size() < kTamanhoPedaco) {
-        if (pos == cheio && !Enche()) break;
-        const char *inicio = buffer + pos;
-        const size_t janela = std::min(cheio - pos, kTamanhoPedaco - pedaco.size());
-        const char *nl = static_cast<const char *>(std::memchr(inicio, '\n', janela));
-        const size_t n = nl != nullptr ? static_cast<size_t>(nl - inicio) + 1 : janela;
-        pedaco.append(inicio, n);
-        pos += n;
-        if (nl != nullptr) break;
-    }
-    return !pedaco.empty();
+    return LeLinhaLeitor(leitor, pedaco, kTamanhoPedaco);
 }
 
 // Content is an ASCII letter or digit; accented letters do not count.
@@ -374,7 +336,7 @@ int AbreSpool(const char *nome, std::string &msg) {
     }
     entrada = f;
     entrada_propria = !padrao;
-    ZeraBuffer(::lseek(fileno(f), 0, SEEK_CUR));
+    AbreLeitor(leitor, fileno(f), false);
     return 0;
 }
 
@@ -400,14 +362,8 @@ int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int
 
 bool SpoolNoFim() {
     if (entrada == nullptr) return true;
-    // The descriptor stands at the end of the buffered data; it goes back
-    // there after the size has been taken.
-    const int fd = fileno(entrada);
-    const off_t lido = base + static_cast<off_t>(cheio);
-    off_t tamanho = ::lseek(fd, 0, SEEK_END);
-    if (tamanho < 0) return true;
-    ::lseek(fd, lido, SEEK_SET);
-    return Posicao() == tamanho;
+    const off_t tamanho = TamanhoLeitor(leitor);
+    return tamanho < 0 || Posicao() == tamanho;
 }
 
 bool OrigemDoSpool(dev_t &dispositivo, ino_t &inode) {
@@ -419,7 +375,7 @@ bool OrigemDoSpool(dev_t &dispositivo, ino_t &inode) {
 
 void FechaSpool() {
     if (entrada != nullptr && entrada_propria) std::fclose(entrada);
+    FechaLeitor(leitor);
     entrada = nullptr;
     entrada_propria = false;
-    ZeraBuffer(0);
 }

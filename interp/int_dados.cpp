@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/leitor.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 
@@ -38,17 +39,11 @@ Lista *vars = nullptr;
 
 namespace {
 
-// The page file, read through a buffer of this module's own: the reader asks
+// The page file, read through a reader of this module's own: the reader asks
 // for its position after every line and moves back to saved positions all the
-// time, and both are plain arithmetic here as long as the position lies in
-// the buffer, where a stdio stream would ask the system each time.
-int dad = -1;
-bool dad_posicionavel = false;  // a pipe cannot be repositioned: every move fails
-constexpr size_t kTamanhoBuffer = 1 << 16;
-char buffer[kTamanhoBuffer];
-long base = 0;     // file offset of buffer[0]
-size_t cheio = 0;  // bytes of the buffer that hold file data
-size_t pos = 0;    // next byte to deliver, an index into the buffer
+// time, and both are plain arithmetic as long as the position lies in the
+// buffer, where a stdio stream would ask the system each time.
+Leitor dad;
 
 Lista *varsfim = nullptr;  // last entry of `vars`, for constant-time captures
 
@@ -213,51 +208,17 @@ int InteiroDe(std::string_view s) {
 }
 
 long Posicao() {
-    return base + static_cast<long>(pos);
+    return static_cast<long>(PosicaoLeitor(dad));
 }
 
 // Moves to `offset`; 0, or -1 when the file cannot be moved there.
 int Move(long offset) {
-    if (offset >= base && offset <= base + static_cast<long>(cheio)) {
-        if (!dad_posicionavel) return offset == Posicao() ? 0 : -1;
-        pos = static_cast<size_t>(offset - base);
-        return 0;
-    }
-    if (!dad_posicionavel || offset < 0 || ::lseek(dad, offset, SEEK_SET) != offset) return -1;
-    base = offset;
-    cheio = 0;
-    pos = 0;
-    return 0;
+    return MoveLeitor(dad, offset);
 }
 
-// Refills the buffer after its last byte; false at the end of the file (a
-// read error counts as the end).
-bool Enche() {
-    base += static_cast<long>(cheio);
-    cheio = 0;
-    pos = 0;
-    for (;;) {
-        ssize_t n = ::read(dad, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        cheio = static_cast<size_t>(n);
-        return true;
-    }
-}
-
-// The next byte, or EOF.
+// The next byte, or EOF (a read error counts as the end).
 int Le() {
-    if (pos == cheio && !Enche()) return EOF;
-    return static_cast<unsigned char>(buffer[pos++]);
-}
-
-void Fecha() {
-    if (dad >= 0) ::close(dad);
-    dad = -1;
-    dad_posicionavel = false;
-    base = 0;
-    cheio = 0;
-    pos = 0;
+    return ByteLeitor(dad);
 }
 
 }  // namespace
@@ -271,30 +232,23 @@ int Assume(int fd) {
         ::close(fd);
         return EISDIR;
     }
-    dad = fd;
+    AbreLeitor(dad, fd, true);
     // A file that cannot be repositioned has no size; its reads still work.
-    tamarq = -1;
-    off_t inicio = ::lseek(fd, 0, SEEK_CUR);
-    dad_posicionavel = inicio >= 0;
-    if (dad_posicionavel) {
-        off_t fim = ::lseek(fd, 0, SEEK_END);
-        if (fim >= 0) tamarq = static_cast<long>(fim);
-        ::lseek(fd, 0, SEEK_SET);
-    }
+    tamarq = static_cast<long>(TamanhoLeitor(dad));
     return 0;
 }
 
 }  // namespace
 
 int AbreDados(const char *caminho) {
-    Fecha();
+    FechaLeitor(dad);
     int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno != 0 ? errno : EIO;
     return Assume(fd);
 }
 
 int AbreDadosDescritor(int descritor) {
-    Fecha();
+    FechaLeitor(dad);
     int fd = ::fcntl(descritor, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return errno != 0 ? errno : EIO;
     return Assume(fd);
@@ -306,7 +260,7 @@ bool EhPasta(std::FILE *f) {
 }
 
 void FechaDados() {
-    Fecha();
+    FechaLeitor(dad);
     EsqueceVars();
 }
 
@@ -377,22 +331,22 @@ int LeLinhaPorByte(char *linha, int n) {
 
 int readline(char *linha) {
     linha[0] = '\0';
-    if (dad < 0) {
+    if (!LeitorAberto(dad)) {
         fimarq = 1;
         return 1;
     }
     // The usual line lies whole in the buffer and holds neither a carriage
     // return nor a page end: it is found and copied in one go. Anything else
     // is read byte by byte.
-    if (pos < cheio && buffer[pos] != ':') {
-        const char *inicio = buffer + pos;
-        const size_t janela = std::min(cheio - pos, static_cast<size_t>(kLinhaDados));
+    if (const std::string_view j = JanelaLeitor(dad); !j.empty() && j[0] != ':') {
+        const char *inicio = j.data();
+        const size_t janela = std::min(j.size(), static_cast<size_t>(kLinhaDados));
         const size_t n = FimDeTrecho(inicio, janela);
         const bool fim_de_linha = n < janela && inicio[n] == '\n';
         if (fim_de_linha || n == static_cast<size_t>(kLinhaDados)) {
             std::memcpy(linha, inicio, n);
             linha[n] = '\0';
-            pos += n + (fim_de_linha ? 1 : 0);
+            AvancaLeitor(dad, n + (fim_de_linha ? 1 : 0));
             return 0;
         }
     }
@@ -403,7 +357,7 @@ int RepetePagina() {
     EsqueceSecoesEVars();
     fimarq = 0;
     fimpag = 0;
-    if (dad < 0) return 0;
+    if (!LeitorAberto(dad)) return 0;
     return Move(pag);
 }
 
@@ -414,7 +368,7 @@ int PrimeiraPagina() {
 
 int ProximaPagina() {
     EsqueceSecoesEVars();
-    if (dad < 0 || fimarq) return -1;
+    if (!LeitorAberto(dad) || fimarq) return -1;
     LogDbg("PROXIMA PAGINA\n");
     // When the page was read up to its end the file already stands where the
     // next page begins.
@@ -432,7 +386,7 @@ int ProximaPagina() {
 
 void LeDados(int secao, std::string &campo) {
     campo.clear();
-    if (dad < 0 || secao > kSecoes || fimarq || fimpag) return;
+    if (!LeitorAberto(dad) || secao > kSecoes || fimarq || fimpag) return;
     char linha[kLinhaDados + 1];
     if (secao >= 1) {
         long &posicao = secoes[secao - 1];
