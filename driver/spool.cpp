@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/inteiro.h"
 #include "base/leitor.h"
 #include "driver/temporario.h"
 #include "support/utf.h"
@@ -148,21 +149,6 @@ bool EhRegistroJob(std::string_view t) {
     return t.size() >= 8 && t.substr(0, 3) == "APA" && t.substr(5, 3) == "QTD";
 }
 
-// A number in the manner of atoi, over a field of a fixed width: leading
-// white space, an optional sign, the digits up to the first other character.
-int NumeroDoCampo(std::string_view campo) {
-    size_t i = 0;
-    while (i < campo.size() && (campo[i] == ' ' || (campo[i] >= '\t' && campo[i] <= '\r'))) {
-        ++i;
-    }
-    bool negativo = false;
-    if (i < campo.size() && (campo[i] == '+' || campo[i] == '-')) negativo = campo[i++] == '-';
-    int n = 0;
-    while (i < campo.size() && campo[i] >= '0' && campo[i] <= '9')
-        n = n * 10 + (campo[i++] - '0');
-    return negativo ? -n : n;
-}
-
 enum class Seguimento { Continua, FimDoJob };
 
 // A job record starts a job: the mark in columns 4-5 and the count in columns
@@ -170,8 +156,8 @@ enum class Seguimento { Continua, FimDoJob };
 // every later one ends it and carries the range of the next job.
 Seguimento TrataRegistroJob(std::string_view t, int &marca_ini, int &marca_fim, Divisao &d) {
     d.registro_job = true;
-    int primeira = NumeroDoCampo(t.substr(3, 2));
-    int quantidade = NumeroDoCampo(t.substr(8, 2));
+    int primeira = LeInteiro(t.substr(3, 2));
+    int quantidade = LeInteiro(t.substr(8, 2));
     int ultima = primeira == 0 ? 0 : primeira + quantidade - 1;
     if (!primeiro_registro) {
         primeiro_registro = true;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/diag.h"
+#include "base/inteiro.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "support/utf.h"
@@ -240,13 +241,6 @@ void TerminaUltimaLinha(char *texto, std::FILE *f) {
 void EsvaziaArgs() {
     args = LiberaLista(args);
     argsfim = nullptr;
-}
-
-int LeInteiro(const char *s) {
-    long v = std::strtol(s, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
 }
 
 // strtod also reads "nan", "inf" and "infinity", and a number too large for

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/inteiro.h"
 #include "base/leitor.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
@@ -192,21 +192,6 @@ void EsqueceSecoesEVars() {
     EsqueceVars();
 }
 
-// LeInteiro over a piece of text that need not be terminated: blanks, a
-// sign, the digits up to the first other character, clamped to the int range.
-int InteiroDe(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
-        ++i;
-    bool negativo = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
-    long long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        if (v <= INT_MAX) v = v * 10 + (s[i] - '0');
-    if (negativo) return v > INT_MAX ? INT_MIN : static_cast<int>(-v);
-    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
-
 long Posicao() {
     return static_cast<long>(PosicaoLeitor(dad));
 }
@@ -232,6 +217,8 @@ int Assume(int fd) {
         ::close(fd);
         return EISDIR;
     }
+    // Read from its start, whatever a descriptor handed in has read already.
+    ::lseek(fd, 0, SEEK_SET);
     AbreLeitor(dad, fd, true);
     // A file that cannot be repositioned has no size; its reads still work.
     tamarq = static_cast<long>(TamanhoLeitor(dad));
@@ -433,8 +420,8 @@ void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, 
         }
     }
     if (nome.size() > kNomeVar) nome = nome.substr(0, kNomeVar);
-    inicio = InteiroDe(ini);
-    tamanho = InteiroDe(tam);
+    inicio = LeInteiro(ini);
+    tamanho = LeInteiro(tam);
 }
 
 void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/inteiro.h"
 #include "support/cla.h"
 
 // Loader state (int.cpp).
@@ -31,8 +32,7 @@ constexpr int kLinhaFormato = 511;
 // Width of the name field of a variable entry.
 constexpr int kNomeVar = 20;
 
-// Number parsing in the manner of atoi (clamped to int) and atof (as float).
-int LeInteiro(const char *s);
+// A number in the manner of atof, as a float (integers: base/inteiro.h).
 float LeDecimal(const char *s);
 
 // A line read by fgets into `texto` (room for one byte more) that the end of

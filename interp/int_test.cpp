@@ -99,12 +99,7 @@ TEST(SeparaArgs, SplitsLinesIntoTokens) {
     }
 }
 
-TEST(NumerosTest, ReadLikeAtoiAndAtof) {
-    EXPECT_EQ(LeInteiro(" 12x"), 12);
-    EXPECT_EQ(LeInteiro("-3"), -3);
-    EXPECT_EQ(LeInteiro("x"), 0);
-    EXPECT_EQ(LeInteiro("99999999999999999999"), INT_MAX);
-    EXPECT_EQ(LeInteiro("-99999999999999999999"), INT_MIN);
+TEST(NumerosTest, ReadLikeAtof) {
     EXPECT_FLOAT_EQ(LeDecimal("1.25cm"), 1.25f);
     EXPECT_FLOAT_EQ(LeDecimal("C10"), 0.0f);
 }

@@ -9,11 +9,11 @@
 
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/inteiro.h"
 #include "output/imp.h"
 #include "output/saida.h"
 
@@ -53,28 +53,6 @@ int PassoDe(int tamanho) {
     // Nearest whole number, halves up, in 64 bits so no size overflows.
     const long long t = tamanho;
     return static_cast<int>((240 + t) / (2 * t));
-}
-
-bool EhBranco(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The number at the start of `texto` as atoi reads it (blanks, a sign,
-// digits), saturated at the int range instead of overflowing.
-int LeInteiro(std::string_view texto) {
-    size_t i = 0;
-    while (i < texto.size() && EhBranco(texto[i]))
-        ++i;
-    bool negativo = false;
-    if (i < texto.size() && (texto[i] == '+' || texto[i] == '-')) negativo = texto[i++] == '-';
-    long long valor = 0;
-    for (; i < texto.size() && texto[i] >= '0' && texto[i] <= '9'; ++i) {
-        valor = valor * 10 + (texto[i] - '0');
-        if (valor > static_cast<long long>(INT_MAX) + 1)
-            valor = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negativo) return static_cast<int>(-valor);
-    return valor > INT_MAX ? INT_MAX : static_cast<int>(valor);
 }
 
 // What follows the font letter; an empty font text has no size.
