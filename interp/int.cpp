@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 
 #include "base/diag.h"
 #include "base/inteiro.h"
+#include "base/memoria.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "support/utf.h"
@@ -514,10 +514,7 @@ void AtualizaNovo(const char *texto) {
     if (novo == nullptr) return;
     size_t n = std::strlen(texto);
     auto *copia = static_cast<char *>(std::malloc(n + 1));
-    if (copia == nullptr) {
-        std::fputs("Memoria insuficiente\n", stderr);
-        std::exit(255);
-    }
+    if (copia == nullptr) SemMemoria();
     std::memcpy(copia, texto, n + 1);
     std::free(novo->text);
     novo->text = copia;

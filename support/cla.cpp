@@ -1,18 +1,14 @@
 #include "support/cla.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memoria.h"
+
 namespace {
 
-// The list has no error result; running out of memory is not something a
-// caller could recover from, so stop in an orderly way.
-[[noreturn]] void SemMemoria()
-{
-    std::fputs("Memoria insuficiente\n", stderr);
-    std::exit(255);
-}
+// The list has no error result: an allocation that fails ends the process
+// (see cla.h).
 
 Lista *NovoNo(const char *s, size_t n)
 {

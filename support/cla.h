@@ -1,6 +1,11 @@
 /* String list: an ordered, doubly linked list of owned, NUL-terminated strings,
  * known by its first node. The one container of folimar, part of the support
- * library's C interface. */
+ * library's C interface.
+ *
+ * Out of memory: the functions that copy a string (IncluiLista, AnexaLista)
+ * have no error result. When an allocation fails they write the line
+ * "Memoria insuficiente" to standard error and end the process with exit
+ * status 255, through exit(), so functions registered with atexit run. */
 #ifndef FOLIMAR_SUPPORT_CLA_H
 #define FOLIMAR_SUPPORT_CLA_H
 
