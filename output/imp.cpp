@@ -12,7 +12,9 @@
 #include <limits>
 #include <memory>
 
+#include "base/buffer.h"
 #include "base/diag.h"
+#include "base/memoria.h"
 #include "output/acentua.h"
 #include "output/md5.h"
 #include "output/ret.h"
@@ -26,40 +28,16 @@ int margemx = 0;
 namespace {
 
 // The page buffer: the bytes of the side being built. Every line is written
-// straight into room made for it beforehand (a std::string would zero that
-// room first), and the buffer keeps its size from side to side.
-struct BufferPdf {
-    std::unique_ptr<char[]> bytes;
-    size_t usado = 0;
-    size_t capacidade = 0;
-};
-BufferPdf pdf;
+// straight into room made for it beforehand, and the buffer keeps its room
+// from side to side.
+Buffer pdf;
 
-constexpr size_t kPdfInicial = 1 << 16;
-
-[[noreturn]] void SemMemoria() {
-    std::fputs("Memoria insuficiente\n", stderr);
-    std::exit(255);
-}
-
-void Cresce(size_t n) {
-    if (n > std::numeric_limits<size_t>::max() / 4 - pdf.usado) SemMemoria();
-    const size_t capacidade = std::max({2 * pdf.capacidade, pdf.usado + n, kPdfInicial});
-    std::unique_ptr<char[]> maior(new char[capacidade]);
-    if (pdf.usado > 0) std::memcpy(maior.get(), pdf.bytes.get(), pdf.usado);
-    pdf.bytes = std::move(maior);
-    pdf.capacidade = capacidade;
-}
-
-// Room for `n` more bytes; returns where they go. Confirma then takes what
-// was written up to `fim`.
 [[gnu::always_inline]] inline char *Reserva(size_t n) {
-    if (pdf.capacidade - pdf.usado < n) Cresce(n);
-    return pdf.bytes.get() + pdf.usado;
+    return ReservaBuffer(pdf, n);
 }
 
 [[gnu::always_inline]] inline void Confirma(const char *fim) {
-    pdf.usado = static_cast<size_t>(fim - pdf.bytes.get());
+    ConfirmaBuffer(pdf, fim);
 }
 
 [[gnu::always_inline]] inline char *Copia(char *d, std::string_view s) {
@@ -290,16 +268,16 @@ void Rotacao(int) {}
 void Rotacao2(int) {}
 
 std::string_view ConteudoPdf() {
-    return std::string_view(pdf.bytes.get(), pdf.usado);
+    return ConteudoBuffer(pdf);
 }
 
 void ImprimePdf() {
     EscreveSaida(ConteudoPdf());
-    pdf.usado = 0;
+    EsvaziaBuffer(pdf);
 }
 
 void ReiniciaImp() {
-    pdf = BufferPdf();
+    LiberaBuffer(pdf);
     papel = 'c';
     orientacao = 'p';
     duplex = 0;
