@@ -6,21 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <string>
+
+#include "base/buffer.h"
 
 namespace {
 
 int saida_fd = STDOUT_FILENO;
 bool saida_propria = false;  // the descriptor was opened here and is closed here
 bool saida_falhou = false;
-// The bytes not yet written. A plain array: the page buffer is flushed one
-// fragment at a time, so an append must cost little more than its copy.
+// The bytes not yet written, at most kLimiteBuffer of them: written out when
+// the next bytes would not fit.
 constexpr size_t kLimiteBuffer = 1 << 16;
-char saida_buf[kLimiteBuffer];
-size_t saida_usado = 0;
+Buffer pendente;
 
 void GravaTudo(const char *p, size_t n)
 {
@@ -48,56 +46,22 @@ void GravaTudo(const char *p, size_t n)
 
 void Esvazia()
 {
-    if (saida_usado > 0) GravaTudo(saida_buf, saida_usado);
-    saida_usado = 0;
+    if (pendente.usado > 0) GravaTudo(pendente.bytes.get(), pendente.usado);
+    EsvaziaBuffer(pendente);
 }
 
 }  // namespace
 
 void EscreveSaida(std::string_view bytes)
 {
-    if (bytes.size() > kLimiteBuffer - saida_usado) {
+    if (bytes.size() > kLimiteBuffer - pendente.usado) {
         Esvazia();
         if (bytes.size() > kLimiteBuffer) {
             GravaTudo(bytes.data(), bytes.size());
             return;
         }
     }
-    if (!bytes.empty()) std::memcpy(saida_buf + saida_usado, bytes.data(), bytes.size());
-    saida_usado += bytes.size();
-}
-
-void EscreveSaidaLista(const Lista *no)
-{
-    for (; no != nullptr; no = no->next) {
-        const size_t n = std::strlen(no->text);
-        if (n > kLimiteBuffer - saida_usado) {
-            EscreveSaida(std::string_view(no->text, n));
-            continue;
-        }
-        std::memcpy(saida_buf + saida_usado, no->text, n);
-        saida_usado += n;
-    }
-}
-
-void EscreveSaidaF(const char *formato, ...)
-{
-    char local[512];
-    va_list ap;
-    va_start(ap, formato);
-    int n = std::vsnprintf(local, sizeof local, formato, ap);
-    va_end(ap);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof local) {
-        EscreveSaida(std::string_view(local, static_cast<size_t>(n)));
-        return;
-    }
-    std::string grande(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, formato);
-    std::vsnprintf(grande.data(), grande.size(), formato, ap);
-    va_end(ap);
-    grande.pop_back();
-    EscreveSaida(grande);
+    AnexaBuffer(pendente, bytes);
 }
 
 Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entradas, size_t n)
@@ -166,7 +130,7 @@ int FechaSaida()
 
 void SaidaDescritor(int fd)
 {
-    saida_usado = 0;
+    EsvaziaBuffer(pendente);
     if (saida_propria) ::close(saida_fd);
     saida_fd = fd;
     saida_propria = false;

@@ -1,6 +1,9 @@
 // The document output stream. The XML writer, the rounded rectangle, the
 // signature text and the job loop all write through it, so their bytes keep
 // the order in which they were produced. Standard output by default.
+//
+// The module owns the descriptor written to (and closes it when it opened
+// it), the bytes not yet written, and whether a write has failed.
 #pragma once
 
 #include <sys/types.h>
@@ -8,15 +11,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "support/cla.h"
-
 // Appends bytes to the stream (buffered; see DescarregaSaida).
 void EscreveSaida(std::string_view bytes);
-// Appends the texts of `no` and of every node after it, in order: a flush of
-// the page buffer in one call rather than one per fragment.
-void EscreveSaidaLista(const Lista *no);
-// printf-style convenience over EscreveSaida.
-void EscreveSaidaF(const char *formato, ...) __attribute__((format(printf, 1, 2)));
 
 // A file by device and inode number, as stat gives them.
 struct Identidade {
