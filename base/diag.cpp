@@ -53,9 +53,13 @@ void Trace(const char *formato, ...) {
 
 void TraceValor(std::string_view nome, std::string_view valor) {
     if (destino.trace == nullptr) return;
-    static Buffer linha;  // reused: one line for nearly every object
-    EsvaziaBuffer(linha);
-    char *d = ReservaBuffer(linha, nome.size() + valor.size() + 4);
+    // A value is a data line or a format token, so the line nearly always
+    // fits on the stack; a longer one goes to a buffer kept for it.
+    char local[600];
+    static Buffer longa;
+    const size_t n = nome.size() + valor.size() + 4;
+    char *const inicio = n <= sizeof local ? local : ReservaBuffer(longa, n);
+    char *d = inicio;
     std::memcpy(d, nome.data(), nome.size());
     d += nome.size();
     std::memcpy(d, " [", 2);
@@ -63,8 +67,7 @@ void TraceValor(std::string_view nome, std::string_view valor) {
     if (!valor.empty()) std::memcpy(d, valor.data(), valor.size());
     d += valor.size();
     std::memcpy(d, "]\n", 2);
-    ConfirmaBuffer(linha, d + 2);
-    destino.trace(ConteudoBuffer(linha));
+    destino.trace(std::string_view(inicio, n));
 }
 
 void LogDbg(const char *formato, ...) {

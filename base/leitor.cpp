@@ -63,7 +63,8 @@ bool LeLinhaLeitor(Leitor &l, std::string &linha, size_t maximo) {
     return !linha.empty();
 }
 
-int MoveLeitor(Leitor &l, off_t offset) {
+// MoveLeitor's other cases: a pipe, or an offset outside the buffer.
+int MoveLeitorParaFora(Leitor &l, off_t offset) {
     if (offset >= l.base && offset <= l.base + static_cast<off_t>(l.cheio)) {
         if (!l.posicionavel) return offset == PosicaoLeitor(l) ? 0 : -1;
         l.pos = static_cast<size_t>(offset - l.base);

@@ -84,7 +84,15 @@ bool LeLinhaLeitor(Leitor &l, std::string &linha, size_t maximo = std::string::n
 // Moves to `offset`: within the buffer without a system call. 0, or -1 when
 // the file cannot be moved there (a pipe, a negative offset), the position
 // then unchanged.
-int MoveLeitor(Leitor &l, off_t offset);
+int MoveLeitorParaFora(Leitor &l, off_t offset);
+[[gnu::always_inline]] inline int MoveLeitor(Leitor &l, off_t offset) {
+    // The common case, a return to a line of the buffer, costs a comparison.
+    if (l.posicionavel && offset >= l.base && offset <= l.base + static_cast<off_t>(l.cheio)) {
+        l.pos = static_cast<size_t>(offset - l.base);
+        return 0;
+    }
+    return MoveLeitorParaFora(l, offset);
+}
 
 // The size of the file, or -1 when it cannot be repositioned. The position
 // is unchanged.
