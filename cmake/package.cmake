@@ -1,9 +1,10 @@
 # The Debian package. In a build folder, `cpack -G DEB` makes
 # folimar_<version>_<arch>.deb from everything the install rules install, so
 # a program or a manual page that comes with its own install() rule is in the
-# package without a change here. The package's own files, the changelog and
-# the copyright file, are in cmake/debian/; finish-package.cmake puts them in
-# and compresses the manual pages as Debian wants them.
+# package without a change here. The package's own files are in
+# cmake/debian/: the changelog, the copyright file, the ldconfig trigger and
+# the lintian overrides; finish-package.cmake puts them in and compresses the
+# manual pages as Debian wants them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME folimar)
 set(CPACK_PACKAGE_VENDOR "the folimar developers")
