@@ -15,7 +15,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 in a small layout language, and writes one XML page description per job
 for a PDF renderer: texts, lines, rectangles, images and barcodes, with
 rounded frames and MD5 signature texts as PCL 5 and HP-GL/2 sequences.
-folimar-dbg writes a log file instead of trace lines.
+folimar-dbg writes a log file instead of trace lines, and folimar-pdf
+draws the page descriptions into PDF and PNG files.
 .
 The package also holds the support library (string list, barcode
 patterns, BMP loader, character-set conversions), shared and static, with
@@ -35,6 +36,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# What no library names: the renderer finds the Liberation faces through
+# fontconfig at run time, and stops without them.
+if(TARGET folimar-pdf)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 
 set(CPACK_FOLIMAR_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
