@@ -14,6 +14,7 @@
 #include "driver/opcoes.h"
 #include "driver/spool.h"
 #include "driver/temporario.h"
+#include "driver/verifica.h"
 #include "interp/int.h"
 #include "output/imp.h"
 #include "output/md5.h"
@@ -328,8 +329,9 @@ int ExecutaFolimar(int argc, char **argv) {
             Erro(op.erro);
             return Encerra(255);
         case Acao::Verifica:
-            Erro("Opcao --check ainda nao disponivel\n");
-            return Encerra(255);
+            // The findings are the output: trace lines would only hide them.
+            SilenciaTrace(true);
+            return Encerra(ExecutaVerificacao(op));
         case Acao::Converte:
             break;
     }

@@ -109,7 +109,12 @@ int Valida(Lista *lista, std::string &msg) {
     return -2;
 }
 
+// The check mode's record of the load at hand, or null.
+RegistroDeCarga *registro = nullptr;
+
 void Guarda(int codigo, bool verso, const char *texto) {
+    if (registro != nullptr && (codigo == 'f' || codigo == 'v'))
+        registro->linhas[(codigo == 'v' ? 2 : 0) + (verso ? 1 : 0)].push_back(linha);
     size_t n = std::strlen(texto);
     if (codigo == 'f') {
         if (verso) {
@@ -165,7 +170,10 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
         }
         marca = LeInteiro(numero);
     }
-    if (ForaDaMarca()) return 0;
+    if (ForaDaMarca()) {
+        if (registro != nullptr) registro->filtradas.push_back(linha);
+        return 0;
+    }
 
     int codigo = Valida(args, msg);
     if (codigo == -2) {
@@ -192,13 +200,9 @@ Arquivo DecodificaFormato(Arquivo bruto, const char *caminho, std::string &texto
     char buf[1 << 16];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, bruto.get())) > 0;)
         lido.append(buf, n);
-    size_t inicio = lido.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    texto.assign(lido.size() - inicio + 1, '\0');  // never empty: fmemopen wants a size
-    size_t escritos = 0;
     utf2iso_conta conta{};
-    utf2iso(lido.data() + inicio, lido.size() - inicio, 1, texto.data(), &escritos, &conta);
+    texto = DecodificaUtf8(lido, conta);
     contas_utf8.emplace(caminho, conta);
-    texto.resize(escritos);
     // A stream over an empty text cannot be opened; one over /dev/null reads
     // nothing just the same.
     if (texto.empty()) return Arquivo(std::fopen("/dev/null", "r"));
@@ -206,6 +210,10 @@ Arquivo DecodificaFormato(Arquivo bruto, const char *caminho, std::string &texto
 }
 
 }  // namespace
+
+void RegistraCarga(RegistroDeCarga *r) {
+    registro = r;
+}
 
 void LeFormatoEmUtf8(bool utf8) {
     formato_em_utf8 = utf8;
@@ -219,6 +227,15 @@ utf2iso_conta ContaUtf8DosFormatos() {
         total.invalidos += conta.invalidos;
     }
     return total;
+}
+
+std::string DecodificaUtf8(std::string_view bruto, utf2iso_conta &conta) {
+    if (bruto.starts_with("\xEF\xBB\xBF")) bruto.remove_prefix(3);
+    std::string texto(bruto.size(), '\0');
+    size_t escritos = 0;
+    utf2iso(bruto.data(), bruto.size(), 1, texto.data(), &escritos, &conta);
+    texto.resize(escritos);
+    return texto;
 }
 
 // A token counts only when something ends it, so the last line of a file
@@ -458,8 +475,12 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
         if (args == nullptr) continue;
         Trace("interp4 [%s]\n", args->text);
         if (CarregaLinha(texto, com_dados, verso, msg) != 0) {
-            FinalizaInterp();
-            return -1;
+            if (registro == nullptr) {
+                FinalizaInterp();
+                return -1;
+            }
+            // The check mode hears of every error; the line is left out.
+            registro->erros.push_back({linha, msg});
         }
         EsvaziaArgs();
         ++linha;

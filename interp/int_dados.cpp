@@ -371,6 +371,10 @@ int ProximaPagina() {
     return 0;
 }
 
+long PosicaoDados() {
+    return LeitorAberto(dad) ? Posicao() : 0;
+}
+
 void LeDados(int secao, std::string &campo) {
     campo.clear();
     if (!LeitorAberto(dad) || secao > kSecoes || fimarq || fimpag) return;

@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "base/inteiro.h"
 #include "support/cla.h"
+#include "support/utf.h"
 
 // Loader state (int.cpp).
 extern Lista *args;           // tokens of the line at hand; emptied after every line
@@ -34,6 +37,28 @@ constexpr int kNomeVar = 20;
 
 // A number in the manner of atof, as a float (integers: base/inteiro.h).
 float LeDecimal(const char *s);
+
+// The check mode's view of a load. With a record set, an error does not end
+// the load: it is noted here and its line left out, and the load goes on.
+// Lines are counted as the loader counts them (`linha`).
+struct RegistroDeCarga {
+    struct Erro {
+        int linha;
+        std::string msg;
+    };
+    std::vector<Erro> erros;
+    // The line of every object stored: objsff, objsfv, objsvf, objsvv.
+    std::vector<int> linhas[4];
+    std::vector<int> filtradas;  // lines the mark range dropped
+};
+// Null: loads as usual.
+void RegistraCarga(RegistroDeCarga *registro);
+
+// A text read as UTF-8, in ISO-8859-1 (a leading byte order mark dropped).
+std::string DecodificaUtf8(std::string_view bruto, utf2iso_conta &conta);
+
+// Offset of the reader in the page file: where the next line starts.
+long PosicaoDados();
 
 // A line read by fgets into `texto` (room for one byte more) that the end of
 // `f` ended gets the line end it lacks.

@@ -1,0 +1,140 @@
+#include "driver/verifica.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/spool.h"
+#include "driver/temporario.h"
+#include "interp/int.h"
+#include "interp/verifica.h"
+#include "output/saida.h"
+
+namespace {
+
+void Erro(const std::string &texto) {
+    std::fwrite(texto.data(), 1, texto.size(), stderr);
+}
+
+// The spool's own bytes, for its character set: a named file is read again
+// whole; standard input has gone into the page files, which are looked at
+// job by job instead.
+void VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
+    if (std::string_view(nome) == "-") return;
+    std::FILE *f = std::fopen(nome, "rb");
+    if (f == nullptr) return;
+    std::string bytes;
+    char buf[1 << 16];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, n);
+    std::fclose(f);
+    VerificaCodificacao(nome, bytes, utf8, achados);
+}
+
+// Every job of the spool, split as a conversion splits it.
+int PercorreSpool(const char *formato, const char *nome, Resumo &resumo) {
+    std::string msg;
+    if (AbreSpool(nome, msg) != 0) {
+        Erro(msg);
+        return -1;
+    }
+    int pendente_ini = 0, pendente_fim = 0;
+    for (int job = 1;; ++job) {
+        marcaini = pendente_ini;
+        marcafim = pendente_fim;
+        std::string pagina;
+        int fd = CriaArquivoTemporario(pagina);
+        std::FILE *f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (f == nullptr) {
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(pagina.c_str());
+            }
+            Erro("Erro na criacao do arquivo temporario [" + pagina + "]\n");
+            FechaSpool();
+            return -1;
+        }
+        Divisao d;
+        int r = DivideJob(f, false, marcaini, marcafim, d);
+        if (std::fclose(f) != 0) r = -1;
+        if (r != 0) {
+            Erro("Erro na gravacao do arquivo temporario [" + pagina + "]\n");
+            ::unlink(pagina.c_str());
+            FechaSpool();
+            return -1;
+        }
+        pendente_ini = d.pendente_ini;
+        pendente_fim = d.pendente_fim;
+        const bool ultimo = !d.registro_job || SpoolNoFim();
+        VerificaJob(formato, pagina.c_str(), job, resumo);
+        ::unlink(pagina.c_str());
+        if (ultimo) break;
+    }
+    FechaSpool();
+    return 0;
+}
+
+std::string Plural(long n, const char *um, const char *varios) {
+    return std::to_string(n) + " " + (n == 1 ? um : varios);
+}
+
+}  // namespace
+
+int ExecutaVerificacao(const Opcoes &opcoes) {
+    const int n = static_cast<int>(opcoes.argumentos.size()) - 1;
+    if (n < 1 || n > 2) {
+        Erro(TextoUsoVerifica());
+        return 255;
+    }
+    const char *formato = opcoes.argumentos[1];
+    const char *spool = n == 2 ? opcoes.argumentos[2] : nullptr;
+
+    std::vector<Achado> achados;
+    std::string msg;
+    if (VerificaFormato(formato, opcoes.utf8, achados, msg) != 0) {
+        Erro(msg + "\n");
+        return 255;
+    }
+    Resumo resumo;
+    if (spool != nullptr) {
+        VerificaSpool(spool, opcoes.utf8, achados);
+        if (PercorreSpool(formato, spool, resumo) != 0) {
+            ConcluiVerificacao(false, achados);
+            return 255;
+        }
+    }
+    ConcluiVerificacao(spool != nullptr, achados);
+
+    // The format file's findings first, each file in line order.
+    std::stable_sort(achados.begin(), achados.end(), [&](const Achado &a, const Achado &b) {
+        const bool fa = a.arquivo == formato, fb = b.arquivo == formato;
+        if (fa != fb) return fa;
+        if (a.linha != b.linha) return a.linha < b.linha;
+        return a.coluna < b.coluna;
+    });
+    long erros = 0, avisos = 0;
+    std::string texto;
+    for (const Achado &a : achados) {
+        texto += a.arquivo;
+        if (a.linha > 0) texto += ":" + std::to_string(a.linha) + ":" + std::to_string(a.coluna);
+        texto += a.erro ? ": erro: " : ": aviso: ";
+        texto += a.texto + "\n";
+        ++(a.erro ? erros : avisos);
+    }
+    if (spool != nullptr)
+        texto += std::string(spool) + ": " + Plural(resumo.jobs, "job", "jobs") + ", " +
+                 Plural(resumo.paginas, "pagina", "paginas") + ", " +
+                 Plural(resumo.lados, "lado", "lados") + ", " +
+                 Plural(resumo.objetos, "objeto desenhado", "objetos desenhados") + "\n";
+    texto += std::string(formato) + ": " + Plural(erros, "erro", "erros") + ", " +
+             Plural(avisos, "aviso", "avisos") + "\n";
+    EscreveSaida(texto);
+    if (DescarregaSaida() != 0) {
+        Erro("Erro na gravacao da saida\n");
+        return 255;
+    }
+    return erros > 0 ? 255 : avisos > 0 ? 1 : 0;
+}

@@ -1,0 +1,63 @@
+// The check mode of the form interpreter: what a format file says, looked
+// over with the loader itself, and what it reads from the pages of a spool,
+// found by reading them as drawing would, without drawing.
+//
+// The module keeps what it learnt of the format file (its lines, their
+// columns, the findings gathered over the jobs) from VerificaFormato to
+// ConcluiVerificacao; one check at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One finding: a place in a file and a one-line text.
+struct Achado {
+    std::string arquivo;
+    int linha = 0;   // physical line, blank and comment lines counted; 0: the file as a whole
+    int coluna = 0;  // 1 for the first byte of the line
+    bool erro = false;  // a conversion with this format fails; else a warning
+    std::string texto;
+};
+
+// What the pages walked held.
+struct Resumo {
+    int jobs = 0;
+    long paginas = 0;
+    long lados = 0;
+    long objetos = 0;  // objects that put something on a page side
+};
+
+// Loads the format file with the loader, every error noted and the load going
+// on past it, and looks its lines over. 0, or -1 when the file cannot be read
+// (the message, as the converter writes it, in `msg`).
+int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados,
+                    std::string &msg);
+
+// One job of the spool, split into the page file `pagina` and with its mark
+// range set: the format loaded as the converter loads it, and every page read
+// as drawing reads it. False when the load failed (already reported).
+bool VerificaJob(const char *formato, const char *pagina, int job, Resumo &resumo);
+
+// The findings of the jobs, one per object and kind however many pages had
+// it, and those that need every job seen. Forgets the format file.
+void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
+
+// The spool file itself, for UTF-8 (without --utf8) or bytes that are no
+// UTF-8 (with it).
+void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, bool utf8,
+                         std::vector<Achado> &achados);
+
+// The nearest command of the format language to `token`, or empty when none
+// is near enough to be meant.
+std::string ComandoMaisProximo(std::string_view token);
+
+// A token of a format line with where it stands, split by the loader's rules
+// (a test holds this to SeparaArgs).
+struct Token {
+    std::string texto;
+    int coluna = 0;      // of its first byte, past `coluna_base` (of the opening quote when quoted)
+    bool citado = false;
+    char fim = 0;        // what ended it: '"' or a separator
+};
+void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens);
