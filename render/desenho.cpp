@@ -19,21 +19,34 @@ std::string Onde(const Lado &l) {
 
 void Preto(cairo_t *cr) { cairo_set_source_rgb(cr, 0, 0, 0); }
 
-double DesenhaTexto(const Texto &t, const Lado &lado, Alvo &a, double fim_anterior) {
+// Texts are gathered by font and drawn with one call per font: every mark
+// of a side is black except grey fills and colour images, and black marks
+// cover one another alike in any order, so only those two stop a gathering.
+// Fewer, longer glyph runs are much cheaper for the PDF surface.
+double JuntaTexto(const Texto &t, const Lado &lado, Alvo &a, double fim_anterior) {
     const FonteEscalada &f = a.fontes.De(t.fonte);
-    a.glifos.resize(t.texto.size());
     double largura = 0;
     for (unsigned char c : t.texto)
         largura += f.avanco[c];
     double x = t.centrado ? (lado.largura - largura) / 2 : t.segue ? fim_anterior : t.x;
-    for (size_t i = 0; i < t.texto.size(); ++i) {
-        const auto c = static_cast<unsigned char>(t.texto[i]);
-        a.glifos[i] = cairo_glyph_t{f.glifo[c], x, t.y};
+    auto it = std::find_if(a.pendentes.begin(), a.pendentes.end(),
+                           [&f](const auto &p) { return p.first == &f; });
+    if (it == a.pendentes.end()) it = a.pendentes.insert(a.pendentes.end(), {&f, {}});
+    auto &glifos = it->second;
+    for (unsigned char c : t.texto) {
+        glifos.push_back(cairo_glyph_t{f.glifo[c], x, t.y});
         x += f.avanco[c];
     }
-    cairo_set_scaled_font(a.cr, f.fonte);
-    cairo_show_glyphs(a.cr, a.glifos.data(), static_cast<int>(a.glifos.size()));
     return x;
+}
+
+void DesenhaTextos(Alvo &a) {
+    for (auto &[fonte, glifos] : a.pendentes) {
+        if (glifos.empty()) continue;
+        cairo_set_scaled_font(a.cr, fonte->fonte);
+        cairo_show_glyphs(a.cr, glifos.data(), static_cast<int>(glifos.size()));
+        glifos.clear();
+    }
 }
 
 void DesenhaLinha(const Linha &l, Alvo &a) {
@@ -47,6 +60,7 @@ void DesenhaRetangulo(const Retangulo &r, Alvo &a) {
     const double x = std::min(r.x1, r.x2), y = std::min(r.y1, r.y2);
     const double w = std::abs(r.x2 - r.x1), h = std::abs(r.y2 - r.y1);
     if (r.cinza > 0) {
+        DesenhaTextos(a);
         const double g = 1 - r.cinza / 100.0;
         cairo_set_source_rgb(a.cr, g, g, g);
         cairo_rectangle(a.cr, x, y, w, h);
@@ -61,22 +75,24 @@ void DesenhaRetangulo(const Retangulo &r, Alvo &a) {
 }
 
 // A grey frame for what could not be drawn; hatched for a missing image.
+// The hatching is cut to the frame by hand: a clip would cost the PDF a
+// graphics state of its own for every frame.
 void Moldura(Alvo &a, double x, double y, double w, double h, bool hachurada) {
-    cairo_save(a.cr);
+    DesenhaTextos(a);
     cairo_set_source_rgb(a.cr, kCinzaMoldura, kCinzaMoldura, kCinzaMoldura);
     cairo_set_line_width(a.cr, 0.5);
     cairo_rectangle(a.cr, x, y, w, h);
     if (hachurada) {
-        cairo_stroke_preserve(a.cr);
-        cairo_clip(a.cr);
-        const double passo = 6;
-        for (double d = -h; d < w; d += passo) {
-            cairo_move_to(a.cr, x + d, y + h);
-            cairo_line_to(a.cr, x + d + h, y);
+        // Lines x + y = c rising to the right, every `passo` along the base.
+        constexpr double passo = 9;
+        for (double c = passo; c < w + h; c += passo) {
+            const double x0 = std::max(0.0, c - h), x1 = std::min(w, c);
+            cairo_move_to(a.cr, x + x0, y + h - (c - x0));
+            cairo_line_to(a.cr, x + x1, y + h - (c - x1));
         }
     }
     cairo_stroke(a.cr);
-    cairo_restore(a.cr);
+    Preto(a.cr);
 }
 
 void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
@@ -90,6 +106,7 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
         Moldura(a, im.x, im.y, im.largura, im.altura, true);
         return;
     }
+    if (!c.mascara) DesenhaTextos(a);
     cairo_save(a.cr);
     cairo_translate(a.cr, im.x, im.y);
     cairo_scale(a.cr, im.largura / c.largura, im.altura / c.altura);
@@ -126,19 +143,24 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
                 b.altura, false);
         return;
     }
-    // Runs of bar modules become one rectangle each.
-    for (int i = 0; i < modulos;) {
-        if (!(padrao[i / 8] & (0x80 >> (i % 8)))) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < modulos && (padrao[j / 8] & (0x80 >> (j % 8))))
-            ++j;
-        cairo_rectangle(a.cr, b.x + i * a.modulo, b.y, (j - i) * a.modulo, b.altura);
-        i = j;
-    }
-    cairo_fill(a.cr);
+    // The pattern is drawn as a one-row stencil stretched to the symbol:
+    // in the PDF a few bytes of image in place of a rectangle per bar, and
+    // on a PNG bars that fall on whole pixels.
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A1, modulos, 1);
+    cairo_surface_flush(s);
+    unsigned char *linha = cairo_image_surface_get_data(s);
+    for (int i = 0; i < modulos; ++i)
+        if (padrao[i / 8] & (0x80 >> (i % 8))) linha[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+    cairo_surface_mark_dirty(s);
+    cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_save(a.cr);
+    cairo_translate(a.cr, b.x, b.y);
+    cairo_scale(a.cr, a.modulo, b.altura);
+    cairo_mask(a.cr, p);
+    cairo_restore(a.cr);
+    cairo_pattern_destroy(p);
+    cairo_surface_destroy(s);
 }
 
 void DesenhaCaminho(const Caminho &c, Alvo &a) {
@@ -157,7 +179,7 @@ void DesenhaCaminho(const Caminho &c, Alvo &a) {
 void Desenha(const std::vector<Elemento> &elementos, const Lado &lado, Alvo &a, double &fim_texto) {
     for (const Elemento &e : elementos) {
         if (const auto *t = std::get_if<Texto>(&e))
-            fim_texto = DesenhaTexto(*t, lado, a, fim_texto);
+            fim_texto = JuntaTexto(*t, lado, a, fim_texto);
         else if (const auto *l = std::get_if<Linha>(&e))
             DesenhaLinha(*l, a);
         else if (const auto *r = std::get_if<Retangulo>(&e))
@@ -188,4 +210,5 @@ void DesenhaLado(const Lado &lado, Alvo &a) {
     double fim_texto = 0;
     Desenha(lado.pcl, lado, a, fim_texto);
     Desenha(lado.elementos, lado, a, fim_texto);
+    DesenhaTextos(a);
 }

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <utility>
 #include <vector>
 
 #include "render/fontes.h"
@@ -17,8 +18,9 @@ struct Alvo {
     Fontes &fontes;
     Imagens &imagens;
     double modulo;  // narrow barcode module, points
-    // Reused between texts.
-    std::vector<cairo_glyph_t> glifos;
+    // Glyphs waiting to be drawn, by font in the order of first use; kept
+    // between sides for their room.
+    std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
 };
 
 void DesenhaLado(const Lado &lado, Alvo &alvo);

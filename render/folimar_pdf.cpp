@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,19 +204,157 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
     return 1;
 }
 
-// The run: documents from the splitter, sides from the parser, drawn on
-// the PDF and the PNG images.
-class Execucao : public DestinoXml, public ReceptorLados {
+// What the reading thread hands to the drawing one, in stream order.
+struct Item {
+    enum class Tipo { Documento, Lado, FimDocumento } tipo;
+    int documento = 0;
+    int paginas = 0;  // of a document that ended
+    Lado lado;
+};
+
+// A bounded queue between the two threads: reading and parsing run ahead of
+// the drawing by a few sides at most, so memory stays flat.
+class Fila {
 public:
-    explicit Execucao(const Opcoes &o)
+    void Poe(Item &&item) {
+        std::unique_lock<std::mutex> g(trava_);
+        cheia_.wait(g, [this] { return itens_.size() < kMaximo || parada_; });
+        if (parada_) return;
+        itens_.push_back(std::move(item));
+        vazia_.notify_one();
+    }
+    bool Tira(Item &item) {
+        std::unique_lock<std::mutex> g(trava_);
+        vazia_.wait(g, [this] { return !itens_.empty() || fechada_; });
+        if (itens_.empty()) return false;
+        item = std::move(itens_.front());
+        itens_.pop_front();
+        cheia_.notify_one();
+        return true;
+    }
+    // No more items will come.
+    void Fecha() {
+        std::lock_guard<std::mutex> g(trava_);
+        fechada_ = true;
+        vazia_.notify_all();
+    }
+    // The drawing gave up: the reading stops at its next item.
+    void Para() {
+        std::lock_guard<std::mutex> g(trava_);
+        parada_ = true;
+        cheia_.notify_all();
+    }
+    bool Parada() {
+        std::lock_guard<std::mutex> g(trava_);
+        return parada_;
+    }
+
+private:
+    static constexpr size_t kMaximo = 64;
+    std::mutex trava_;
+    std::condition_variable cheia_, vazia_;
+    std::deque<Item> itens_;
+    bool fechada_ = false;
+    bool parada_ = false;
+};
+
+// The reading side of the run: the stream through the splitter and the
+// parser, every document and complete side into the queue.
+class Leitura : public DestinoXml, public ReceptorLados {
+public:
+    explicit Leitura(Fila &fila) : fila_(fila) {}
+
+    void Executa(Entrada &entrada) {
+        std::unique_ptr<char[]> bloco(new char[kBloco]);
+        for (;;) {
+            const long n = LeEntrada(entrada, bloco.get(), kBloco, erro_);
+            if (n <= 0) break;
+            Divide(divisor_, std::string_view(bloco.get(), static_cast<size_t>(n)), *this);
+            if (!erro_.empty() || fila_.Parada()) break;
+        }
+        if (erro_.empty() && !fila_.Parada()) Termina();
+        fila_.Fecha();
+    }
+
+    const std::string &Erro() const { return erro_; }
+    int Documentos() const { return documentos_; }
+
+    void InicioDocumento() override {
+        if (!erro_.empty()) return;
+        if (!TerminaDocumento()) return;
+        ++documentos_;
+        descricao_.emplace(CriaDescricao(documentos_, *this));
+        Item item{Item::Tipo::Documento, documentos_, 0, {}};
+        fila_.Poe(std::move(item));
+    }
+
+    void Xml(std::string_view bytes) override {
+        if (!erro_.empty()) return;
+        if (!descricao_) {
+            // Blank lines before the first document are no document.
+            if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+            InicioDocumento();
+            if (!erro_.empty()) return;
+        }
+        if (!AlimentaDescricao(**descricao_, bytes)) erro_ = ErroDescricao(**descricao_);
+    }
+
+    void RecebeLado(Lado &lado) override {
+        lado.global = ++lados_;
+        if (TomaDesenhos(divisor_, lado.global - 1, lado.pcl) > 0)
+            AvisoContado("sequencias de impressora de paginas passadas ignoradas");
+        Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado)};
+        fila_.Poe(std::move(item));
+    }
+
+private:
+    bool TerminaDocumento() {
+        if (!descricao_) return true;
+        const bool ok = TerminaDescricao(**descricao_);
+        if (!ok) erro_ = ErroDescricao(**descricao_);
+        const int paginas = PaginasDescricao(**descricao_);
+        descricao_.reset();
+        if (!ok) return false;
+        if (paginas == 0) Aviso("vazio", "documento " + std::to_string(documentos_) + " sem paginas");
+        Item item{Item::Tipo::FimDocumento, documentos_, paginas, {}};
+        fila_.Poe(std::move(item));
+        return true;
+    }
+
+    void Termina() {
+        TerminaDivisor(divisor_, *this);
+        if (!erro_.empty() || !TerminaDocumento()) return;
+        if (documentos_ == 0) {
+            erro_ = "Erro: a entrada nao tem nenhum documento";
+            return;
+        }
+        if (divisor_.controles > 0)
+            Aviso("controle", std::to_string(divisor_.controles) +
+                                  " bytes de controle em linhas XML nao desenhados");
+        if (!divisor_.fila.empty())
+            Aviso("sobra", "sequencias de impressora depois da ultima pagina ignoradas");
+    }
+
+    Fila &fila_;
+    Divisor divisor_;
+    std::optional<std::unique_ptr<Descricao, void (*)(Descricao *)>> descricao_;
+    std::string erro_;
+    int documentos_ = 0;
+    long lados_ = 0;
+};
+
+// The drawing side of the run: every side on the PDF and the PNG images.
+class Desenho {
+public:
+    explicit Desenho(const Opcoes &o)
         : o_(o),
           fontes_pdf_(1.0),
           fontes_png_(o.dpi / 72.0),
-          imagens_(o.imagens) {}
+          imagens_(o.imagens),
+          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, {}},
+          alvo_png_{nullptr, fontes_png_, imagens_, o.modulo * 72, {}} {}
 
-    ~Execucao() override {
-        AbandonaPdf(pdf_);
-    }
+    ~Desenho() { AbandonaPdf(pdf_); }
 
     bool Comeca() {
         if (!o_.saida.empty() && !AbrePdf(pdf_, o_.saida, erro_)) return false;
@@ -227,78 +369,31 @@ public:
         return true;
     }
 
-    bool Falhou() const { return !erro_.empty(); }
     const std::string &Erro() const { return erro_; }
-    Divisor &divisor() { return divisor_; }
 
-    void InicioDocumento() override {
-        if (Falhou()) return;
-        if (!TerminaDocumento()) return;
-        ++documentos_;
-        descricao_.emplace(CriaDescricao(documentos_, *this));
-        if (!o_.por_job.empty()) {
-            const std::string nome = NomeDoJob(o_.por_job, documentos_);
-            if (!AbrePdf(pdf_, nome, erro_)) return;
-        }
-    }
-
-    void Xml(std::string_view bytes) override {
-        if (Falhou()) return;
-        if (!descricao_) {
-            // Blank lines before the first document are no document.
-            if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-            InicioDocumento();
-            if (Falhou()) return;
-        }
-        if (!AlimentaDescricao(**descricao_, bytes)) erro_ = ErroDescricao(**descricao_);
-    }
-
-    void RecebeLado(Lado &lado) override {
-        if (Falhou()) return;
-        lado.global = ++lados_;
-        if (TomaDesenhos(divisor_, lado.global - 1, lado.pcl) > 0)
-            AvisoContado("sequencias de impressora de paginas passadas ignoradas");
-        if (pdf_.cr != nullptr) {
-            AbrePaginaPdf(pdf_, lado.largura, lado.altura);
-            Alvo alvo{pdf_.cr, fontes_pdf_, imagens_, o_.modulo * 72, {}};
-            DesenhaLado(lado, alvo);
-            FechaPaginaPdf(pdf_);
-            if (lado.duplex) duplex_ = true;
-        }
-        if (!o_.png.empty() && lado.global >= o_.png_de && (o_.png_ate < 0 || lado.global <= o_.png_ate))
-            Png(lado);
-        Progresso(false);
-    }
-
-    // Ends the document at hand, if any: false when the run cannot go on.
-    bool TerminaDocumento() {
-        if (!descricao_) return true;
-        const bool ok = TerminaDescricao(**descricao_);
-        if (!ok) erro_ = ErroDescricao(**descricao_);
-        const int paginas = PaginasDescricao(**descricao_);
-        if (ok && paginas == 0) Aviso("vazio", "documento " + std::to_string(documentos_) + " sem paginas");
-        descricao_.reset();
-        if (!ok) return false;
-        if (!o_.por_job.empty()) {
-            if (pdf_.paginas == 0) {
-                AbandonaPdf(pdf_);
-            } else if (!FechaPdf(pdf_, erro_)) {
-                return false;
-            } else {
-                arquivos_ += 1;
-            }
+    // False once the run cannot go on.
+    bool Recebe(Item &item) {
+        switch (item.tipo) {
+            case Item::Tipo::Documento:
+                ++documentos_;
+                if (!o_.por_job.empty()) return AbrePdf(pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
+                return true;
+            case Item::Tipo::FimDocumento:
+                if (o_.por_job.empty()) return true;
+                if (pdf_.paginas == 0) {
+                    AbandonaPdf(pdf_);
+                    return true;
+                }
+                if (!FechaPdf(pdf_, erro_)) return false;
+                ++arquivos_;
+                return true;
+            case Item::Tipo::Lado:
+                return Desenha(item.lado);
         }
         return true;
     }
 
     bool Termina() {
-        TerminaDivisor(divisor_, *this);
-        if (Falhou()) return false;
-        if (!TerminaDocumento()) return false;
-        if (documentos_ == 0) {
-            erro_ = "Erro: a entrada nao tem nenhum documento";
-            return false;
-        }
         if (!o_.saida.empty()) {
             if (pdf_.paginas == 0) {
                 erro_ = "Erro: a entrada nao tem nenhuma pagina";
@@ -306,11 +401,6 @@ public:
             }
             if (!FechaPdf(pdf_, erro_)) return false;
         }
-        if (divisor_.controles > 0)
-            Aviso("controle", std::to_string(divisor_.controles) +
-                                  " bytes de controle em linhas XML nao desenhados");
-        if (!divisor_.fila.empty())
-            Aviso("sobra", "sequencias de impressora depois da ultima pagina ignoradas");
         Progresso(true);
         return true;
     }
@@ -329,7 +419,22 @@ public:
     }
 
 private:
-    void Png(const Lado &lado) {
+    bool Desenha(const Lado &lado) {
+        ++lados_;
+        if (pdf_.cr != nullptr) {
+            AbrePaginaPdf(pdf_, lado.largura, lado.altura);
+            alvo_pdf_.cr = pdf_.cr;
+            DesenhaLado(lado, alvo_pdf_);
+            FechaPaginaPdf(pdf_);
+        }
+        if (!o_.png.empty() && lado.global >= o_.png_de &&
+            (o_.png_ate < 0 || lado.global <= o_.png_ate) && !Png(lado))
+            return false;
+        Progresso(false);
+        return true;
+    }
+
+    bool Png(const Lado &lado) {
         const double escala = o_.dpi / 72.0;
         const int w = static_cast<int>(std::ceil(lado.largura * escala));
         const int h = static_cast<int>(std::ceil(lado.altura * escala));
@@ -338,25 +443,26 @@ private:
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_scale(cr, escala, escala);
-        Alvo alvo{cr, fontes_png_, imagens_, o_.modulo * 72, {}};
-        DesenhaLado(lado, alvo);
+        alvo_png_.cr = cr;
+        DesenhaLado(lado, alvo_png_);
         cairo_destroy(cr);
         char nome[32];
         std::snprintf(nome, sizeof nome, "/pagina-%06ld.png", lado.global);
         const std::string caminho = o_.png + nome;
-        if (cairo_surface_write_to_png(s, caminho.c_str()) != CAIRO_STATUS_SUCCESS)
-            erro_ = "Erro na gravacao do arquivo [" + caminho + "]";
+        const bool ok = cairo_surface_write_to_png(s, caminho.c_str()) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(s);
+        if (!ok) erro_ = "Erro na gravacao do arquivo [" + caminho + "]";
+        return ok;
     }
 
     void Progresso(bool fim) {
         if (o_.quieto || !isatty(2)) return;
-        const auto agora = std::chrono::steady_clock::now();
-        const double decorrido = std::chrono::duration<double>(agora - inicio_).count();
         if (fim) {
             if (progresso_escrito_) std::fputs("\r\x1b[K", stderr);
             return;
         }
+        const auto agora = std::chrono::steady_clock::now();
+        const double decorrido = std::chrono::duration<double>(agora - inicio_).count();
         if (decorrido < 2 || agora - ultimo_ < std::chrono::milliseconds(500)) return;
         ultimo_ = agora;
         progresso_escrito_ = true;
@@ -365,17 +471,15 @@ private:
     }
 
     const Opcoes &o_;
-    Divisor divisor_;
-    std::optional<std::unique_ptr<Descricao, void (*)(Descricao *)>> descricao_;
     ArquivoPdf pdf_;
     Fontes fontes_pdf_;
     Fontes fontes_png_;
     Imagens imagens_;
+    Alvo alvo_pdf_, alvo_png_;
     std::string erro_;
     int documentos_ = 0;
     long lados_ = 0;
     long arquivos_ = 0;
-    bool duplex_ = false;
     bool progresso_escrito_ = false;
     std::chrono::steady_clock::time_point inicio_, ultimo_;
 };
@@ -398,30 +502,37 @@ int ExecutaFolimarPdf(int argc, char **argv) {
         Mensagem(erro);
         return 255;
     }
+    // Reading and parsing on one thread, drawing on this one: the two take
+    // about the same order of time per page, and cairo's PDF surface is one
+    // stream that only one thread can draw on.
     int status = 0;
     {
-        Execucao ex(o);
-        if (!ex.Comeca()) {
-            Mensagem(ex.Erro());
+        Desenho desenho(o);
+        if (!desenho.Comeca()) {
+            Mensagem(desenho.Erro());
             FechaEntrada(entrada);
             return 255;
         }
-        std::unique_ptr<char[]> bloco(new char[kBloco]);
-        for (;;) {
-            const long n = LeEntrada(entrada, bloco.get(), kBloco, erro);
-            if (n < 0) break;
-            if (n == 0) break;
-            Divide(ex.divisor(), std::string_view(bloco.get(), static_cast<size_t>(n)), ex);
-            if (ex.Falhou()) break;
+        Fila fila;
+        Leitura leitura(fila);
+        std::thread leitor([&] { leitura.Executa(entrada); });
+        bool ok = true;
+        Item item;
+        while (fila.Tira(item)) {
+            if (ok && !desenho.Recebe(item)) {
+                ok = false;
+                fila.Para();
+            }
         }
-        if (!erro.empty()) {
-            Mensagem(erro);
+        leitor.join();
+        if (!leitura.Erro().empty()) {
+            Mensagem(leitura.Erro());
             status = 255;
-        } else if (ex.Falhou() || !ex.Termina()) {
-            Mensagem(ex.Erro());
+        } else if (!ok || !desenho.Termina()) {
+            Mensagem(desenho.Erro());
             status = 255;
         } else if (!o.quieto) {
-            ex.Resumo();
+            desenho.Resumo();
         }
     }
     FechaEntrada(entrada);
