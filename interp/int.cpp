@@ -19,6 +19,7 @@
 #include "base/diag.h"
 #include "base/inteiro.h"
 #include "base/memoria.h"
+#include "interp/comandos.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "support/utf.h"
@@ -81,48 +82,50 @@ bool ForaDaMarca() {
     return (marcaini != 0 && marca < marcaini) || (marcafim != 0 && marca > marcafim);
 }
 
-// The chain of the command table; no command matches: -2.
-int Valida(Lista *lista, std::string &msg) {
-    const char *c = lista->text;
-    if (Igual(c, "TEXTO")) return InterpretaTexto(lista, msg);
-    if (Igual(c, "LINHA")) return InterpretaLinha(lista, msg);
-    if (Igual(c, "RETANG")) return InterpretaRetang(lista, msg);
-    if (Igual(c, "RETANGA")) return InterpretaRetangA(lista, msg);
-    if (Igual(c, "IMAGEM")) return InterpretaImagem(lista, msg);
-    if (Igual(c, "INPUT")) return InterpretaInput(lista, msg);
-    if (Igual(c, "CODBAR")) return InterpretaCodBar(lista, msg);
-    if (Igual(c, "CODBAR2")) return InterpretaCodBar(lista, msg);
-    if (Igual(c, "IGNORA")) return InterpretaIgnora(lista, msg);
-    if (Igual(c, "CAPTURA")) return InterpretaCaptura(lista, msg);
-    if (Igual(c, "MOSTRA")) return InterpretaMostra(lista, msg);
-    if (Igual(c, "DUPLEX")) return InterpretaDuplex(lista, msg);
-    if (Igual(c, "PAPEL")) return InterpretaPapel(lista, msg);
-    if (Igual(c, "ORIENTACAO")) return InterpretaOrientacao(lista, msg);
-    if (Igual(c, "ALIMENTACAO")) return InterpretaAlimentacao(lista, msg);
-    if (Igual(c, "ROTACAO")) return InterpretaRotacao(lista, msg);
-    if (Igual(c, "ROTACAO2")) return InterpretaRotacao2(lista, msg);
-    if (Igual(c, "SALTA_PAGINA")) return InterpretaSaltaPagina(lista, msg);
-    if (Igual(c, "ORIGEM")) return InterpretaOrigem(lista, msg);
-    if (Igual(c, "MD5")) return InterpretaMD5(lista, msg);
-    if (Igual(c, "MD5V")) return InterpretaMD5(lista, msg);
-    if (Igual(c, "MARCA")) return InterpretaMarca(lista, msg);
-    return -2;
+// What a command does while loading, once its line is known to be well formed.
+void AplicaNaCarga(Comando comando, const Lista *lista) {
+    switch (comando) {
+        case Comando::Duplex:
+            duplex = 1;
+            break;
+        case Comando::Papel: {
+            const char *nome = Arg(lista, 1);
+            if (Igual(nome, "CARTA")) {
+                papel = 'c';
+            } else if (Igual(nome, "A4")) {
+                papel = '4';
+            }
+            TamanhoPapel(nome);
+            break;
+        }
+        case Comando::Orientacao: {
+            const char *nome = Arg(lista, 1);
+            if (Igual(nome, "RETRATO")) {
+                orientacao = 'p';
+            } else if (Igual(nome, "PAISAGEM")) {
+                orientacao = 'l';
+            }
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 // The check mode's record of the load at hand, or null.
 RegistroDeCarga *registro = nullptr;
 
-void Guarda(int codigo, bool verso, const char *texto) {
-    if (registro != nullptr && (codigo == 'f' || codigo == 'v'))
-        registro->linhas[(codigo == 'v' ? 2 : 0) + (verso ? 1 : 0)].push_back(linha);
+void Guarda(ListaDe lista, bool verso, const char *texto) {
+    if (registro != nullptr && lista != ListaDe::Nenhuma)
+        registro->linhas[(lista == ListaDe::Variaveis ? 2 : 0) + (verso ? 1 : 0)].push_back(linha);
     size_t n = std::strlen(texto);
-    if (codigo == 'f') {
+    if (lista == ListaDe::Fixos) {
         if (verso) {
             AnexaLista(&objsfv, &objsfvfim, texto, n);
         } else {
             AnexaLista(&objsff, &objsfffim, texto, n);
         }
-    } else if (codigo == 'v') {
+    } else if (lista == ListaDe::Variaveis) {
         if (verso) {
             AnexaLista(&objsvv, &objsvvfim, texto, n);
         } else {
@@ -149,10 +152,12 @@ int AbreDadosDoFormato(std::string &msg) {
 // Applies one line that holds at least one token: 0 done, -1 error.
 int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &msg) {
     const char *comando = args->text;
-    if (Igual(comando, "DADOS")) {
+    const DefComando *def = AchaComando(comando);
+    auto e = [def](Comando c) { return def != nullptr && def->comando == c; };
+    if (e(Comando::Dados)) {
         return com_dados ? 0 : AbreDadosDoFormato(msg);
     }
-    if (Igual(comando, "VERSO")) {
+    if (e(Comando::Verso)) {
         verso = true;
         const char *tipo = Arg(args, 1);
         tipo_verso = tipo != nullptr && Igual(tipo, "NORMAL") ? 'n' : 'i';
@@ -162,28 +167,30 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
 
     // MARCA sets the mark before the filter, so the line is filtered with its
     // own new mark.
-    if (Igual(comando, "MARCA")) {
-        const char *numero = Arg(args, 1);
-        if (numero == nullptr) {
+    if (e(Comando::Marca)) {
+        if (ContaArgs(args) < def->minimo) {
             ErroArgumentos(msg);
             return -1;
         }
-        marca = LeInteiro(numero);
+        marca = LeInteiro(Arg(args, 1));
     }
     if (ForaDaMarca()) {
         if (registro != nullptr) registro->filtradas.push_back(linha);
         return 0;
     }
 
-    int codigo = Valida(args, msg);
-    if (codigo == -2) {
+    if (def == nullptr) {
         msg = "Comando desconhecido [";
         msg += comando;
         msg += "] - linha " + std::to_string(linha);
         return -1;
     }
-    if (codigo == -1) return -1;
-    Guarda(codigo, verso, texto);
+    if (!ContagemValida(*def, ContaArgs(args))) {
+        ErroArgumentos(msg);
+        return -1;
+    }
+    AplicaNaCarga(def->comando, args);
+    Guarda(def->lista, verso, texto);
     return 0;
 }
 
@@ -311,119 +318,6 @@ const char *Arg(const Lista *lista, int i) {
     return nullptr;
 }
 
-int NumArgs(const Lista *lista, int requerido, std::string &msg) {
-    if (ContaArgs(lista) == requerido) return 0;
-    ErroArgumentos(msg);
-    return -1;
-}
-
-namespace {
-
-int Conta(Lista *lista, int requerido, int codigo, std::string &msg) {
-    return NumArgs(lista, requerido, msg) == 0 ? codigo : -1;
-}
-
-int ContaUmDeDois(Lista *lista, int um, int outro, int codigo, std::string &msg) {
-    int n = ContaArgs(lista);
-    if (n == um || n == outro) return codigo;
-    ErroArgumentos(msg);
-    return -1;
-}
-
-int ContaMinimo(Lista *lista, int minimo, int codigo, std::string &msg) {
-    if (ContaArgs(lista) >= minimo) return codigo;
-    ErroArgumentos(msg);
-    return -1;
-}
-
-}  // namespace
-
-int InterpretaTexto(Lista *lista, std::string &msg) {
-    return Conta(lista, 6, 'f', msg);
-}
-int InterpretaLinha(Lista *lista, std::string &msg) {
-    return ContaUmDeDois(lista, 5, 6, 'f', msg);
-}
-int InterpretaRetang(Lista *lista, std::string &msg) {
-    return Conta(lista, 7, 'f', msg);
-}
-int InterpretaRetangA(Lista *lista, std::string &msg) {
-    return Conta(lista, 7, 'f', msg);
-}
-int InterpretaImagem(Lista *lista, std::string &msg) {
-    return ContaUmDeDois(lista, 6, 7, 'f', msg);
-}
-int InterpretaInput(Lista *lista, std::string &msg) {
-    return Conta(lista, 6, 'v', msg);
-}
-int InterpretaCodBar(Lista *lista, std::string &msg) {
-    return Conta(lista, 6, 'v', msg);
-}
-int InterpretaIgnora(Lista *lista, std::string &msg) {
-    return Conta(lista, 2, 'v', msg);
-}
-// Any number of capture specs, but the section is needed.
-int InterpretaCaptura(Lista *lista, std::string &msg) {
-    return ContaMinimo(lista, 2, 'v', msg);
-}
-int InterpretaMostra(Lista *lista, std::string &msg) {
-    return Conta(lista, 6, 'v', msg);
-}
-
-int InterpretaDuplex(Lista *lista, std::string &msg) {
-    if (NumArgs(lista, 1, msg) != 0) return -1;
-    duplex = 1;
-    return 'f';
-}
-
-int InterpretaPapel(Lista *lista, std::string &msg) {
-    if (NumArgs(lista, 2, msg) != 0) return -1;
-    const char *nome = Arg(lista, 1);
-    if (Igual(nome, "CARTA")) {
-        papel = 'c';
-    } else if (Igual(nome, "A4")) {
-        papel = '4';
-    }
-    TamanhoPapel(nome);
-    return 0;
-}
-
-int InterpretaOrientacao(Lista *lista, std::string &msg) {
-    if (NumArgs(lista, 2, msg) != 0) return -1;
-    const char *nome = Arg(lista, 1);
-    if (Igual(nome, "RETRATO")) {
-        orientacao = 'p';
-    } else if (Igual(nome, "PAISAGEM")) {
-        orientacao = 'l';
-    }
-    return 0;
-}
-
-int InterpretaAlimentacao(Lista *lista, std::string &msg) {
-    return Conta(lista, 2, 0, msg);
-}
-int InterpretaRotacao(Lista *lista, std::string &msg) {
-    return Conta(lista, 2, 'f', msg);
-}
-int InterpretaRotacao2(Lista *lista, std::string &msg) {
-    return Conta(lista, 2, 'v', msg);
-}
-int InterpretaSaltaPagina(Lista *lista, std::string &msg) {
-    return Conta(lista, 1, 'v', msg);
-}
-int InterpretaOrigem(Lista *lista, std::string &msg) {
-    return Conta(lista, 3, 0, msg);
-}
-
-// MD5 x y font attributes section; MD5V x y font attributes and six pairs of
-// format and variable. Extra tokens are ignored when drawn.
-int InterpretaMD5(Lista *lista, std::string &msg) {
-    return ContaMinimo(lista, Igual(lista->text, "MD5V") ? 17 : 6, 'v', msg);
-}
-
-int InterpretaMarca(Lista *lista, std::string &msg) {
-    return ContaMinimo(lista, 2, 'f', msg);
-}
 
 int InicializaInterp(const char *formato, const char *dados, std::string &msg,
                      int descritor_dados) {

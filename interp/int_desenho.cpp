@@ -11,73 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "output/md5.h"
 
 namespace {
-
-// The commands that draw or read something, in pass order.
-enum class Comando {
-    // pass 0
-    Papel,
-    Orientacao,
-    Alimentacao,
-    Origem,
-    Retang,
-    RetangA,
-    // pass 1
-    Imagem,
-    // pass 2
-    Rotacao,
-    Rotacao2,
-    Ignora,
-    Captura,
-    Texto,
-    Input,
-    Mostra,
-    Linha,
-    CodBar,
-    CodBar2,
-    Md5,
-    Md5V,
-    // any other first token: nothing in any pass
-    Nenhum,
-};
-
-struct NomeComando {
-    const char *nome;
-    Comando comando;
-};
-
-constexpr NomeComando kComandos[] = {
-    {"PAPEL", Comando::Papel},
-    {"ORIENTACAO", Comando::Orientacao},
-    {"ALIMENTACAO", Comando::Alimentacao},
-    {"ORIGEM", Comando::Origem},
-    {"RETANG", Comando::Retang},
-    {"RETANGA", Comando::RetangA},
-    {"IMAGEM", Comando::Imagem},
-    {"ROTACAO", Comando::Rotacao},
-    {"ROTACAO2", Comando::Rotacao2},
-    {"IGNORA", Comando::Ignora},
-    {"CAPTURA", Comando::Captura},
-    {"TEXTO", Comando::Texto},
-    {"INPUT", Comando::Input},
-    {"MOSTRA", Comando::Mostra},
-    {"LINHA", Comando::Linha},
-    {"CODBAR", Comando::CodBar},
-    {"CODBAR2", Comando::CodBar2},
-    {"MD5", Comando::Md5},
-    {"MD5V", Comando::Md5V},
-};
-
-int PassoDe(Comando c) {
-    if (c == Comando::Nenhum) return -1;
-    if (c <= Comando::RetangA) return 0;
-    return c == Comando::Imagem ? 1 : 2;
-}
 
 // An object line as the passes use it: its tokens, their values as numbers
 // and its command, worked out once. The same text always gives the same
@@ -88,8 +28,8 @@ struct Objeto {
     std::vector<std::string> tokens;
     std::vector<float> decimais;  // LeDecimal of each token
     std::vector<int> inteiros;    // LeInteiro of each token
-    Comando comando = Comando::Nenhum;
-    int passo = -1;
+    Comando comando = Comando::Texto;  // looked at only when passo >= 0
+    int passo = -1;                    // the table's pass; -1 nothing drawn
     // CAPTURA: each capture token taken apart, its name kept as a length.
     struct Recorte {
         size_t tamanho_nome;
@@ -112,14 +52,15 @@ void Prepara(Objeto &obj, const char *texto) {
         obj.inteiros.push_back(LeInteiro(a->text));
     }
     EsvaziaArgs();
-    obj.comando = Comando::Nenhum;
-    if (!obj.tokens.empty()) {
-        for (const NomeComando &c : kComandos)
-            if (obj.tokens[0] == c.nome) obj.comando = c.comando;
-    }
-    obj.passo = PassoDe(obj.comando);
+    // A line without the tokens its command uses (only the editing interface
+    // can store one) is not drawn, and an unknown command draws nothing.
+    const DefComando *def = obj.tokens.empty() ? nullptr : AchaComando(obj.tokens[0]);
+    const bool completo =
+        def != nullptr && static_cast<int>(obj.tokens.size()) >= def->minimo;
+    obj.comando = completo ? def->comando : Comando::Texto;
+    obj.passo = completo ? def->passo : -1;
     obj.recortes.clear();
-    if (obj.comando == Comando::Captura) {
+    if (completo && obj.comando == Comando::Captura) {
         for (size_t i = 2; i < obj.tokens.size(); ++i) {
             std::string_view nome;
             Objeto::Recorte recorte;
@@ -177,35 +118,32 @@ void CortaNoBranco(std::string &conteudo) {
     if (size_t p = conteudo.find(' '); p != std::string::npos) conteudo.resize(p);
 }
 
-// Lines that reach the interpreter without the tokens a command uses (only
-// the editing interface can store them) are skipped: `minimo` counts the
-// command itself.
-bool Tem(int minimo) {
-    return static_cast<int>(obj->tokens.size()) >= minimo;
+// Whether the object has its `n`-th token (the command counts as the first):
+// for the tokens a command may leave out. The tokens it needs are there: the
+// table's minimum was checked when the object was prepared.
+bool Tem(int n) {
+    return static_cast<int>(obj->tokens.size()) >= n;
 }
 
 void Passo0() {
     switch (obj->comando) {
         case Comando::Papel:
-            if (Tem(2)) TamanhoPapel(T(1));
+            TamanhoPapel(T(1));
             break;
         case Comando::Orientacao:
-            if (Tem(2)) Orientacao(T(1));
+            Orientacao(T(1));
             break;
         case Comando::Alimentacao:
-            if (Tem(2)) Alimentacao(Inteiro(1));
+            Alimentacao(Inteiro(1));
             break;
         case Comando::Origem:
-            if (Tem(3)) Origem(Inteiro(1), Inteiro(2));
+            Origem(Inteiro(1), Inteiro(2));
             break;
         case Comando::Retang:
-            if (Tem(7))
-                DesenhaRetang(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5),
-                              Inteiro(6));
+            DesenhaRetang(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5), Inteiro(6));
             break;
         case Comando::RetangA:
-            if (Tem(7))
-                DesenhaRetangA(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5), Inteiro(6));
+            DesenhaRetangA(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5), Inteiro(6));
             break;
         default:
             break;
@@ -213,7 +151,7 @@ void Passo0() {
 }
 
 void Passo1() {
-    if (obj->comando == Comando::Imagem && Tem(6)) {
+    if (obj->comando == Comando::Imagem) {
         DesenhaImagem(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5),
                       Tem(7) ? Inteiro(6) : 0);
     }
@@ -232,16 +170,15 @@ void DesenhaMD5V() {
 void Passo2() {
     switch (obj->comando) {
         case Comando::Rotacao:
-            if (Tem(2)) Rotacao(Inteiro(1));
+            Rotacao(Inteiro(1));
             break;
         case Comando::Rotacao2:
-            if (Tem(2)) Rotacao2(Inteiro(1));
+            Rotacao2(Inteiro(1));
             break;
         case Comando::Ignora:
-            if (Tem(2)) LeDados(Inteiro(1), campo);
+            LeDados(Inteiro(1), campo);
             break;
         case Comando::Captura:
-            if (!Tem(2)) return;
             // One data line; every capture token cuts its variable out of that same line.
             LeDados(Inteiro(1), campo);
             for (size_t i = 2; i < obj->tokens.size(); ++i) {
@@ -251,43 +188,36 @@ void Passo2() {
             }
             break;
         case Comando::Texto:
-            if (!Tem(6)) return;
             campo = T(5);
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Input:
-            if (!Tem(6)) return;
             LeDados(Inteiro(5), campo);
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Mostra:
-            if (!Tem(6)) return;
             LeVar(T(5), campo);
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Linha:
-            if (!Tem(5)) return;
             DesenhaLinha(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Tem(6) ? Inteiro(5) : 1);
             break;
         case Comando::CodBar:
-            if (!Tem(6)) return;
             LeDados(Inteiro(5), campo);
             CortaNoBranco(campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::CodBar2:
-            if (!Tem(6)) return;
             LeVar(T(5), campo);
             CortaNoBranco(campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::Md5:
-            if (!Tem(6)) return;
             LeDados(Inteiro(5), campo);
             md5(Decimal(1), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Md5V:
-            if (Tem(17)) DesenhaMD5V();
+            DesenhaMD5V();
             break;
         default:
             break;

@@ -70,29 +70,6 @@ void EsvaziaArgs();
 int ContaArgs(const Lista *lista);
 // The i-th token (0 is the command), or null past the last one.
 const char *Arg(const Lista *lista, int i);
-int NumArgs(const Lista *lista, int requerido, std::string &msg);
-
-// Validators of the command table: 'f', 'v', 0 or -1 (message in `msg`).
-int InterpretaTexto(Lista *lista, std::string &msg);
-int InterpretaLinha(Lista *lista, std::string &msg);
-int InterpretaRetang(Lista *lista, std::string &msg);
-int InterpretaRetangA(Lista *lista, std::string &msg);
-int InterpretaImagem(Lista *lista, std::string &msg);
-int InterpretaInput(Lista *lista, std::string &msg);
-int InterpretaCodBar(Lista *lista, std::string &msg);
-int InterpretaIgnora(Lista *lista, std::string &msg);
-int InterpretaCaptura(Lista *lista, std::string &msg);
-int InterpretaMostra(Lista *lista, std::string &msg);
-int InterpretaDuplex(Lista *lista, std::string &msg);
-int InterpretaPapel(Lista *lista, std::string &msg);
-int InterpretaOrientacao(Lista *lista, std::string &msg);
-int InterpretaAlimentacao(Lista *lista, std::string &msg);
-int InterpretaRotacao(Lista *lista, std::string &msg);
-int InterpretaRotacao2(Lista *lista, std::string &msg);
-int InterpretaSaltaPagina(Lista *lista, std::string &msg);
-int InterpretaOrigem(Lista *lista, std::string &msg);
-int InterpretaMD5(Lista *lista, std::string &msg);
-int InterpretaMarca(Lista *lista, std::string &msg);
 
 // Draws one object list for the current page, in three passes.
 void Interpreta(Lista *lista, std::string &msg);

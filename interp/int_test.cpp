@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
@@ -221,6 +222,41 @@ TEST_F(Carga, MalformedLinesStopTheLoadWithTheirLineNumber) {
         EXPECT_FALSE(TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv());
         EXPECT_EQ(args, nullptr);
     }
+}
+
+// The loader takes every command's list and token counts from the table:
+// each command with its fewest tokens loads into its list, one token fewer
+// or one more than it takes is refused.
+TEST_F(Carga, EveryCommandOfTheTableLoadsByItsCounts) {
+    const std::string dados = Temporario("");
+    for (const DefComando &c : Comandos()) {
+        if (c.comando == Comando::Dados || c.comando == Comando::Verso) continue;
+        SCOPED_TRACE(std::string(c.nome));
+        auto linha = [&c](int tokens) {
+            std::string l(c.nome);
+            for (int i = 1; i < tokens; ++i)
+                l += " 1";
+            return l + "\n";
+        };
+        ASSERT_EQ(Carrega(linha(c.minimo), dados), 0) << msg_;
+        EXPECT_EQ(TemObjsff(), c.lista == ListaDe::Fixos);
+        EXPECT_EQ(TemObjsvf(), c.lista == ListaDe::Variaveis);
+        FinalizaInterp();
+        if (c.minimo > 1) {
+            EXPECT_EQ(Carrega(linha(c.minimo - 1), dados), -1);
+            EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
+        }
+        if (c.maximo != kSemLimite) {
+            EXPECT_EQ(Carrega(linha(c.maximo + 1), dados), -1);
+            EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
+        } else {
+            EXPECT_EQ(Carrega(linha(c.minimo + 5), dados), 0) << msg_;
+            FinalizaInterp();
+        }
+    }
+    EXPECT_EQ(AchaComando("TEXTOS"), nullptr);
+    EXPECT_EQ(AchaComando("texto"), nullptr);
+    EXPECT_EQ(AchaComando("TEXT"), nullptr);
 }
 
 TEST_F(Carga, MessagesHoldLongTokensWhole) {
