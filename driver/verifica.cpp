@@ -83,6 +83,31 @@ std::string Plural(long n, const char *um, const char *varios) {
 
 }  // namespace
 
+int VerificaArquivos(const char *formato, const char *spool, bool utf8,
+                     std::vector<Achado> &achados, Resumo &resumo) {
+    std::string msg;
+    if (VerificaFormato(formato, utf8, achados, msg) != 0) {
+        Erro(msg + "\n");
+        return -1;
+    }
+    if (spool != nullptr) {
+        VerificaSpool(spool, utf8, achados);
+        if (PercorreSpool(formato, spool, resumo) != 0) {
+            ConcluiVerificacao(false, achados);
+            return -1;
+        }
+    }
+    ConcluiVerificacao(spool != nullptr, achados);
+    // The format file's findings first, each file in line order.
+    std::stable_sort(achados.begin(), achados.end(), [&](const Achado &a, const Achado &b) {
+        const bool fa = a.arquivo == formato, fb = b.arquivo == formato;
+        if (fa != fb) return fa;
+        if (a.linha != b.linha) return a.linha < b.linha;
+        return a.coluna < b.coluna;
+    });
+    return 0;
+}
+
 int ExecutaVerificacao(const Opcoes &opcoes) {
     const int n = static_cast<int>(opcoes.argumentos.size()) - 1;
     if (n < 1 || n > 2) {
@@ -91,30 +116,10 @@ int ExecutaVerificacao(const Opcoes &opcoes) {
     }
     const char *formato = opcoes.argumentos[1];
     const char *spool = n == 2 ? opcoes.argumentos[2] : nullptr;
-
     std::vector<Achado> achados;
-    std::string msg;
-    if (VerificaFormato(formato, opcoes.utf8, achados, msg) != 0) {
-        Erro(msg + "\n");
-        return 255;
-    }
     Resumo resumo;
-    if (spool != nullptr) {
-        VerificaSpool(spool, opcoes.utf8, achados);
-        if (PercorreSpool(formato, spool, resumo) != 0) {
-            ConcluiVerificacao(false, achados);
-            return 255;
-        }
-    }
-    ConcluiVerificacao(spool != nullptr, achados);
+    if (VerificaArquivos(formato, spool, opcoes.utf8, achados, resumo) != 0) return 255;
 
-    // The format file's findings first, each file in line order.
-    std::stable_sort(achados.begin(), achados.end(), [&](const Achado &a, const Achado &b) {
-        const bool fa = a.arquivo == formato, fb = b.arquivo == formato;
-        if (fa != fb) return fa;
-        if (a.linha != b.linha) return a.linha < b.linha;
-        return a.coluna < b.coluna;
-    });
     long erros = 0, avisos = 0;
     std::string texto;
     for (const Achado &a : achados) {

@@ -4,8 +4,17 @@
 // finding on standard output, then a summary.
 #pragma once
 
+#include <vector>
+
 #include "driver/opcoes.h"
+#include "interp/verifica.h"
 
 // The exit status: 0 nothing found, 1 warnings, 255 when the format cannot
 // be loaded (or a file cannot be read).
 int ExecutaVerificacao(const Opcoes &opcoes);
+
+// The findings of the format file and, when `spool` is not null, of the
+// spool, in the order they are shown. 0, or -1 when a file cannot be read
+// (the message already on standard error).
+int VerificaArquivos(const char *formato, const char *spool, bool utf8,
+                     std::vector<Achado> &achados, Resumo &resumo);

@@ -488,7 +488,11 @@ std::string TokensPedidos(const std::string &cmd) {
     return std::to_string(tipos == nullptr ? 0 : std::strlen(tipos) + 1);
 }
 
+// Loader errors found: where in the findings, and the loader's line.
+std::vector<std::pair<size_t, int>> erros_de_carga;
+
 void ReportaErro(const RegistroDeCarga::Erro &e) {
+    erros_de_carga.emplace_back(saida->size(), e.linha);
     const size_t indice = static_cast<size_t>(e.linha - 1);
     std::string texto = e.msg;
     // The converter's message counts only the lines that hold a token; the
@@ -789,6 +793,7 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     FinalizaInterp();
     marca = marca_antes, marcaini = ini, marcafim = fim;
     msg.clear();
+    erros_de_carga.clear();
     for (const RegistroDeCarga::Erro &e : registro.erros)
         ReportaErro(e);
 
@@ -888,6 +893,15 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
     for (const auto &[k, n] : notas)
         ReportaNota(std::get<0>(k), std::get<1>(k), n);
     if (com_spool && jobs_vistos > 0) {
+        // A conversion of this spool never loads a line that every job's mark
+        // range drops, so an error there does not stop it.
+        for (auto [indice, linha] : erros_de_carga) {
+            auto f = filtradas_por_job.find(linha);
+            if (f == filtradas_por_job.end() || static_cast<int>(f->second.size()) < jobs_vistos)
+                continue;
+            achados[indice].erro = false;
+            achados[indice].texto += "; nenhum job deste spool usa a linha";
+        }
         for (const Bloco &b : blocos) {
             auto f = filtradas_por_job.find(b.linha + 1);
             if (f == filtradas_por_job.end() || static_cast<int>(f->second.size()) < jobs_vistos)

@@ -1,0 +1,248 @@
+#include "driver/verifica.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interp/int.h"
+#include "interp/int_priv.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A scratch folder of this test process, the working directory while a case
+// runs, so that the files of a case are named as a user names them.
+class Pasta {
+  public:
+    Pasta() {
+        caminho_ = ::testing::TempDir() + "verifica" + std::to_string(::getpid());
+        ::mkdir(caminho_.c_str(), 0700);
+        char cwd[4096];
+        antes_ = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+        EXPECT_EQ(::chdir(caminho_.c_str()), 0);
+    }
+    ~Pasta() {
+        EXPECT_EQ(::chdir(antes_.c_str()), 0);
+        std::system(("rm -rf '" + caminho_ + "'").c_str());
+    }
+    static void Grava(const std::string &nome, const std::string &conteudo) {
+        std::FILE *f = std::fopen(nome.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(conteudo.data(), 1, conteudo.size(), f);
+        std::fclose(f);
+    }
+
+  private:
+    std::string caminho_, antes_;
+};
+
+struct Caso {
+    const char *nome;
+    std::string formato;
+    std::string spool;  // empty: the format file alone
+    // The finding the case must give: file, physical line, column, kind and
+    // a piece of its text. An empty `trecho`: no finding at all.
+    std::string arquivo;
+    int linha;
+    int coluna;
+    bool erro;
+    std::string trecho;
+    bool utf8 = false;
+};
+
+// A BMP of 24 bits per pixel: the renderer draws one-bit BMPs (and PNGs).
+std::string BmpColorido() {
+    std::string b(54, '\0');
+    b[0] = 'B', b[1] = 'M', b[28] = 24;
+    return b;
+}
+
+const std::string kSpool = ".secao 1\nJOSE DA SILVA\n.secao 2\nRua A, 10\n.secao 3\n10/01/2027\n"
+                           "\f\n.secao 1\nMARIA\n.secao 2\nRua B, 5\n.secao 3\n11/01/2027\n";
+
+// The mistakes a newcomer makes, each in a small format file.
+const std::vector<Caso> &Casos() {
+    static const std::vector<Caso> casos = {
+        {"clean", "# A clean format.\n\nTEXTO 1 1 A10 N \"Aviso\"\nINPUT 1 2 A10 \"\" 1\n"
+                  "CAPTURA 2 rua:1:30\nMOSTRA 1 3 A10 \"\" rua\n",
+         kSpool, "", 0, 0, false, ""},
+        {"decimal comma", "# blank and comment lines count\n\nLINHA 1 1,6 7.5 1.6\n", "",
+         "f.fmt", 3, 9, false, "numero com virgula [1,6]; a conversao le 1.00, use ponto [1.6]"},
+        {"letters in a number", "TEXTO 1 2cm A10 N x\n", "", "f.fmt", 1, 9, false,
+         "[2cm] nao e um numero; a conversao le 2.00"},
+        {"empty number", "RETANG 1 1 2 2 \"\" 1\n", "", "f.fmt", 1, 16, false,
+         "numero vazio; a conversao le 0"},
+        {"decimal where a whole number goes", "LINHA 1 1 2 1 1.5\n", "", "f.fmt", 1, 15, false,
+         "[1.5] deve ser um numero inteiro; a conversao le 1"},
+        {"lower-case c does not centre", "TEXTO c 1 A10 N x\n", "", "f.fmt", 1, 7, false,
+         "centralizar e C maiusculo"},
+        {"unterminated quote", "TEXTO 1 1 A10 N \"Aviso de entrega\nLINHA 1 1 2 1\n", "", "f.fmt",
+         1, 17, false, "aspas sem fechamento"},
+        {"misspelt MOSTRA variable", "CAPTURA 1 nome:1:20\nMOSTRA 1 1 A10 N nmoe\n", kSpool,
+         "f.fmt", 2, 18, false, "a variavel [nmoe] nao e capturada"},
+        {"misspelt CODBAR2 variable", "CAPTURA 1 cod:1:5\nCODBAR2 1 1 50 I25 cdo\nMOSTRA 1 1 A N cod\n",
+         "", "f.fmt", 2, 20, false, "CODBAR2: a variavel [cdo] nao e capturada"},
+        {"misspelt MD5V variable",
+         "CAPTURA 1 a:1:5 b:6:5\nMOSTRA 1 1 A N b\nMD5V 1 1 C10 N N5 a N5 x - c - d - e - f\n", "",
+         "f.fmt", 3, 24, false, "MD5V: a variavel [x] nao e capturada"},
+        {"captured, never used", "CAPTURA 1 nome:1:20 sobra:21:5\nMOSTRA 1 1 A10 N nome\n", "",
+         "f.fmt", 1, 21, false, "a variavel [sobra] nao e usada"},
+        {"a section the pages never have",
+         "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 9\nINPUT 1 3 A10 \"\" 2\nINPUT 1 4 A10 \"\" 3\n",
+         kSpool, "f.fmt", 2, 1, false,
+         "INPUT le a secao 9, que falta em 2 paginas (a primeira: job 1, pagina 1): a busca vai "
+         "ate o fim da pagina; 4 leituras seguintes ficam vazias"},
+        {"a section read past its end takes the next header",
+         "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\nINPUT 1 3 A10 \"\" 2\n", kSpool, "f.fmt", 3,
+         1, false, "o cabecalho dela ja foi lido pelo INPUT da linha 2"},
+        {"a data line that begins with a full stop", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\n",
+         ".secao 1\nTotal\n.50 de desconto\n", "f.fmt", 2, 1, false,
+         "ate a linha [.50 de desconto], que comeca com ponto"},
+        {"byte order mark", "\xEF\xBB\xBFTEXTO 1 1 A10 N x\n", "", "f.fmt", 1, 1, false,
+         "marca de ordem de bytes (BOM)"},
+        {"byte order mark: the loader's error", "\xEF\xBB\xBFTEXTO 1 1 A10 N x\n", "", "f.fmt", 1,
+         1, true, "Comando desconhecido [\xEF\xBB\xBFTEXTO]; quis dizer TEXTO? (na conversao: linha 1)"},
+        {"UTF-8 format file", "TEXTO 1 1 A10 N \"Cobran\xC3\xA7" "a\"\n", "", "f.fmt", 1, 24, false,
+         "texto em UTF-8 lido como ISO-8859-1"},
+        {"UTF-8 spool", "INPUT 1 1 A10 \"\" 0\n", "Jos\xC3\xA9\nS\xC3\xA3o Paulo\n", "s.txt", 1, 4,
+         false, "use --utf8"},
+        {"ISO-8859-1 read with --utf8", "TEXTO 1 1 A10 N \"Cobran\xE7" "a\"\n", "", "f.fmt", 1, 24,
+         false, "tire o --utf8", true},
+        {"unknown command", "# x\nLINAH 1 1 2 2\n", "", "f.fmt", 2, 1, true,
+         "Comando desconhecido [LINAH]; quis dizer LINHA? (na conversao: linha 2)"},
+        {"lower-case command", "  texto 1 1 A10 N x\n", "", "f.fmt", 1, 3, true,
+         "Comando desconhecido [texto]; quis dizer TEXTO?"},
+        {"no near command", "XYZZYQ 1\n", "", "f.fmt", 1, 1, true,
+         "Comando desconhecido [XYZZYQ] (na conversao"},
+        {"wrong count", "\nLINHA 1 1 2\n", "", "f.fmt", 2, 1, true,
+         "Numero de argumentos invalido: LINHA com 4 tokens, pede 5 ou 6"},
+        {"every error, not only the first", "LINAH 1 1 2 2\nRETANG 1 1\n", "", "f.fmt", 2, 1, true,
+         "RETANG com 3 tokens, pede 7"},
+        {"error in a line no job uses", "MARCA 1\nTEXTO 1 1 A10 N x\nMARCA 2\nLINAH 1 1 2 2\n",
+         "APA01QTD01\nlinha\n", "f.fmt", 4, 1, false, "nenhum job deste spool usa a linha"},
+        {"a block no job selects", "MARCA 1\nTEXTO 1 1 A10 N x\nMARCA 2\nTEXTO 1 2 A10 N y\n",
+         "APA01QTD01\nlinha\n", "f.fmt", 3, 1, false,
+         "o bloco MARCA 2 nao e usado por nenhum job do spool (faixas 1-1)"},
+        {"objects before the first MARCA", "TEXTO 1 1 A10 N x\nMARCA 1\nTEXTO 1 2 A10 N y\n", "",
+         "f.fmt", 1, 1, false, "linhas antes da primeira MARCA"},
+        {"mark 0 beside positive marks", "MARCA 1\nTEXTO 1 1 A N x\nMARCA 0\nTEXTO 1 2 A N y\n", "",
+         "f.fmt", 3, 7, false, "MARCA 0: nenhum job com faixa de marcas usa este bloco"},
+        {"outside the paper", "PAPEL A4\nRETANG 1 10 2 2 0 1\n", "", "f.fmt", 2, 15, false,
+         "RETANG fora do papel: y chega a 12.00, o papel A4 RETRATO tem 8.27 x 11.69 pol"},
+        {"landscape paper", "ORIENTACAO PAISAGEM\nTEXTO 10 1 A10 N x\n", "", "f.fmt", 2, 7, false,
+         ""},  // 10 in fits across a landscape letter sheet: no finding
+        {"unknown paper", "PAPEL OFICIO\n", "", "f.fmt", 1, 7, false, "PAPEL [OFICIO] nao muda o papel"},
+        {"section above 32", "INPUT 1 1 A10 \"\" 40\n", "", "f.fmt", 1, 18, false,
+         "secao 40 nao existe (1 a 32)"},
+        {"capture beyond the line",
+         "CAPTURA 1 nome:1:20 uf:30:2\nMOSTRA 1 1 A N nome\nMOSTRA 1 2 A N uf\n", kSpool, "f.fmt",
+         1, 21, false, "CAPTURA uf:30:2 comeca depois do fim da linha capturada (13 caracteres)"},
+        {"capture spec without its fields", "CAPTURA 1 nome\nMOSTRA 1 1 A N nome\n", "", "f.fmt", 1,
+         11, false, "[nome] nao tem a forma nome:inicio:tamanho"},
+        {"barcode the kind cannot encode", "CODBAR 1 1 50 I25 1\n", kSpool, "f.fmt", 1, 1, false,
+         "CODBAR: [JOSE] nao se codifica em I25 (algarismos) em 2 paginas"},
+        {"unknown barcode kind", "CODBAR 1 1 50 EAN13 1\n", "", "f.fmt", 1, 15, false,
+         "tipo de codigo de barras [EAN13] desconhecido"},
+        {"missing image", "IMAGEM 1 1 2 1 logo.bmp\n", "", "f.fmt", 1, 16, false,
+         "IMAGEM: o arquivo [logo.bmp] nao existe"},
+        {"image not monochrome", "IMAGEM 1 1 2 1 cor.bmp\n", "", "f.fmt", 1, 16, false,
+         "e um BMP de 24 bits por ponto, nao monocromatico"},
+        {"the last line without a line end is whole", "LINHA 1 1 2 2", "", "", 0, 0, false, ""},
+    };
+    return casos;
+}
+
+std::string Mostra(const std::vector<Achado> &achados) {
+    std::string s;
+    for (const Achado &a : achados)
+        s += a.arquivo + ":" + std::to_string(a.linha) + ":" + std::to_string(a.coluna) +
+             (a.erro ? " erro: " : " aviso: ") + a.texto + "\n";
+    return s;
+}
+
+TEST(Verificacao, NewcomerMistakesEachGiveTheirFinding) {
+    Pasta pasta;
+    Pasta::Grava("cor.bmp", BmpColorido());
+    for (const Caso &c : Casos()) {
+        SCOPED_TRACE(c.nome);
+        ReiniciaInterp();
+        Pasta::Grava("f.fmt", c.formato);
+        if (!c.spool.empty()) Pasta::Grava("s.txt", c.spool);
+        std::vector<Achado> achados;
+        Resumo resumo;
+        ASSERT_EQ(VerificaArquivos("f.fmt", c.spool.empty() ? nullptr : "s.txt", c.utf8, achados,
+                                   resumo),
+                  0);
+        if (c.trecho.empty()) {
+            EXPECT_TRUE(achados.empty()) << Mostra(achados);
+            continue;
+        }
+        bool achou = false;
+        for (const Achado &a : achados)
+            achou = achou || (a.arquivo == c.arquivo && a.linha == c.linha && a.coluna == c.coluna &&
+                              a.erro == c.erro && a.texto.find(c.trecho) != std::string::npos);
+        EXPECT_TRUE(achou) << "expected " << c.arquivo << ":" << c.linha << ":" << c.coluna << " "
+                           << c.trecho << "\ngot:\n"
+                           << Mostra(achados);
+    }
+}
+
+TEST(Verificacao, TheSummaryCountsJobsPagesSidesAndDrawnObjects) {
+    Pasta pasta;
+    ReiniciaInterp();
+    Pasta::Grava("f.fmt", "TEXTO 1 1 A10 N x\nINPUT 1 2 A10 \"\" 1\nVERSO\nINPUT 1 3 A10 \"\" 9\n");
+    Pasta::Grava("s.txt", kSpool);
+    std::vector<Achado> achados;
+    Resumo resumo;
+    ASSERT_EQ(VerificaArquivos("f.fmt", "s.txt", false, achados, resumo), 0);
+    EXPECT_EQ(resumo.jobs, 1);
+    EXPECT_EQ(resumo.paginas, 2);
+    EXPECT_EQ(resumo.lados, 4);
+    EXPECT_EQ(resumo.objetos, 4);  // the text and the field, twice; section 9 draws nothing
+}
+
+// The check mode's tokens are the loader's, with their columns.
+TEST(Verificacao, TokensWithColumnsAreTheLoadersTokens) {
+    const std::vector<std::string> textos = {
+        "TEXTO 1 2 C10 N \"ola mundo\"\n", "  a\t\tb  c\r\n", "a \"\"\n", "a \"x\"y z\n",
+        "\"x\" y\n", "a \"never closed\n", "a \"tab\tb\n", "a b", "", " \t\r\n",
+    };
+    for (const std::string &t : textos) {
+        SCOPED_TRACE(t);
+        std::vector<Token> tokens;
+        SeparaComPosicoes(t, 0, tokens);
+        EsvaziaArgs();
+        SeparaArgs(t);
+        std::vector<std::string> deles, nossos;
+        for (Lista *a = args; a != nullptr; a = a->next)
+            deles.emplace_back(a->text);
+        EsvaziaArgs();
+        for (const Token &k : tokens)
+            nossos.push_back(k.texto);
+        EXPECT_EQ(nossos, deles);
+    }
+    std::vector<Token> tokens;
+    SeparaComPosicoes("  TEXTO 1 \"a b\"\n", 10, tokens);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].coluna, 13);
+    EXPECT_EQ(tokens[2].coluna, 21);
+    EXPECT_TRUE(tokens[2].citado);
+    EXPECT_EQ(tokens[2].fim, '"');
+}
+
+TEST(Verificacao, NearestCommand) {
+    const std::pair<const char *, const char *> casos[] = {
+        {"LINAH", "LINHA"},   {"texto", "TEXTO"},     {"RETANGULO", "RETANG"},
+        {"CAPTUR", "CAPTURA"}, {"MD5X", "MD5"},       {"SALTA-PAGINA", "SALTA_PAGINA"},
+        {"XYZZYQ", ""},       {"", ""},
+    };
+    for (auto [token, esperado] : casos)
+        EXPECT_EQ(ComandoMaisProximo(token), esperado) << token;
+}
+
+}  // namespace
