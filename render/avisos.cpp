@@ -1,6 +1,7 @@
 #include "render/avisos.h"
 
-#include <cstdio>
+#include "base/diag.h"
+
 #include <map>
 #include <mutex>
 
@@ -19,15 +20,10 @@ constexpr long kEscritosPorTipo = 5;
 void Escreve(std::string_view texto) {
     std::string linha(texto);
     linha += '\n';
-    std::fputs(linha.c_str(), stderr);
+    Mensagem(linha);
 }
 
 }  // namespace
-
-void Mensagem(std::string_view texto) {
-    std::lock_guard<std::mutex> g(trava);
-    Escreve(texto);
-}
 
 void Aviso(std::string_view tipo, std::string_view texto) {
     std::lock_guard<std::mutex> g(trava);

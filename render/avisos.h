@@ -1,14 +1,11 @@
-// Messages of the renderer on standard error: errors, and warnings counted by
-// kind so that a fault repeated on every page of a long run shows a few
+// Warnings of the renderer, written through the diagnostics interface and
+// counted by kind so that a fault repeated on every page of a long run shows a few
 // lines and a count, not a line per page.
 #ifndef FOLIMAR_RENDER_AVISOS_H
 #define FOLIMAR_RENDER_AVISOS_H
 
 #include <string>
 #include <string_view>
-
-// Writes one message line (the newline is added) to standard error.
-void Mensagem(std::string_view texto);
 
 // A warning of kind `tipo`: counted, and written as "Aviso: <texto>" for the
 // first few of its kind; a note says when further ones are only counted.

@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -80,6 +81,7 @@ struct Descricao {
     xmlParserCtxtPtr contexto = nullptr;
     std::string erro;
     bool terminando = false;
+    bool algo = false;  // bytes other than blanks were fed
 
     int profundidade = 0;
     bool raiz_vista = false;
@@ -100,22 +102,27 @@ struct Descricao {
 
 namespace {
 
+// Control bytes left out of texts, over the whole run.
+std::atomic<long> controles{0};
+
 std::string Onde(const Descricao &d) {
-    return "no documento " + std::to_string(d.documento) + ", pagina " +
-           std::to_string(d.paginas + 1);
+    return "na pagina " + std::to_string(d.paginas + 1) + " do documento " +
+           std::to_string(d.documento);
 }
 
 void Falha(Descricao &d, const std::string &mensagem) {
-    if (d.erro.empty()) d.erro = "Erro " + Onde(d) + ": " + mensagem;
+    if (d.erro.empty())
+        d.erro = "Erro no documento " + std::to_string(d.documento) + ", pagina " +
+                 std::to_string(d.paginas + 1) + ": " + mensagem;
     xmlStopParser(d.contexto);
 }
 
 // libxml2 hands texts over in UTF-8; the drawing wants the document's own
 // ISO-8859-1 bytes back, which every character of such a document has.
-std::string ParaLatin1(Descricao &d, std::string_view utf8) {
+std::string ParaLatin1(std::string_view utf8) {
     std::string s;
     s.reserve(utf8.size());
-    long controles = 0, fora = 0;
+    long fora = 0;
     for (size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         unsigned cp;
@@ -136,7 +143,7 @@ std::string ParaLatin1(Descricao &d, std::string_view utf8) {
         if (cp == '\t') {
             s += ' ';
         } else if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) {
-            ++controles;
+            controles.fetch_add(1, std::memory_order_relaxed);
         } else if (cp > 0xff) {
             ++fora;
             s += '?';
@@ -144,7 +151,6 @@ std::string ParaLatin1(Descricao &d, std::string_view utf8) {
             s += static_cast<char>(cp);
         }
     }
-    if (controles > 0) AvisoContado("bytes de controle em textos nao desenhados");
     if (fora > 0) AvisoContado("caracteres fora do ISO-8859-1 desenhados como ?");
     return s;
 }
@@ -241,7 +247,7 @@ void FechaElemento(Descricao &d) {
             if (ForaDaPagina(d, {t.x, t.y})) return;
             t.centrado = t.x == -72;
             t.fonte = LeFonte(d);
-            t.texto = ParaLatin1(d, d.campos[kBuf]);
+            t.texto = ParaLatin1(d.campos[kBuf]);
             if (!t.texto.empty()) el.emplace_back(std::move(t));
             return;
         }
@@ -278,7 +284,7 @@ void FechaElemento(Descricao &d) {
                 !Polegadas(d, kLargura, im.largura) || !Polegadas(d, kAltura, im.altura))
                 return;
             if (ForaDaPagina(d, {im.x, im.y, im.largura, im.altura})) return;
-            im.arquivo = ParaLatin1(d, Apara(d.campos[kArquivo]));
+            im.arquivo = ParaLatin1(Apara(d.campos[kArquivo]));
             el.emplace_back(std::move(im));
             return;
         }
@@ -290,8 +296,8 @@ void FechaElemento(Descricao &d) {
                 return;
             if (ForaDaPagina(d, {c.x, c.y})) return;
             c.altura = static_cast<double>(Limita(altura, 1, 7200, "altura"));
-            c.tipo = ParaLatin1(d, Apara(d.campos[kTipo]));
-            c.conteudo = ParaLatin1(d, Apara(d.campos[kConteudo]));
+            c.tipo = ParaLatin1(Apara(d.campos[kTipo]));
+            c.conteudo = ParaLatin1(Apara(d.campos[kConteudo]));
             el.emplace_back(std::move(c));
             return;
         }
@@ -429,8 +435,10 @@ void SubconjuntoInterno(void *ctx, const xmlChar *, const xmlChar *, const xmlCh
 void ErroXml(void *ctx, xmlErrorPtr e) {
     auto &d = *static_cast<Descricao *>(ctx);
     if (e == nullptr || e->level < XML_ERR_ERROR || !d.erro.empty()) return;
-    if (d.terminando || e->code == XML_ERR_DOCUMENT_EMPTY)
-        Falha(d, d.raiz_vista ? "documento truncado" : "documento vazio");
+    if (d.terminando && d.raiz_vista)
+        Falha(d, "documento truncado");
+    else if (d.terminando && !d.algo)
+        Falha(d, "documento vazio");
     else
         Falha(d, "XML malformado na linha " + std::to_string(e->line));
 }
@@ -462,6 +470,7 @@ std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
 }
 
 bool AlimentaDescricao(Descricao &d, std::string_view bloco) {
+    if (!d.algo && bloco.find_first_not_of(" \t\r\n") != std::string_view::npos) d.algo = true;
     while (d.erro.empty() && !bloco.empty()) {
         // The parser takes an int length.
         const size_t n = std::min<size_t>(bloco.size(), 1 << 20);
@@ -475,9 +484,13 @@ bool TerminaDescricao(Descricao &d) {
     if (!d.erro.empty()) return false;
     d.terminando = true;
     xmlParseChunk(d.contexto, nullptr, 0, 1);
-    if (d.erro.empty() && !d.fim_raiz) Falha(d, d.raiz_vista ? "documento truncado" : "documento vazio");
+    if (d.erro.empty() && !d.fim_raiz)
+        Falha(d, d.raiz_vista ? "documento truncado" : d.algo ? "XML malformado" : "documento vazio");
     return d.erro.empty();
 }
+
+long ControlesDescartados() { return controles.load(); }
+void ReiniciaControles() { controles.store(0); }
 
 const std::string &ErroDescricao(const Descricao &d) { return d.erro; }
 int PaginasDescricao(const Descricao &d) { return d.paginas; }

@@ -34,6 +34,10 @@ bool TerminaDescricao(Descricao &d);
 const std::string &ErroDescricao(const Descricao &d);
 int PaginasDescricao(const Descricao &d);  // sides completed so far
 
+// Control bytes left out of texts in this run (they are not drawn).
+long ControlesDescartados();
+void ReiniciaControles();
+
 // Reads a decimal number of a document field: blanks around it allowed,
 // nothing else. Shared with the tests.
 bool LeDecimal(std::string_view texto, double &valor);

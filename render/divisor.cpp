@@ -6,7 +6,9 @@ constexpr char kEsc = 0x1b;
 constexpr std::string_view kDeclaracao = "<?xml";
 constexpr std::string_view kSaltaPagina = "<salta_pagina";
 
-bool EhControle(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+bool EhControle(unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
+}
 
 void Enfileira(Divisor &d) {
     for (Elemento &e : d.feitos)

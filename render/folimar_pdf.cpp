@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/diag.h"
 #include "render/arquivo_pdf.h"
 #include "render/avisos.h"
 #include "render/descricao.h"
@@ -29,7 +30,12 @@
 
 namespace {
 
-constexpr size_t kBloco = 1 << 16;
+// One line for the user; the line feed is added.
+void Diz(std::string_view texto) {
+    std::string linha(texto);
+    linha += '\n';
+    Mensagem(linha);
+}
 
 struct Opcoes {
     std::string entrada = "-";
@@ -137,7 +143,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 break;
             case kPorJob:
                 if (!ModeloValido(optarg)) {
-                    Mensagem(std::string("Erro: modelo de --per-job sem um %d [") + optarg + "]");
+                    Diz(std::string("Erro: modelo de --per-job sem um %d [") + optarg + "]");
                     return -1;
                 }
                 o.por_job = optarg;
@@ -147,13 +153,13 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 break;
             case kPngPaginas:
                 if (!LeIntervalo(optarg, o.png_de, o.png_ate)) {
-                    Mensagem(std::string("Erro: intervalo de paginas invalido [") + optarg + "]");
+                    Diz(std::string("Erro: intervalo de paginas invalido [") + optarg + "]");
                     return -1;
                 }
                 break;
             case kDpi:
                 if (!LeNumeroOpcao(optarg, 10, 2400, v)) {
-                    Mensagem(std::string("Erro: resolucao invalida (10 a 2400) [") + optarg + "]");
+                    Diz(std::string("Erro: resolucao invalida (10 a 2400) [") + optarg + "]");
                     return -1;
                 }
                 o.dpi = v;
@@ -163,7 +169,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 break;
             case kModulo:
                 if (!LeNumeroOpcao(optarg, 0.001, 1, v)) {
-                    Mensagem(std::string("Erro: modulo invalido (0.001 a 1 polegada) [") + optarg +
+                    Diz(std::string("Erro: modulo invalido (0.001 a 1 polegada) [") + optarg +
                              "]");
                     return -1;
                 }
@@ -179,26 +185,26 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 std::fputs("folimar-pdf " FOLIMAR_VERSAO "\n", stdout);
                 return 0;
             case ':':
-                Mensagem(std::string("Erro: a opcao [") + argv[optind - 1] + "] pede um valor");
+                Diz(std::string("Erro: a opcao [") + argv[optind - 1] + "] pede um valor");
                 return -1;
             default:
-                Mensagem(std::string("Erro: opcao desconhecida [") + argv[optind - 1] + "]");
+                Diz(std::string("Erro: opcao desconhecida [") + argv[optind - 1] + "]");
                 std::fputs("Uso: folimar-pdf [opcoes] [ENTRADA] (folimar-pdf --help)\n", stderr);
                 return -1;
         }
     }
     if (optind < argc) o.entrada = argv[optind++];
     if (optind < argc) {
-        Mensagem(std::string("Erro: argumento a mais [") + argv[optind] + "]");
+        Diz(std::string("Erro: argumento a mais [") + argv[optind] + "]");
         return -1;
     }
     if (!o.saida.empty() && !o.por_job.empty()) {
-        Mensagem("Erro: --output e --per-job nao vao juntas");
+        Diz("Erro: --output e --per-job nao vao juntas");
         return -1;
     }
     if (o.saida.empty() && o.por_job.empty() && o.png.empty()) o.saida = "-";
     if (o.saida == "-" && isatty(1)) {
-        Mensagem("Erro: a saida padrao e um terminal; de o PDF com -o ARQUIVO");
+        Diz("Erro: a saida padrao e um terminal; de o PDF com -o ARQUIVO");
         return -1;
     }
     return 1;
@@ -260,16 +266,14 @@ private:
 
 // The reading side of the run: the stream through the splitter and the
 // parser, every document and complete side into the queue.
-class Leitura : public DestinoXml, public ReceptorLados {
+class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
 public:
-    explicit Leitura(Fila &fila) : fila_(fila) {}
+    explicit LeituraDoFluxo(Fila &fila) : fila_(fila) {}
 
     void Executa(Entrada &entrada) {
-        std::unique_ptr<char[]> bloco(new char[kBloco]);
-        for (;;) {
-            const long n = LeEntrada(entrada, bloco.get(), kBloco, erro_);
-            if (n <= 0) break;
-            Divide(divisor_, std::string_view(bloco.get(), static_cast<size_t>(n)), *this);
+        std::string_view bloco;
+        while (LeEntrada(entrada, bloco, erro_)) {
+            Divide(divisor_, bloco, *this);
             if (!erro_.empty() || fila_.Parada()) break;
         }
         if (erro_.empty() && !fila_.Parada()) Termina();
@@ -328,9 +332,10 @@ private:
             erro_ = "Erro: a entrada nao tem nenhum documento";
             return;
         }
-        if (divisor_.controles > 0)
-            Aviso("controle", std::to_string(divisor_.controles) +
-                                  " bytes de controle em linhas XML nao desenhados");
+        // Streams of older converters carry control bytes in their texts.
+        const long controles = divisor_.controles + ControlesDescartados();
+        if (controles > 0)
+            Aviso("controle", std::to_string(controles) + " bytes de controle nao desenhados");
         if (!divisor_.fila.empty())
             Aviso("sobra", "sequencias de impressora depois da ultima pagina ignoradas");
     }
@@ -415,7 +420,7 @@ public:
         if (!o_.saida.empty() && o_.saida != "-") r += "; PDF em " + o_.saida;
         if (!o_.por_job.empty()) r += "; " + std::to_string(arquivos_) + " PDF";
         if (!o_.png.empty()) r += "; PNG em " + o_.png;
-        Mensagem(r);
+        Diz(r);
     }
 
 private:
@@ -494,12 +499,12 @@ int ExecutaFolimarPdf(int argc, char **argv) {
 
     std::string erro;
     if (!CarregaFaces(erro)) {
-        Mensagem(erro);
+        Diz(erro);
         return 255;
     }
     Entrada entrada;
     if (!AbreEntrada(o.entrada, entrada, erro)) {
-        Mensagem(erro);
+        Diz(erro);
         return 255;
     }
     // Reading and parsing on one thread, drawing on this one: the two take
@@ -509,12 +514,12 @@ int ExecutaFolimarPdf(int argc, char **argv) {
     {
         Desenho desenho(o);
         if (!desenho.Comeca()) {
-            Mensagem(desenho.Erro());
+            Diz(desenho.Erro());
             FechaEntrada(entrada);
             return 255;
         }
         Fila fila;
-        Leitura leitura(fila);
+        LeituraDoFluxo leitura(fila);
         std::thread leitor([&] { leitura.Executa(entrada); });
         bool ok = true;
         Item item;
@@ -526,10 +531,10 @@ int ExecutaFolimarPdf(int argc, char **argv) {
         }
         leitor.join();
         if (!leitura.Erro().empty()) {
-            Mensagem(leitura.Erro());
+            Diz(leitura.Erro());
             status = 255;
         } else if (!ok || !desenho.Termina()) {
-            Mensagem(desenho.Erro());
+            Diz(desenho.Erro());
             status = 255;
         } else if (!o.quieto) {
             desenho.Resumo();

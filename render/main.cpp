@@ -1,18 +1,8 @@
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "base/memoria.h"
 #include "render/folimar_pdf.h"
-
-namespace {
-
-void SemMemoria() {
-    std::fputs("Memoria insuficiente\n", stderr);
-    std::_Exit(255);
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
     // A reader that goes away makes the next write fail with EPIPE, and the
