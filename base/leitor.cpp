@@ -1,5 +1,6 @@
 #include "base/leitor.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,9 @@ Leitura EncheLeitor(Leitor &l) {
     l.cheio = 0;
     l.pos = 0;
     if (l.fd < 0) return Leitura::Fim;
+    // After a failed read nothing more is read: bytes that came after the
+    // ones lost would join a line cut short, and make two lines of one.
+    if (l.erro != 0) return Leitura::Erro;
     for (;;) {
         const ssize_t n = ::read(l.fd, l.buffer, sizeof l.buffer);
         if (n > 0) {
@@ -43,7 +47,13 @@ Leitura EncheLeitor(Leitor &l) {
         }
         if (n == 0) return Leitura::Fim;
         if (errno == EINTR) continue;
-        if (l.erro == 0) l.erro = errno != 0 ? errno : EIO;
+        // A non-blocking descriptor (a pipe set so by whoever handed it on)
+        // has nothing for now: wait for it, as a blocking one would.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            struct pollfd espera = {l.fd, POLLIN, 0};
+            if (::poll(&espera, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        l.erro = errno != 0 ? errno : EIO;
         return Leitura::Erro;
     }
 }

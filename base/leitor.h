@@ -7,7 +7,10 @@
 // A read that fails is told apart from the end of the file: the refill
 // reports Leitura::Erro, and the reader keeps the error number of its first
 // failed read in `erro` (ErroLeitor) until it is opened again, so a caller
-// that treats both alike while reading can still tell afterwards.
+// that treats both alike while reading can still tell afterwards. After a
+// failed read the reader reads nothing more: every refill is Erro. EINTR and
+// EAGAIN are no failures; the read is made again (for EAGAIN once the
+// descriptor has bytes).
 //
 // A reader is a variable of the module that reads (the spool splitter, the
 // page-file reader); it is not copied.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,65 @@ TEST(Leitor, AReadErrorIsNotTheEndOfTheFile) {
     EXPECT_NE(::fcntl(p[0], F_GETFD), -1);
     ::close(p[0]);
     ::close(p[1]);
+}
+
+// A non-blocking pipe whose writer hands its bytes over in pieces, a line cut
+// anywhere: EAGAIN in between is waited out, and no line comes in two.
+TEST(Leitor, ANonBlockingPipeIsWaitedForAndNoLineIsSplit) {
+    const std::vector<std::vector<std::string>> casos = {
+        {"ab", "c\n", "d\n"},
+        {"a", "", "b\nc", "\n"},
+        {"\n", "x", "y", "z\n"},
+    };
+    for (const auto &pedacos : casos) {
+        int p[2];
+        ASSERT_EQ(::pipe(p), 0);
+        ASSERT_EQ(::fcntl(p[0], F_SETFL, O_NONBLOCK), 0);
+        std::thread escritor([&pedacos, fd = p[1]] {
+            for (const std::string &pedaco : pedacos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!pedaco.empty())
+                    EXPECT_EQ(::write(fd, pedaco.data(), pedaco.size()),
+                              static_cast<ssize_t>(pedaco.size()));
+            }
+            ::close(fd);
+        });
+        auto l = std::make_unique<Leitor>();
+        AbreLeitor(*l, p[0], true);
+        std::string junto;
+        for (const std::string &pedaco : pedacos)
+            junto += pedaco;
+        std::vector<std::string> esperadas;
+        for (size_t i = 0, j; i < junto.size(); i = j + 1) {
+            j = junto.find('\n', i);
+            esperadas.push_back(junto.substr(i, j - i + 1));
+        }
+        std::vector<std::string> lidas;
+        for (std::string linha; LeLinhaLeitor(*l, linha);)
+            lidas.push_back(linha);
+        escritor.join();
+        EXPECT_EQ(lidas, esperadas);
+        EXPECT_EQ(ErroLeitor(*l), 0);
+        FechaLeitor(*l);
+    }
+}
+
+// After a failed read nothing more is read, though the descriptor would
+// give bytes again.
+TEST(Leitor, NothingIsReadAfterAFailedRead) {
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    auto l = std::make_unique<Leitor>();
+    AbreLeitor(*l, fd, true);
+    EXPECT_EQ(EncheLeitor(*l), Leitura::Erro);
+    // The descriptor now stands for a file with bytes in it.
+    const int arquivo = ArquivoCom("abc\n");
+    ASSERT_EQ(::dup2(arquivo, fd), fd);
+    ::close(arquivo);
+    EXPECT_EQ(EncheLeitor(*l), Leitura::Erro);
+    std::string linha;
+    EXPECT_FALSE(LeLinhaLeitor(*l, linha));
+    FechaLeitor(*l);
 }
 
 }  // namespace
