@@ -133,8 +133,11 @@ int CriaArquivoPagina(std::FILE *&pagina) {
 
 int DivideJobNaPagina(std::FILE *pagina, Divisao &d) {
     int r = DivideJob(pagina, pula_primeira, marcaini, marcafim, d);
-    if (std::fclose(pagina) != 0) r = -1;
-    if (r != 0) Erro("Erro na gravacao do arquivo temporario [" + nome_pagina + "]\n");
+    if (std::fclose(pagina) != 0 && r == 0) r = -1;
+    if (r == -2)
+        Erro(std::string("Erro na leitura do arquivo [") + args_cmd[1] + "]\n");
+    else if (r != 0)
+        Erro("Erro na gravacao do arquivo temporario [" + nome_pagina + "]\n");
     return r;
 }
 
@@ -200,7 +203,9 @@ void ImprimePagina() {
     SaltaPagina();
 }
 
-void ImprimeDocumento() {
+// 0, or -1 when reading the page file failed: the reader ends the pages
+// there, and the document is left unfinished rather than closed as if whole.
+int ImprimeDocumento() {
     g_fonte.clear();
     InicializaImp();
     Trace("teste8 [%s]\n", nome_pagina.c_str());
@@ -208,7 +213,12 @@ void ImprimeDocumento() {
     // There is always a first page, even for an empty page file.
     for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina())
         ImprimePagina();
+    if (ErroNaLeituraDosDados() != 0) {
+        Erro("Erro na leitura do arquivo [" + nome_pagina + "]\n");
+        return -1;
+    }
     EscreveSaida("</pdf>\n");
+    return 0;
 }
 
 }  // namespace
@@ -294,7 +304,7 @@ int Converte(int argc, char **argv) {
             Erro(msg);
             return Encerra(255);
         }
-        ImprimeDocumento();
+        if (ImprimeDocumento() != 0) return Encerra(255);
         FinalizaInterp();
         std::string apagada = nome_pagina;
         ApagaPagina();

@@ -11,9 +11,8 @@ namespace {
 // fault raises (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
 // keep their default: they mean a defect, and a core dump says more about it
 // than a message would.
-constexpr int kTerminam[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
-                             SIGALRM, SIGVTALRM, SIGPROF,   SIGPOLL, SIGPWR,  SIGXCPU,
-                             SIGSTKFLT};
+constexpr int kTerminam[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGXCPU, SIGSTKFLT};
 
 // Only async-signal-safe calls: the message is put together by hand and
 // written with write(2); _exit skips the atexit handlers and stdio, whose

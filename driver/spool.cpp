@@ -1,5 +1,6 @@
 #include "driver/spool.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,9 +47,10 @@ void Move(off_t offset) {
 
 // Reads the next piece: bytes up to and including a line feed, at most 254 of
 // them. Works by length, so NUL bytes are ordinary bytes. False at the end of
-// the input (or on a read error) with nothing read.
+// the input, and on a read error, even after a part of the piece: the split
+// ends there and reports the error (DivideJob).
 bool LePedaco(std::string &pedaco) {
-    return LeLinhaLeitor(leitor, pedaco, kTamanhoPedaco);
+    return LeLinhaLeitor(leitor, pedaco, kTamanhoPedaco) && ErroLeitor(leitor) == 0;
 }
 
 // Content is an ASCII letter or digit; accented letters do not count.
@@ -249,7 +251,7 @@ size_t DecodificaUtf8(char *buf, size_t n, bool fim) {
 
 // Copies `origem` (which cannot be repositioned, or is read as UTF-8) into a
 // private temporary file, already unlinked, and returns it open at its start.
-std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
+std::FILE *CopiaParaTemporario(int origem, const char *nome_spool, std::string &msg) {
     std::string nome;
     int fd = CriaArquivoAnonimo(nome);
     if (fd < 0) {
@@ -263,7 +265,17 @@ std::FILE *CopiaParaTemporario(int origem, std::string &msg) {
     for (;;) {
         ssize_t lidos = ::read(origem, buf, 1 << 16);
         if (lidos < 0 && errno == EINTR) continue;
-        const bool fim = lidos <= 0;  // a read error ends the input, as it does for a file
+        // A non-blocking pipe with nothing in it for now is waited for.
+        if (lidos < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd espera = {origem, POLLIN, 0};
+            if (::poll(&espera, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        if (lidos < 0) {
+            ::close(fd);
+            msg = std::string("Erro na leitura do arquivo [") + nome_spool + "]\n";
+            return nullptr;
+        }
+        const bool fim = lidos == 0;
         size_t n = fim ? 0 : static_cast<size_t>(lidos);
         if (em_utf8) n = DecodificaUtf8(buf, n, fim);
         for (size_t feito = 0; feito < n;) {
@@ -314,7 +326,7 @@ int AbreSpool(const char *nome, std::string &msg) {
     tem_origem = true;
     // The look-ahead and the end-of-input test both reposition the spool.
     if (em_utf8 || fseeko(f, 0, SEEK_CUR) != 0) {
-        std::FILE *copia = CopiaParaTemporario(fileno(f), msg);
+        std::FILE *copia = CopiaParaTemporario(fileno(f), nome, msg);
         if (!padrao) std::fclose(f);
         if (copia == nullptr) return -1;
         f = copia;
@@ -337,6 +349,10 @@ int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int
         while (!gravacao_falhou && LePedaco(texto)) {
             if (TrataTexto(texto, marca_ini, marca_fim, d) == Seguimento::FimDoJob) break;
         }
+    }
+    if (ErroLeitor(leitor) != 0) {
+        pagina = nullptr;
+        return -2;
     }
     Grava("\n");
     DescarregaGravado();

@@ -41,8 +41,9 @@ utf2iso_conta ContaUtf8DoSpool();
 // Copies the next job of the spool into `pagina`. With `pula_primeira` the
 // job's first piece is thrown away unseen. The run's first job record sets
 // `marca_ini`..`marca_fim` (the range of the job being split); a later one
-// ends the job and goes to `d` as the pending range. 0, or -1 when writing the
-// page file failed. The page file is left open.
+// ends the job and goes to `d` as the pending range. 0; -1 when writing the
+// page file failed; -2 when reading the spool failed. Either failure stops
+// the split at once. The page file is left open.
 int DivideJob(std::FILE *pagina, bool pula_primeira, int &marca_ini, int &marca_fim, Divisao &d);
 
 // True when the read position of the spool is at its end.

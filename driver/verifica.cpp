@@ -59,9 +59,12 @@ int PercorreSpool(const char *formato, const char *nome, Resumo &resumo) {
         }
         Divisao d;
         int r = DivideJob(f, false, marcaini, marcafim, d);
-        if (std::fclose(f) != 0) r = -1;
+        if (std::fclose(f) != 0 && r == 0) r = -1;
         if (r != 0) {
-            Erro("Erro na gravacao do arquivo temporario [" + pagina + "]\n");
+            if (r == -2)
+                Erro(std::string("Erro na leitura do arquivo [") + nome + "]\n");
+            else
+                Erro("Erro na gravacao do arquivo temporario [" + pagina + "]\n");
             ::unlink(pagina.c_str());
             FechaSpool();
             return -1;

@@ -5,6 +5,10 @@
 
 #include "interp/int.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -18,6 +22,7 @@
 
 #include "base/diag.h"
 #include "base/inteiro.h"
+#include "base/leitor.h"
 #include "base/memoria.h"
 #include "interp/comandos.h"
 #include "interp/int_priv.h"
@@ -200,18 +205,26 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
 bool formato_em_utf8 = false;
 std::map<std::string, utf2iso_conta> contas_utf8;
 
-// The whole format file, decoded (a byte order mark at its start dropped),
-// as a stream over `texto`, which must outlive it.
-Arquivo DecodificaFormato(Arquivo bruto, const char *caminho, std::string &texto) {
-    std::string lido;
-    char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, bruto.get())) > 0;)
-        lido.append(buf, n);
-    utf2iso_conta conta{};
-    texto = DecodificaUtf8(lido, conta);
-    contas_utf8.emplace(caminho, conta);
-    // A stream over an empty text cannot be opened; one over /dev/null reads
-    // nothing just the same.
+// The format file is read whole through the buffered reader before it is
+// loaded: a read that fails is then told apart from the end of the file, and
+// EINTR or EAGAIN never cut a line short, as they can in a stdio stream.
+Leitor leitor_formato;
+
+// Appends the bytes of `fd` (closed here) to `texto`; the error number of a
+// failed read, or 0.
+int LeFormatoInteiro(int fd, std::string &texto) {
+    AbreLeitor(leitor_formato, fd, true);
+    Leitura r;
+    while ((r = EncheLeitor(leitor_formato)) == Leitura::Dados)
+        texto.append(JanelaLeitor(leitor_formato));
+    const int erro = r == Leitura::Erro ? ErroLeitor(leitor_formato) : 0;
+    FechaLeitor(leitor_formato);
+    return erro;
+}
+
+// A stream over `texto`, which must outlive it. A stream over an empty text
+// cannot be opened; one over /dev/null reads nothing just the same.
+Arquivo FluxoDe(std::string &texto) {
     if (texto.empty()) return Arquivo(std::fopen("/dev/null", "r"));
     return Arquivo(fmemopen(texto.data(), texto.size(), "r"));
 }
@@ -329,22 +342,32 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
     bool verso = false;
     Trace("interp1 [%s]\n", formato);
 
-    Arquivo fmt(std::fopen(formato, "r"));
-    if (!fmt) {
+    const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         ErroAbertura(msg, formato, errno);
         return -1;
     }
-    if (EhPasta(fmt.get())) {
+    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
         ErroAbertura(msg, formato, EISDIR);
         return -1;
     }
-    std::string convertido;
+    std::string texto_formato;
+    if (LeFormatoInteiro(fd, texto_formato) != 0) {
+        msg = "Erro na leitura do arquivo [";
+        msg += formato;
+        msg += "]\n";
+        return -1;
+    }
     if (formato_em_utf8) {
-        fmt = DecodificaFormato(std::move(fmt), formato, convertido);
-        if (!fmt) {
-            ErroAbertura(msg, formato, errno);
-            return -1;
-        }
+        utf2iso_conta conta{};
+        texto_formato = DecodificaUtf8(texto_formato, conta);
+        contas_utf8.emplace(formato, conta);
+    }
+    Arquivo fmt = FluxoDe(texto_formato);
+    if (!fmt) {
+        ErroAbertura(msg, formato, errno);
+        return -1;
     }
     Trace("interp2 [%s]\n", dados);
     linha = 1;

@@ -29,6 +29,11 @@ void FinalizaInterp();
 void LeFormatoEmUtf8(bool utf8);
 utf2iso_conta ContaUtf8DosFormatos();
 
+// The error number of the first failed read of the page file since it was
+// opened, 0 if none. A failed read ends the page file for the reader, as its
+// end would.
+int ErroNaLeituraDosDados();
+
 int PrimeiraPagina();
 int ProximaPagina();
 int RepetePagina();

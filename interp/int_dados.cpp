@@ -241,9 +241,8 @@ int AbreDadosDescritor(int descritor) {
     return Assume(fd);
 }
 
-bool EhPasta(std::FILE *f) {
-    struct stat st;
-    return ::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+int ErroNaLeituraDosDados() {
+    return ErroLeitor(dad);
 }
 
 void FechaDados() {

@@ -97,9 +97,6 @@ int AbreDados(const char *caminho);
 // The same over a copy of `descritor`, read from the start of the file; the
 // caller keeps its own descriptor.
 int AbreDadosDescritor(int descritor);
-// True when `f` is open on a folder: it opens for reading, but every read
-// fails, which a reader would take for the end of an empty file.
-bool EhPasta(std::FILE *f);
 void FechaDados();
 // Back to "no page read yet": offset 0, flags cleared, sections and variables
 // forgotten. The file stays as it is.
