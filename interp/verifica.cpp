@@ -815,7 +815,9 @@ bool VerificaJob(const char *formato, const char *pagina, int job, Resumo &resum
     RegistraCarga(nullptr);
     for (int l : registro.filtradas)
         filtradas_por_job[l].push_back(job);
-    if (r != 0 || !registro.erros.empty()) {
+    // Lines with errors are left out and the pages read all the same, so
+    // that one check tells everything; the errors are said already.
+    if (r != 0) {
         FinalizaInterp();
         return false;
     }
@@ -854,7 +856,9 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
     const std::string &cmd = l.tokens[0].texto;
     auto [a, b] = Partes(n.detalhe);
     const std::string vazias =
-        n.vazias > 0 ? "; " + std::to_string(n.vazias) + " leituras seguintes ficam vazias" : "";
+        n.vazias == 0   ? ""
+        : n.vazias == 1 ? "; 1 leitura seguinte fica vazia"
+                        : "; " + std::to_string(n.vazias) + " leituras seguintes ficam vazias";
     std::string t;
     int token = 0;
     switch (tipo) {
@@ -957,8 +961,9 @@ void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, boo
         achados.push_back({arquivo, linha, coluna, false,
                            "texto em UTF-8 lido como ISO-8859-1 (" +
                                std::to_string(conta.sequencias) +
-                               " caracteres de mais de um byte): cada letra acentuada sai como "
-                               "dois caracteres errados; use --utf8"});
+                               (conta.sequencias == 1 ? " caractere" : " caracteres") +
+                               " de mais de um byte): cada letra acentuada sai como dois "
+                               "caracteres errados; use --utf8"});
     } else if (utf8 && conta.invalidos > 0) {
         posicao(false, linha, coluna);
         achados.push_back({arquivo, linha, coluna, false,
