@@ -38,7 +38,8 @@ TEST_F(Diag, EachKindOfLineGoesToItsOwnDestination) {
     Trace("%s\n", longo.c_str());
     TraceValor("n", longo);
 
-    EXPECT_EQ(traco, "fixo\nvalor [7]\ntexto [a\\'e]\nvazio []\n" + longo + "\nn [" + longo + "]\n");
+    EXPECT_EQ(traco,
+              "fixo\nvalor [7]\ntexto [a\\'e]\nvazio []\n" + longo + "\nn [" + longo + "]\n");
     EXPECT_EQ(registro, "PAGINA 12\n");
     EXPECT_EQ(mensagens, "Erro qualquer\n");
 }

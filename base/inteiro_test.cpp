@@ -35,7 +35,10 @@ TEST(LeInteiro, ReadsAsAtoiAndSaturates) {
 TEST(LeInteiro, StopsAtTheEndOfTheViewNotAtANul) {
     const char texto[] = "1234";
     EXPECT_EQ(LeInteiro(std::string_view(texto, 2)), 12);
-    EXPECT_EQ(LeInteiro(std::string_view("5\0" "6", 3)), 5);
+    EXPECT_EQ(LeInteiro(std::string_view("5\0"
+                                         "6",
+                                         3)),
+              5);
 }
 
 }  // namespace

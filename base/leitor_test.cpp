@@ -19,8 +19,7 @@ int ArquivoCom(const std::string &conteudo) {
     EXPECT_NE(f, nullptr);
     const int fd = ::dup(fileno(f));
     std::fclose(f);
-    EXPECT_EQ(::write(fd, conteudo.data(), conteudo.size()),
-              static_cast<ssize_t>(conteudo.size()));
+    EXPECT_EQ(::write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
     ::lseek(fd, 0, SEEK_SET);
     return fd;
 }

@@ -40,9 +40,9 @@ enum class Comando {
 
 // Where a loaded line goes.
 enum class ListaDe : char {
-    Nenhuma = 0,       // applied while loading (a document setting) and not kept
-    Fixos = 'f',       // the side's fixed objects
-    Variaveis = 'v',   // the side's variable objects, drawn with the page's data
+    Nenhuma = 0,      // applied while loading (a document setting) and not kept
+    Fixos = 'f',      // the side's fixed objects
+    Variaveis = 'v',  // the side's variable objects, drawn with the page's data
 };
 
 // Any number of tokens from `minimo` on.
