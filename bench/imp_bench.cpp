@@ -90,7 +90,7 @@ BENCHMARK(BM_DesenhaRetang)->Arg(10)->Arg(100)->Arg(1000);
 void BM_Md5(benchmark::State &state) {
     bench::SilenciaSaidas();
     for (auto _ : state) {
-        g_fonte.clear();
+        NovoGrupoDeObjetos();
         md5(1.5f, 2.25f, "C10", "N", kLinha);
     }
     bench::RestauraSaidas();

@@ -17,7 +17,6 @@
 #include "driver/verifica.h"
 #include "interp/int.h"
 #include "output/imp.h"
-#include "output/md5.h"
 #include "output/saida.h"
 
 namespace {
@@ -185,20 +184,26 @@ void SaltaPagina() {
 
 // One page: the front side, then the back side when the format has one. Each
 // side leaves the page buffer through ImprimePdf and is closed by a separator.
+// Every object list is a group of objects of its own: the printer's font is
+// not taken as known from one list to the next.
 void ImprimePagina() {
     DefineMacros(msg, 'f');
-    margemy = 0;
-    g_fonte.clear();
-    if (TemObjsvf()) InterpretaVarFrente(msg);
-    g_fonte.clear();
+    DefineMargemVertical(0);
+    if (TemObjsvf()) {
+        NovoGrupoDeObjetos();
+        InterpretaVarFrente(msg);
+    }
     if (TemObjsfv() || TemObjsvv()) {
         ImprimePdf();
         SaltaPagina();
         DefineMacros(msg, 'v');
     }
-    g_fonte.clear();
-    if (TemObjsvv()) InterpretaVarVerso(msg);
-    g_fonte.clear();
+    // The variable objects of the back keep the margin of its fixed ones:
+    // shifted on an inverted back side only when it has fixed objects.
+    if (TemObjsvv()) {
+        NovoGrupoDeObjetos();
+        InterpretaVarVerso(msg);
+    }
     ImprimePdf();
     SaltaPagina();
 }
@@ -206,10 +211,9 @@ void ImprimePagina() {
 // 0, or -1 when reading the page file failed: the reader ends the pages
 // there, and the document is left unfinished rather than closed as if whole.
 int ImprimeDocumento() {
-    g_fonte.clear();
     InicializaImp();
     Trace("teste8 [%s]\n", nome_pagina.c_str());
-    margemy = 0;
+    DefineMargemVertical(0);
     // There is always a first page, even for an empty page file.
     for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina())
         ImprimePagina();
@@ -225,13 +229,14 @@ int ImprimeDocumento() {
 
 void DefineMacros(std::string &mensagem, char lado) {
     if ((lado == 'f' || lado == 0) && TemObjsff()) {
-        margemy = 0;
+        DefineMargemVertical(0);
+        NovoGrupoDeObjetos();
         InterpretaFixFrente(mensagem);
     }
     if ((lado == 'v' || lado == 0) && TemObjsfv()) {
         // An inverted back side is printed shifted down by 156 dots.
-        if (tipo_verso == 'i') margemy = 156;
-        g_fonte.clear();
+        if (tipo_verso == 'i') DefineMargemVertical(156);
+        NovoGrupoDeObjetos();
         InterpretaFixVerso(mensagem);
     }
 }

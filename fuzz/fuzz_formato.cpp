@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     }
     InicializaImp();
     for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina()) {
-        margemy = 0;
+        DefineMargemVertical(0);
         InterpretaFixFrente(msg);
         InterpretaVarFrente(msg);
         ImprimePdf();
-        margemy = tipo_verso == 'i' ? 156 : 0;
+        DefineMargemVertical(tipo_verso == 'i' ? 156 : 0);
         InterpretaFixVerso(msg);
         InterpretaVarVerso(msg);
         ImprimePdf();

@@ -91,27 +91,14 @@ bool ForaDaMarca() {
 void AplicaNaCarga(Comando comando, const Lista *lista) {
     switch (comando) {
         case Comando::Duplex:
-            duplex = 1;
+            AjustaDuplex(true);
             break;
-        case Comando::Papel: {
-            const char *nome = Arg(lista, 1);
-            if (Igual(nome, "CARTA")) {
-                papel = 'c';
-            } else if (Igual(nome, "A4")) {
-                papel = '4';
-            }
-            TamanhoPapel(nome);
+        case Comando::Papel:
+            AjustaPapel(Arg(lista, 1));
             break;
-        }
-        case Comando::Orientacao: {
-            const char *nome = Arg(lista, 1);
-            if (Igual(nome, "RETRATO")) {
-                orientacao = 'p';
-            } else if (Igual(nome, "PAISAGEM")) {
-                orientacao = 'l';
-            }
+        case Comando::Orientacao:
+            AjustaOrientacao(Arg(lista, 1));
             break;
-        }
         default:
             break;
     }
@@ -337,7 +324,7 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
     if (dados == nullptr) dados = "";
     FinalizaInterp();
     ZeraLeitor();
-    duplex = 0;
+    AjustaDuplex(false);
     arqdados.clear();
     bool verso = false;
     Trace("interp1 [%s]\n", formato);

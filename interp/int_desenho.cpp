@@ -26,8 +26,8 @@ namespace {
 struct Objeto {
     std::string texto;  // the object line the rest was made from
     std::vector<std::string> tokens;
-    std::vector<float> decimais;  // LeDecimal of each token
-    std::vector<int> inteiros;    // LeInteiro of each token
+    std::vector<float> decimais;       // LeDecimal of each token
+    std::vector<int> inteiros;         // LeInteiro of each token
     Comando comando = Comando::Texto;  // looked at only when passo >= 0
     int passo = -1;                    // the table's pass; -1 nothing drawn
     // CAPTURA: each capture token taken apart, its name kept as a length.
@@ -55,8 +55,7 @@ void Prepara(Objeto &obj, const char *texto) {
     // A line without the tokens its command uses (only the editing interface
     // can store one) is not drawn, and an unknown command draws nothing.
     const DefComando *def = obj.tokens.empty() ? nullptr : AchaComando(obj.tokens[0]);
-    const bool completo =
-        def != nullptr && static_cast<int>(obj.tokens.size()) >= def->minimo;
+    const bool completo = def != nullptr && static_cast<int>(obj.tokens.size()) >= def->minimo;
     obj.comando = completo ? def->comando : Comando::Texto;
     obj.passo = completo ? def->passo : -1;
     obj.recortes.clear();

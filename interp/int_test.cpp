@@ -352,7 +352,7 @@ TEST_F(Carga, EndOfFileEndsTheLastLine) {
         EXPECT_EQ(Textos(objsff), caso.fixos);
     }
     ASSERT_EQ(Carrega("DUPLEX"), 0);
-    EXPECT_EQ(duplex, 1);
+    EXPECT_TRUE(Ajustes().duplex);
 }
 
 TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
@@ -362,29 +362,29 @@ TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
 
 TEST_F(Carga, SettingsMadeWhileLoading) {
     ASSERT_EQ(Carrega("DUPLEX\nPAPEL A4\nORIENTACAO PAISAGEM\nVERSO NORMAL\n"), 0) << msg_;
-    EXPECT_EQ(duplex, 1);
-    EXPECT_EQ(papel, '4');
-    EXPECT_EQ(orientacao, 'l');
+    EXPECT_TRUE(Ajustes().duplex);
+    EXPECT_EQ(Ajustes().papel, '4');
+    EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_EQ(tipo_verso, 'n');
     FinalizaInterp();
 
     // duplex is reset by every load; paper and orientation are not.
     ASSERT_EQ(Carrega("VERSO\n"), 0) << msg_;
-    EXPECT_EQ(duplex, 0);
-    EXPECT_EQ(papel, '4');
-    EXPECT_EQ(orientacao, 'l');
+    EXPECT_FALSE(Ajustes().duplex);
+    EXPECT_EQ(Ajustes().papel, '4');
+    EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_EQ(tipo_verso, 'i');
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
-    EXPECT_EQ(papel, 'c');
-    EXPECT_EQ(orientacao, 'l');
+    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_EQ(tipo_verso, 'i');
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
-    EXPECT_EQ(papel, 'c');
-    EXPECT_EQ(orientacao, 'p');
+    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().orientacao, 'p');
 }
 
 TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {

@@ -16,16 +16,12 @@
 #include "base/diag.h"
 #include "base/memoria.h"
 #include "output/acentua.h"
-#include "output/md5.h"
 #include "output/ret.h"
 #include "output/saida.h"
 
-char papel = 'c';
-char orientacao = 'p';
-int duplex = 0;
-int margemx = 0;
-
 namespace {
+
+AjustesPagina ajustes;
 
 // The page buffer: the bytes of the side being built. Every line is written
 // straight into room made for it beforehand, and the buffer keeps its room
@@ -176,11 +172,11 @@ int EmPontos(float polegadas, int margem) {
 void InicializaImp() {
     AnexaLinha("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
     AnexaLinha("<pdf>\n");
-    AnexaLinha(papel == 'c' ? "<formato>CARTA</formato>\n" : "<formato>A4</formato>\n");
-    AnexaLinha(orientacao == 'p' ? "<orientacao>RETRATO</orientacao>\n"
-                                 : "<orientacao>PAISAGEM</orientacao>\n");
-    if (duplex) AnexaLinha("<duplex />\n");
-    margemx = 72;
+    AnexaLinha(ajustes.papel == 'c' ? "<formato>CARTA</formato>\n" : "<formato>A4</formato>\n");
+    AnexaLinha(ajustes.orientacao == 'p' ? "<orientacao>RETRATO</orientacao>\n"
+                                         : "<orientacao>PAISAGEM</orientacao>\n");
+    if (ajustes.duplex) AnexaLinha("<duplex />\n");
+    ajustes.margemx = 72;
 }
 
 void DesenhaTexto(float x, float y, std::string_view fonte, std::string_view atrib,
@@ -228,8 +224,8 @@ void DesenhaRetangA(float x, float y, float largura, float altura, std::string_v
                     int espessura) {
     // The format gives inches; the printer frame wants dots, placed with the
     // same margins as the signature text.
-    retanga(EmPontos(x, margemx), EmPontos(y, margemy), EmPontos(largura, 0), EmPontos(altura, 0),
-            cantos, espessura);
+    retanga(EmPontos(x, ajustes.margemx), EmPontos(y, ajustes.margemy), EmPontos(largura, 0),
+            EmPontos(altura, 0), cantos, espessura);
 }
 
 void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo,
@@ -258,14 +254,50 @@ void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::str
     AnexaLinha("</codbar>\n");
 }
 
-// The paper and orientation of the document come from `papel` and
-// `orientacao`, set by the format loader; these calls leave no trace.
+// The paper and orientation of the document come from the settings the
+// format loader made; these calls, for object lines, leave no trace.
 void TamanhoPapel(std::string_view) {}
 void Orientacao(std::string_view) {}
 void Alimentacao(int) {}
 void Origem(int, int) {}
 void Rotacao(int) {}
 void Rotacao2(int) {}
+
+const AjustesPagina &Ajustes() {
+    return ajustes;
+}
+
+void AjustaPapel(std::string_view nome) {
+    if (nome == "CARTA") {
+        ajustes.papel = 'c';
+    } else if (nome == "A4") {
+        ajustes.papel = '4';
+    }
+}
+
+void AjustaOrientacao(std::string_view nome) {
+    if (nome == "RETRATO") {
+        ajustes.orientacao = 'p';
+    } else if (nome == "PAISAGEM") {
+        ajustes.orientacao = 'l';
+    }
+}
+
+void AjustaDuplex(bool duplex) {
+    ajustes.duplex = duplex;
+}
+
+void DefineMargemVertical(int pontos) {
+    ajustes.margemy = pontos;
+}
+
+void NovoGrupoDeObjetos() {
+    ajustes.fonte.clear();
+}
+
+void LembraFonte(std::string_view fonte) {
+    ajustes.fonte.assign(fonte);
+}
 
 std::string_view ConteudoPdf() {
     return ConteudoBuffer(pdf);
@@ -278,10 +310,5 @@ void ImprimePdf() {
 
 void ReiniciaImp() {
     LiberaBuffer(pdf);
-    papel = 'c';
-    orientacao = 'p';
-    duplex = 0;
-    margemx = 0;
-    g_fonte.clear();
-    margemy = 0;
+    ajustes = AjustesPagina();
 }

@@ -1,6 +1,10 @@
 // The XML page writer: the page buffer `pdf`, the page settings and the
 // drawing operations. Each operation appends complete lines to `pdf`; the job
 // loop flushes it onto the output stream after every page side.
+//
+// The module owns the page buffer and the page settings; the loader and the
+// job loop change the settings only through the functions below, and the
+// signature text (output/md5.h) reads them here.
 #pragma once
 
 #include <string>
@@ -10,10 +14,32 @@
 // order; it is empty between sides. This shows what it holds.
 std::string_view ConteudoPdf();
 
-extern char papel;       // 'c' letter (process start), '4' A4
-extern char orientacao;  // 'p' portrait (process start), 'l' landscape
-extern int duplex;       // cleared by every format load, set by DUPLEX
-extern int margemx;      // horizontal margin of the signature text, in dots
+struct AjustesPagina {
+    char papel = 'c';       // 'c' letter (process start), '4' A4; kept across loads
+    char orientacao = 'p';  // 'p' portrait (process start), 'l' landscape; kept across loads
+    bool duplex = false;    // cleared by every format load, set by DUPLEX
+    // Margins of the printer sequences (rounded rectangle, signature text) in
+    // dots: horizontal from the document's start, vertical per side.
+    int margemx = 0;
+    int margemy = 0;
+    // The font the last signature text of the current group of objects
+    // selected; empty: nothing is known of the printer's font.
+    std::string fonte;
+};
+const AjustesPagina &Ajustes();
+
+// What the format loader sets: CARTA or A4, RETRATO or PAISAGEM (any other
+// name changes nothing), and whether the document is printed on both sides.
+void AjustaPapel(std::string_view nome);
+void AjustaOrientacao(std::string_view nome);
+void AjustaDuplex(bool duplex);
+// What the job loop sets: the vertical margin of the side about to be drawn,
+// and the start of a group of objects (one object list), for which the
+// printer's font is not known yet.
+void DefineMargemVertical(int pontos);
+void NovoGrupoDeObjetos();
+// The signature text's record of the font it selected.
+void LembraFonte(std::string_view fonte);
 
 void InicializaImp();
 // `texto` is rewritten in place by the accent step.
@@ -43,6 +69,6 @@ void FormataReal(double valor, std::string &destino);
 // Values beyond the int range are clamped, NaN gives 0.
 int EmPontos(float polegadas, int margem);
 
-// Back to the process-start settings and an empty page buffer, `g_fonte` empty
-// and `margemy` 0 (tests, in-process runs).
+// Back to the process-start settings and an empty page buffer (tests,
+// in-process runs).
 void ReiniciaImp();

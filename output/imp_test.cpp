@@ -36,12 +36,11 @@ constexpr char kCabecalhoPadrao[] =
 TEST_F(Imp, HeaderFollowsThePageSettings) {
     InicializaImp();
     EXPECT_EQ(Pagina(), kCabecalhoPadrao);
-    EXPECT_EQ(margemx, 72);
+    EXPECT_EQ(Ajustes().margemx, 72);
 
-    papel = '4';
-    orientacao = 'l';
-    duplex = 1;
-    margemx = 0;
+    AjustaPapel("A4");
+    AjustaOrientacao("PAISAGEM");
+    AjustaDuplex(true);
     InicializaImp();
     EXPECT_EQ(Pagina(),
               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
@@ -49,7 +48,7 @@ TEST_F(Imp, HeaderFollowsThePageSettings) {
               "<formato>A4</formato>\n"
               "<orientacao>PAISAGEM</orientacao>\n"
               "<duplex />\n");
-    EXPECT_EQ(margemx, 72);  // landscape too
+    EXPECT_EQ(Ajustes().margemx, 72);  // landscape too
 }
 
 TEST_F(Imp, ImprimePdfWritesTheBufferOnceAndEmptiesIt) {
@@ -183,7 +182,7 @@ TEST_F(Imp, AFragmentOfAnyLengthIsWrittenWhole) {
 }
 
 TEST_F(Imp, RoundedRectangleGoesAheadOfTheBufferedSide) {
-    margemy = 0;
+    DefineMargemVertical(0);
     InicializaImp();
     DesenhaLinha(0, 0, 1, 1, 1);
     // 1 inch is 300 dots; the position loses the margins.
@@ -203,8 +202,8 @@ TEST_F(Imp, RoundedRectangleGoesAheadOfTheBufferedSide) {
 }
 
 TEST_F(Imp, RoundedRectanglePositionUsesBothMargins) {
-    margemx = 72;
-    margemy = 156;
+    InicializaImp();  // the document's horizontal margin
+    DefineMargemVertical(156);
     DesenhaRetangA(0.7f, 1, 0.65f, 1.5f, "0000", 1);
     // 0.7 inch is held below 0.7: 209.99.. - 72 truncates to 137. So is
     // 0.65: 194 dots, which are 465 decipoints.
@@ -270,21 +269,39 @@ TEST_F(Imp, NulByteInATextEndsItsLine) {
               "</texto>\n");
 }
 
+TEST_F(Imp, SettingsChangeThroughTheirFunctionsOnly) {
+    AjustaPapel("A4");
+    AjustaPapel("OFICIO");  // no such paper: nothing changes
+    AjustaOrientacao("PAISAGEM");
+    AjustaOrientacao("paisagem");
+    EXPECT_EQ(Ajustes().papel, '4');
+    EXPECT_EQ(Ajustes().orientacao, 'l');
+    AjustaPapel("CARTA");
+    AjustaOrientacao("RETRATO");
+    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().orientacao, 'p');
+    LembraFonte("A10");
+    DefineMargemVertical(156);
+    NovoGrupoDeObjetos();  // forgets the font, keeps the margin
+    EXPECT_EQ(Ajustes().fonte, "");
+    EXPECT_EQ(Ajustes().margemy, 156);
+}
+
 TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
-    papel = '4';
-    orientacao = 'l';
-    duplex = 1;
+    AjustaPapel("A4");
+    AjustaOrientacao("PAISAGEM");
+    AjustaDuplex(true);
     InicializaImp();
-    g_fonte = "C10";
-    margemy = 156;
+    LembraFonte("C10");
+    DefineMargemVertical(156);
     ReiniciaImp();
     EXPECT_TRUE(ConteudoPdf().empty());
-    EXPECT_EQ(papel, 'c');
-    EXPECT_EQ(orientacao, 'p');
-    EXPECT_EQ(duplex, 0);
-    EXPECT_EQ(margemx, 0);
-    EXPECT_EQ(g_fonte, "");
-    EXPECT_EQ(margemy, 0);
+    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().orientacao, 'p');
+    EXPECT_FALSE(Ajustes().duplex);
+    EXPECT_EQ(Ajustes().margemx, 0);
+    EXPECT_EQ(Ajustes().fonte, "");
+    EXPECT_EQ(Ajustes().margemy, 0);
     EXPECT_EQ(Pagina(), "");
 }
 

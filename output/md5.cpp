@@ -17,9 +17,6 @@
 #include "output/imp.h"
 #include "output/saida.h"
 
-std::string g_fonte;
-int margemy = 0;
-
 namespace {
 
 // Fixed-pitch typeface: characters per inch by point size, 120 / size to the
@@ -109,14 +106,16 @@ void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::
     const bool fixo = !fonte.empty() && fonte[0] == 'C';
     // Only the typeface selection depends on what was sent last; an empty
     // memory means nothing is known about the printer's font.
-    const bool mesma_letra = !g_fonte.empty() && !fonte.empty() && g_fonte[0] == fonte[0];
+    const AjustesPagina &a = Ajustes();
+    const std::string &lembrada = a.fonte;
+    const bool mesma_letra = !lembrada.empty() && !fonte.empty() && lembrada[0] == fonte[0];
 
     // Built in one buffer and written in one piece: six sequences of at most
     // 12 + 11 + 1 bytes and the 39 of the digest.
     char seq[256];
     char *d = seq;
-    d = Sequencia(d, "\x1b*p", EmPontos(x, margemx), "X");
-    d = Sequencia(d, "\x1b*p", EmPontos(y, margemy), "Y");
+    d = Sequencia(d, "\x1b*p", EmPontos(x, a.margemx), "X");
+    d = Sequencia(d, "\x1b*p", EmPontos(y, a.margemy), "Y");
     d = Sequencia(d, "\x1b(s", negrito ? 3 : 0, "B");
     d = Sequencia(d, "\x1b(s", italico ? 1 : 0, "S");
     if (!mesma_letra) {
@@ -124,7 +123,7 @@ void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::
             d = Sequencia(d, "\x1b(s4099t0p", PassoDe(tamanho), "H");
         else
             d = Sequencia(d, "\x1b(s16602t1p", tamanho, "V");
-    } else if (fonte != g_fonte) {
+    } else if (fonte != lembrada) {
         if (fixo)
             d = Sequencia(d, "\x1b(s", PassoDe(tamanho), "H");
         else
@@ -134,7 +133,7 @@ void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::
     d += 39;
     EscreveSaida(std::string_view(seq, static_cast<size_t>(d - seq)));
 
-    g_fonte.assign(fonte);
+    LembraFonte(fonte);
 }
 
 bool formatav(std::string_view formato, std::string_view valor, std::string &campo) {

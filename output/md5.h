@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-extern std::string g_fonte;  // font text of the last signature text of the current group
-extern int margemy;          // vertical margin in dots, set by the job loop per side
+// The position loses the margins of the page settings (output/imp.h), and
+// the typeface sequence is left out when the settings' font memory says the
+// printer has it already. The module keeps no state of its own.
 
 void md5(float x, float y, std::string_view fonte, std::string_view atrib,
          std::string_view dados);

@@ -15,9 +15,12 @@ constexpr char kVazio[] = "d41d.8cd9.8f00.b204.e980.0998.ecf8.427e";  // zero by
 
 class Md5 : public ::testing::Test {
   protected:
+    // A document started, so the horizontal margin is the document's.
     void SetUp() override {
         ReiniciaImp();
-        margemx = 72;
+        InicializaImp();
+        ImprimePdf();
+        captura.Le();
     }
     void TearDown() override { ReiniciaImp(); }
 
@@ -33,7 +36,7 @@ class Md5 : public ::testing::Test {
 TEST_F(Md5, FullSequenceForAFreshGroup) {
     EXPECT_EQ(Assina(1, 1, "C10", "", "abc"),
               std::string("\x1b*p228X\x1b*p300Y\x1b(s0B\x1b(s0S\x1b(s4099t0p12H") + kAbc);
-    EXPECT_EQ(g_fonte, "C10");
+    EXPECT_EQ(Ajustes().fonte, "C10");
 }
 
 TEST_F(Md5, EmptyDataStillSigns) {
@@ -63,7 +66,7 @@ TEST_F(Md5, FontMemorySendsOnlyWhatChanged) {
             << "step " << linha << " " << p.fonte;
     }
     // An emptied memory (a new group of objects) sends the full selection again.
-    g_fonte.clear();
+    NovoGrupoDeObjetos();
     EXPECT_NE(Assina(1, 1, "C12", "", "abc").find("\x1b(s4099t0p10H"), std::string::npos);
 }
 
@@ -78,8 +81,8 @@ TEST_F(Md5, PositionInDotsLessTheMargins) {
         {0.24f, 0.5f, 0, "\x1b*p0X\x1b*p150Y"},
     };
     for (const auto &c : casos) {
-        margemy = c.margem_y;
-        g_fonte.clear();
+        DefineMargemVertical(c.margem_y);
+        NovoGrupoDeObjetos();
         const std::string s = Assina(c.x, c.y, "C10", "", "abc");
         EXPECT_EQ(s.find(c.posicao), 0u) << c.x << "," << c.y << " margemy " << c.margem_y;
     }
@@ -109,7 +112,7 @@ TEST_F(Md5, PitchOfTheFixedTypeface) {
         {"C1", 120}, {"C0", 10}, {"C-5", 10}, {"C", 10},  {"C 9x", 13}, {"C+8", 15}, {"C999", 0},
     };
     for (const auto &c : casos) {
-        g_fonte.clear();
+        NovoGrupoDeObjetos();
         const std::string s = Assina(1, 1, c.fonte, "", "abc");
         const std::string esperado = "\x1b(s4099t0p" + std::to_string(c.passo) + "H";
         EXPECT_NE(s.find(esperado), std::string::npos) << c.fonte;
@@ -118,7 +121,7 @@ TEST_F(Md5, PitchOfTheFixedTypeface) {
 
 TEST_F(Md5, LongFontTextIsRememberedWhole) {
     Assina(1, 1, "A10xyz", "", "abc");
-    EXPECT_EQ(g_fonte, "A10xyz");
+    EXPECT_EQ(Ajustes().fonte, "A10xyz");
     EXPECT_EQ(Assina(1, 1, "A10xyz", "", "abc").substr(24), kAbc);  // no font selection
     EXPECT_NE(Assina(1, 1, "A10xy", "", "abc").find("\x1b(s10V"), std::string::npos);
 }
@@ -242,14 +245,14 @@ TEST(Formatav, WidthsAreHeldToTwoDigits) {
 TEST_F(Md5, Md5vSignsTheJoinedFields) {
     md5v(1, 1, "C10", "", {"N3", "X2", "-", "-", "-", "-"}, {"7", "A", "x", "y", "z", "w"});
     const std::string juntos = captura.Le();
-    g_fonte.clear();
+    NovoGrupoDeObjetos();
     EXPECT_EQ(juntos, Assina(1, 1, "C10", "", "007A "));
 
     // A field with no format letter adds nothing; a long join is kept whole.
-    g_fonte.clear();
+    NovoGrupoDeObjetos();
     md5v(1, 1, "C10", "", {"X99", "?", "X99", "-", "-", "-"}, {"a", "b", "c", "", "", ""});
     const std::string longo = captura.Le();
-    g_fonte.clear();
+    NovoGrupoDeObjetos();
     EXPECT_EQ(longo,
               Assina(1, 1, "C10", "", "a" + std::string(98, ' ') + "c" + std::string(98, ' ')));
 }
