@@ -130,9 +130,10 @@ TEST(Leitor, ANonBlockingPipeIsWaitedForAndNoLineIsSplit) {
         std::thread escritor([&pedacos, fd = p[1]] {
             for (const std::string &pedaco : pedacos) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!pedaco.empty())
+                if (!pedaco.empty()) {
                     EXPECT_EQ(::write(fd, pedaco.data(), pedaco.size()),
                               static_cast<ssize_t>(pedaco.size()));
+                }
             }
             ::close(fd);
         });
