@@ -55,12 +55,22 @@ constexpr Tabelas kTabelas = [] {
     return t;
 }();
 
+// A control byte: 0x01 to 0x1F but the tab. XML 1.0 forbids them in a
+// document, and a printer or renderer reading the stream would take an ESC
+// for the start of one of its own sequences; each is written as a blank,
+// which keeps the columns of fixed-pitch text.
+constexpr bool Controle(unsigned char c) {
+    return c >= 0x01 && c <= 0x1F && c != '\t';
+}
+
 #ifndef __SSE2__
-// The five characters that XML escapes.
+// The five characters that XML escapes, and the control bytes.
 constexpr auto kReservado = [] {
     std::array<bool, 256> t{};
     for (unsigned char c : {'"', '&', '\'', '<', '>'})
         t[c] = true;
+    for (int c = 0; c < 256; ++c)
+        if (Controle(static_cast<unsigned char>(c))) t[c] = true;
     return t;
 }();
 #endif
@@ -72,8 +82,9 @@ template <size_t N>
     return d + N - 1;
 }
 
-// Writes the entity of one of the five reserved characters at `d`; returns
-// its end. Each case is a copy of known length, not a call.
+// Writes the entity of one of the five reserved characters at `d`, or the
+// blank of a control byte; returns its end. Each case is a copy of known
+// length, not a call.
 [[gnu::always_inline]] inline char *PoeEntidade(char *d, char c) {
     switch (c) {
         case '"':
@@ -84,8 +95,11 @@ template <size_t N>
             return Poe(d, "&apos;");
         case '<':
             return Poe(d, "&lt;");
-        default:
+        case '>':
             return Poe(d, "&gt;");
+        default:
+            *d = ' ';
+            return d + 1;
     }
 }
 
@@ -112,7 +126,8 @@ template <size_t N>
     }
 }
 
-// Bit k set when byte k of `v` is one of the five, or NUL when asked.
+// Bit k set when byte k of `v` is one of the five, a control byte, or NUL
+// when asked.
 template <bool kNulo>
 int Achados(__m128i v) {
     __m128i a = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
@@ -120,6 +135,12 @@ int Achados(__m128i v) {
                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('<')))),
                              _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    // Bytes up to 0x1F, less the tab; NUL is left to kNulo.
+    const __m128i ate_1f =
+        _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+    const __m128i fora = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    a = _mm_or_si128(a, _mm_andnot_si128(fora, ate_1f));
     if constexpr (kNulo) a = _mm_or_si128(a, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
     return _mm_movemask_epi8(a);
 }

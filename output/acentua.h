@@ -9,7 +9,8 @@
 // Rewrites `texto` in place with the accent step; returns 0.
 int acentua(std::string &texto);
 // Appends `texto` to `destino` with the five XML-special characters replaced
-// by their entities.
+// by their entities and every control byte (0x01 to 0x1F but the tab) by a
+// blank.
 void EscapaXml(std::string_view texto, std::string &destino);
 // The same into `destino`, which has room for kMaiorEntidade bytes per byte of
 // `texto`; returns the length written.

@@ -111,7 +111,8 @@ TEST(EscapaXml, ReplacesTheFiveReservedCharacters) {
 
 TEST(EscapaXml, EveryCharacterAtEveryPositionOfLongTexts) {
     // Texts long enough to be searched many bytes at a time: each of the five
-    // characters, and a byte of each other value, at every position.
+    // characters, the control bytes, and a byte of each other value, at every
+    // position.
     for (int c = 0; c < 256; ++c) {
         for (size_t tamanho : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 70u}) {
             for (size_t pos = 0; pos < tamanho; ++pos) {
@@ -136,7 +137,8 @@ TEST(EscapaXml, EveryCharacterAtEveryPositionOfLongTexts) {
                             esperado += "&gt;";
                             break;
                         default:
-                            esperado += ch;
+                            // A control byte but the tab is a blank.
+                            esperado += ch >= 0x01 && ch <= 0x1F && ch != '\t' ? ' ' : ch;
                     }
                 }
                 std::string saida;
@@ -144,6 +146,28 @@ TEST(EscapaXml, EveryCharacterAtEveryPositionOfLongTexts) {
                 ASSERT_EQ(saida, esperado) << "byte " << c << " at " << pos << " of " << tamanho;
             }
         }
+    }
+}
+
+// A control byte in a text (an ESC from the spool, say) would start a
+// printer sequence in a stream a printer reads, and no XML parser takes it.
+TEST(EscapaXml, ControlBytesBecomeBlanksTabAndDeleteStay) {
+    const Caso casos[] = {
+        {"\x1b(s3B\x1b*p100X", " (s3B *p100X"},
+        {"\x01\x08\x0b\x0c\x0e\x1f", "      "},
+        {"a\tb", "a\tb"},
+        {"\x7f\x80\x9b", "\x7f\x80\x9b"},
+        {"\x1b<&", " &lt;&amp;"},
+        {"0123456789abcdef\x1b", "0123456789abcdef "},
+    };
+    for (const Caso &c : casos) {
+        std::string saida;
+        EscapaXml(c.entrada, saida);
+        EXPECT_EQ(saida, c.esperado) << c.entrada;
+        std::string ate_nulo(kMaiorEntidade * std::string_view(c.entrada).size(), '-');
+        bool inteiro = false;
+        ate_nulo.resize(EscapaXmlEmAteNulo(c.entrada, ate_nulo.data(), inteiro));
+        EXPECT_EQ(ate_nulo, c.esperado) << c.entrada;
     }
 }
 
