@@ -29,10 +29,8 @@
 #include "output/imp.h"
 #include "support/utf.h"
 
-Lista *objsff = nullptr;
-Lista *objsfv = nullptr;
-Lista *objsvf = nullptr;
-Lista *objsvv = nullptr;
+ListasDoLado objs_frente;
+ListasDoLado objs_verso;
 int marcaini = 0;
 int marcafim = 0;
 // Matters only with a back side; a back side made through the editing
@@ -49,10 +47,8 @@ namespace {
 
 // Last nodes of the lists that grow in loops, for constant-time appends.
 Lista *argsfim = nullptr;
-Lista *objsfffim = nullptr;
-Lista *objsfvfim = nullptr;
-Lista *objsvffim = nullptr;
-Lista *objsvvfim = nullptr;
+ListasDoLado fim_frente;
+ListasDoLado fim_verso;
 
 struct FechaArquivo {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -110,19 +106,13 @@ RegistroDeCarga *registro = nullptr;
 void Guarda(ListaDe lista, bool verso, const char *texto) {
     if (registro != nullptr && lista != ListaDe::Nenhuma)
         registro->linhas[(lista == ListaDe::Variaveis ? 2 : 0) + (verso ? 1 : 0)].push_back(linha);
-    size_t n = std::strlen(texto);
+    ListasDoLado &lado = verso ? objs_verso : objs_frente;
+    ListasDoLado &fim = verso ? fim_verso : fim_frente;
+    const size_t n = std::strlen(texto);
     if (lista == ListaDe::Fixos) {
-        if (verso) {
-            AnexaLista(&objsfv, &objsfvfim, texto, n);
-        } else {
-            AnexaLista(&objsff, &objsfffim, texto, n);
-        }
+        AnexaLista(&lado.fixos, &fim.fixos, texto, n);
     } else if (lista == ListaDe::Variaveis) {
-        if (verso) {
-            AnexaLista(&objsvv, &objsvvfim, texto, n);
-        } else {
-            AnexaLista(&objsvf, &objsvffim, texto, n);
-        }
+        AnexaLista(&lado.variaveis, &fim.variaveis, texto, n);
     }
 }
 
@@ -394,11 +384,11 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
 
 void FinalizaInterp() {
     FechaDados();
-    objsff = LiberaLista(objsff);
-    objsfv = LiberaLista(objsfv);
-    objsvf = LiberaLista(objsvf);
-    objsvv = LiberaLista(objsvv);
-    objsfffim = objsfvfim = objsvffim = objsvvfim = nullptr;
+    objs_frente.fixos = LiberaLista(objs_frente.fixos);
+    objs_verso.fixos = LiberaLista(objs_verso.fixos);
+    objs_frente.variaveis = LiberaLista(objs_frente.variaveis);
+    objs_verso.variaveis = LiberaLista(objs_verso.variaveis);
+    fim_frente = fim_verso = ListasDoLado();
     EsvaziaArgs();
     novo = nullptr;
 }
@@ -415,24 +405,24 @@ void ReiniciaInterp() {
 }
 
 bool TemObjsff() {
-    return objsff != nullptr;
+    return objs_frente.fixos != nullptr;
 }
 bool TemObjsfv() {
-    return objsfv != nullptr;
+    return objs_verso.fixos != nullptr;
 }
 bool TemObjsvf() {
-    return objsvf != nullptr;
+    return objs_frente.variaveis != nullptr;
 }
 bool TemObjsvv() {
-    return objsvv != nullptr;
+    return objs_verso.variaveis != nullptr;
 }
 
 void IncluiObjFixFrente(const char *texto) {
-    novo = AnexaLista(&objsff, &objsfffim, texto, std::strlen(texto));
+    novo = AnexaLista(&objs_frente.fixos, &fim_frente.fixos, texto, std::strlen(texto));
 }
 
 void IncluiObjFixVerso(const char *texto) {
-    novo = AnexaLista(&objsfv, &objsfvfim, texto, std::strlen(texto));
+    novo = AnexaLista(&objs_verso.fixos, &fim_verso.fixos, texto, std::strlen(texto));
 }
 
 void AtualizaNovo(const char *texto) {
@@ -471,9 +461,10 @@ void SalvaObjetos(const char *caminho) {
     if (!f) return;
     std::string nome = arqdados.empty() ? NomeDosDados(caminho) : arqdados;
     std::fprintf(f.get(), "DADOS  %s\n", nome.c_str());
-    EscreveLista(f.get(), objsff);
-    EscreveLista(f.get(), objsvf);
-    if (objsfv != nullptr || objsvv != nullptr) std::fputs("VERSO\n", f.get());
-    EscreveLista(f.get(), objsfv);
-    EscreveLista(f.get(), objsvv);
+    EscreveLista(f.get(), objs_frente.fixos);
+    EscreveLista(f.get(), objs_frente.variaveis);
+    if (objs_verso.fixos != nullptr || objs_verso.variaveis != nullptr)
+        std::fputs("VERSO\n", f.get());
+    EscreveLista(f.get(), objs_verso.fixos);
+    EscreveLista(f.get(), objs_verso.variaveis);
 }

@@ -7,11 +7,15 @@
 #include "support/cla.h"
 #include "support/utf.h"
 
-extern Lista *objsff;  // fixed objects, front
-extern Lista *objsfv;  // fixed objects, back
-extern Lista *objsvf;  // variable objects, front
-extern Lista *objsvv;  // variable objects, back
-extern int marcaini;   // job's mark range, set by the job loop; 0 = no bound
+// The object lists of one page side: the fixed objects, drawn from the
+// format alone, and the variable ones, drawn with the page's data.
+struct ListasDoLado {
+    Lista *fixos = nullptr;
+    Lista *variaveis = nullptr;
+};
+extern ListasDoLado objs_frente;  // the front side
+extern ListasDoLado objs_verso;   // the back side (empty: the format has none)
+extern int marcaini;              // job's mark range, set by the job loop; 0 = no bound
 extern int marcafim;
 extern char tipo_verso;  // 'i' inverted, 'n' normal; set by VERSO
 

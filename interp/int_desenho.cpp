@@ -70,8 +70,9 @@ void Prepara(Objeto &obj, const char *texto) {
     }
 }
 
-// Prepared lines by position: one slot for each of the four object lists and
-// one for any other list, so what is kept is bounded by the lists' lengths.
+// Prepared lines by position, one slot for each of the four object lists
+// (named by the caller, who knows which list it draws), so what is kept is
+// bounded by the lists' lengths.
 // `ordem` holds the positions of the first `tamanho` lines in drawing order
 // (pass by pass, list order within a pass); it is worked out again only when
 // a line or the length has changed.
@@ -80,15 +81,10 @@ struct Preparada {
     std::vector<size_t> ordem;
     size_t tamanho = 0;
 };
-Preparada preparadas[5];
-
-Preparada &PreparadaDe(const Lista *lista) {
-    if (lista == objsff) return preparadas[0];
-    if (lista == objsfv) return preparadas[1];
-    if (lista == objsvf) return preparadas[2];
-    if (lista == objsvv) return preparadas[3];
-    return preparadas[4];
-}
+Preparada fixos_frente;
+Preparada fixos_verso;
+Preparada variaveis_frente;
+Preparada variaveis_verso;
 
 // The object being drawn.
 const Objeto *obj = nullptr;
@@ -223,17 +219,14 @@ void Passo2() {
     }
 }
 
-}  // namespace
-
-void Interpreta(Lista *lista, std::string &msg) {
-    (void)msg;  // drawing has nothing to report
-    // Drawing never changes the list, so it is looked at once for all three
-    // passes; a line whose text is what it was on the last call is not split
-    // again.
-    Preparada &prep = PreparadaDe(lista);
+// Draws one object list for the current page, in three passes. Drawing
+// never changes the list, so it is looked at once for all three passes; a
+// line whose text is what it was on the last call with `prep` is not split
+// again.
+void Interpreta(const Lista *lista, Preparada &prep) {
     size_t n = 0;
     bool mudou = false;
-    for (Lista *no = lista; no != nullptr; no = no->next, ++n) {
+    for (const Lista *no = lista; no != nullptr; no = no->next, ++n) {
         if (n == prep.objetos.size()) prep.objetos.emplace_back();
         if (std::strcmp(prep.objetos[n].texto.c_str(), no->text) != 0) {
             Prepara(prep.objetos[n], no->text);
@@ -261,15 +254,18 @@ void Interpreta(Lista *lista, std::string &msg) {
     EsvaziaArgs();
 }
 
-void InterpretaFixFrente(std::string &msg) {
-    Interpreta(objsff, msg);
+}  // namespace
+
+// Drawing has nothing to report in `msg`.
+void InterpretaFixFrente(std::string &) {
+    Interpreta(objs_frente.fixos, fixos_frente);
 }
-void InterpretaFixVerso(std::string &msg) {
-    Interpreta(objsfv, msg);
+void InterpretaFixVerso(std::string &) {
+    Interpreta(objs_verso.fixos, fixos_verso);
 }
-void InterpretaVarFrente(std::string &msg) {
-    Interpreta(objsvf, msg);
+void InterpretaVarFrente(std::string &) {
+    Interpreta(objs_frente.variaveis, variaveis_frente);
 }
-void InterpretaVarVerso(std::string &msg) {
-    Interpreta(objsvv, msg);
+void InterpretaVarVerso(std::string &) {
+    Interpreta(objs_verso.variaveis, variaveis_verso);
 }

@@ -47,7 +47,7 @@ struct RegistroDeCarga {
         std::string msg;
     };
     std::vector<Erro> erros;
-    // The line of every object stored: objsff, objsfv, objsvf, objsvv.
+    // The line of every object stored: objs_frente.fixos, objs_verso.fixos, objs_frente.variaveis, objs_verso.variaveis.
     std::vector<int> linhas[4];
     std::vector<int> filtradas;  // lines the mark range dropped
 };
@@ -70,9 +70,6 @@ void EsvaziaArgs();
 int ContaArgs(const Lista *lista);
 // The i-th token (0 is the command), or null past the last one.
 const char *Arg(const Lista *lista, int i);
-
-// Draws one object list for the current page, in three passes.
-void Interpreta(Lista *lista, std::string &msg);
 
 // The page-file reader. `linha` has room for kLinhaDados + 1 bytes; 0 a line
 // (or a page end that is not the end of the file), 1 the end of the file.

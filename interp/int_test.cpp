@@ -163,10 +163,10 @@ TEST_F(Carga, EveryCommandGoesToItsList) {
             const std::vector<std::string> esta = {caso.linha};
             const std::vector<std::string> vazia;
             const std::string l = caso.lista;
-            EXPECT_EQ(Textos(verso ? objsfv : objsff), l == "ff" ? esta : vazia);
-            EXPECT_EQ(Textos(verso ? objsvv : objsvf), l == "vf" ? esta : vazia);
-            EXPECT_EQ(verso ? objsff : objsfv, nullptr);
-            EXPECT_EQ(verso ? objsvf : objsvv, nullptr);
+            EXPECT_EQ(Textos(verso ? objs_verso.fixos : objs_frente.fixos), l == "ff" ? esta : vazia);
+            EXPECT_EQ(Textos(verso ? objs_verso.variaveis : objs_frente.variaveis), l == "vf" ? esta : vazia);
+            EXPECT_EQ(verso ? objs_frente.fixos : objs_verso.fixos, nullptr);
+            EXPECT_EQ(verso ? objs_frente.variaveis : objs_verso.variaveis, nullptr);
             FinalizaInterp();
         }
     }
@@ -316,7 +316,7 @@ TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
 
 TEST_F(Carga, ObjectLinesAreKeptAsRead) {
     ASSERT_EQ(Carrega("  TEXTO 1 2 C10 N \"a  b\"  \r\nLINHA 1 2 3 4 \n"), 0) << msg_;
-    EXPECT_EQ(Textos(objsff),
+    EXPECT_EQ(Textos(objs_frente.fixos),
               (std::vector<std::string>{"  TEXTO 1 2 C10 N \"a  b\"  \r\n", "LINHA 1 2 3 4 \n"}));
 }
 
@@ -349,7 +349,7 @@ TEST_F(Carga, EndOfFileEndsTheLastLine) {
             continue;
         }
         ASSERT_EQ(r, 0) << msg_;
-        EXPECT_EQ(Textos(objsff), caso.fixos);
+        EXPECT_EQ(Textos(objs_frente.fixos), caso.fixos);
     }
     ASSERT_EQ(Carrega("DUPLEX"), 0);
     EXPECT_TRUE(Ajustes().duplex);
@@ -392,10 +392,10 @@ TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {
                       "VERSO NORMAL\nMOSTRA 1 2 C10 N x\n"),
               0)
         << msg_;
-    EXPECT_EQ(Textos(objsff), std::vector<std::string>{"TEXTO 1 2 C10 N f\n"});
-    EXPECT_EQ(Textos(objsvf), std::vector<std::string>{"INPUT 1 2 C10 N 1\n"});
-    EXPECT_EQ(Textos(objsfv), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
-    EXPECT_EQ(Textos(objsvv), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
+    EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N f\n"});
+    EXPECT_EQ(Textos(objs_frente.variaveis), std::vector<std::string>{"INPUT 1 2 C10 N 1\n"});
+    EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
+    EXPECT_EQ(Textos(objs_verso.variaveis), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
     EXPECT_EQ(tipo_verso, 'n');
 }
 
@@ -435,7 +435,7 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
         ASSERT_EQ(rc, 0) << msg_;
         std::vector<std::string> textos;
         std::vector<std::string> marcas;
-        for (const std::string &l : Textos(objsff)) {
+        for (const std::string &l : Textos(objs_frente.fixos)) {
             if (l.rfind("TEXTO", 0) == 0) textos.push_back(l.substr(16, l.size() - 17));
             if (l.rfind("MARCA", 0) == 0) marcas.push_back(l);
         }
@@ -450,12 +450,12 @@ TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
     marcaini = 2;
     marcafim = 2;
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N x\nMARCA 2\n"), 0) << msg_;
-    EXPECT_EQ(Textos(objsff), std::vector<std::string>{"MARCA 2\n"});
+    EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"MARCA 2\n"});
     FinalizaInterp();
     // Lines before the first MARCA line are filtered with the mark left by
     // the previous load.
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N y\nMARCA 3\nTEXTO 1 1 C10 N z\n"), 0) << msg_;
-    EXPECT_EQ(Textos(objsff), std::vector<std::string>{"TEXTO 1 1 C10 N y\n"});
+    EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N y\n"});
     EXPECT_EQ(marca, 3);
 }
 
@@ -495,8 +495,8 @@ TEST_F(Carga, EditingAppendsAndReplacesTheNewLine) {
     IncluiObjFixFrente("LINHA 1 1 2 2\n");
     IncluiObjFixVerso("TEXTO 1 1 C10 N verso\n");
     AtualizaNovo("RETANG 1 1 1 1 0 1\n");
-    EXPECT_EQ(Textos(objsff), (std::vector<std::string>{"TEXTO 1 1 C10 N a\n", "LINHA 1 1 2 2\n"}));
-    EXPECT_EQ(Textos(objsfv), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
+    EXPECT_EQ(Textos(objs_frente.fixos), (std::vector<std::string>{"TEXTO 1 1 C10 N a\n", "LINHA 1 1 2 2\n"}));
+    EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
     EXPECT_TRUE(TemObjsfv());
     EXPECT_FALSE(TemObjsvv());
     FinalizaInterp();
@@ -511,8 +511,8 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
                       dados),
               0)
         << msg_;
-    const std::vector<std::string> listas[] = {Textos(objsff), Textos(objsfv), Textos(objsvf),
-                                               Textos(objsvv)};
+    const std::vector<std::string> listas[] = {Textos(objs_frente.fixos), Textos(objs_verso.fixos), Textos(objs_frente.variaveis),
+                                               Textos(objs_verso.variaveis)};
     const std::string salvo = Temporario("");
     SalvaObjetos(salvo.c_str());
     EXPECT_EQ(Conteudo(salvo), "DADOS  " + dados +
@@ -524,10 +524,10 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
 
     msg_.clear();
     ASSERT_EQ(InicializaInterp(salvo.c_str(), "", msg_), 0) << msg_;
-    EXPECT_EQ(Textos(objsff), listas[0]);
-    EXPECT_EQ(Textos(objsfv), listas[1]);
-    EXPECT_EQ(Textos(objsvf), listas[2]);
-    EXPECT_EQ(Textos(objsvv), listas[3]);
+    EXPECT_EQ(Textos(objs_frente.fixos), listas[0]);
+    EXPECT_EQ(Textos(objs_verso.fixos), listas[1]);
+    EXPECT_EQ(Textos(objs_frente.variaveis), listas[2]);
+    EXPECT_EQ(Textos(objs_verso.variaveis), listas[3]);
 }
 
 TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) {

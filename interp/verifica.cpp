@@ -829,10 +829,10 @@ bool VerificaJob(const char *formato, const char *pagina, int job, Resumo &resum
         resumo.lados += verso ? 2 : 1;
         nesta_pagina.clear();
         leitor = Leitor{};
-        Percorre(objsff, registro.linhas[0], resumo);
-        Percorre(objsvf, registro.linhas[2], resumo);
-        Percorre(objsfv, registro.linhas[1], resumo);
-        Percorre(objsvv, registro.linhas[3], resumo);
+        Percorre(objs_frente.fixos, registro.linhas[0], resumo);
+        Percorre(objs_frente.variaveis, registro.linhas[2], resumo);
+        Percorre(objs_verso.fixos, registro.linhas[1], resumo);
+        Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
     }
     FinalizaInterp();
     return true;
