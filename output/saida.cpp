@@ -86,16 +86,14 @@ Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entrada
             }
         }
         // An open-file-description lock: held as long as this descriptor,
-        // and seen by every other run, on NFS too.
+        // and seen by every other run, on NFS too. A file system that keeps
+        // no locks at all is written without one, as it was before.
         struct flock trava {};
         trava.l_type = F_WRLCK;
         trava.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &trava) != 0) {
-            const int erro = errno;
+        if (::fcntl(fd, F_OFD_SETLK, &trava) != 0 && (errno == EAGAIN || errno == EACCES)) {
             ::close(fd);
-            errno = erro;
-            return erro == EAGAIN || erro == EACCES ? Redirecionamento::EmUso
-                                                    : Redirecionamento::Erro;
+            return Redirecionamento::EmUso;
         }
         if (::ftruncate(fd, 0) != 0) {
             ::close(fd);
