@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 
@@ -243,6 +245,24 @@ TEST(Verificacao, NearestCommand) {
     };
     for (auto [token, esperado] : casos)
         EXPECT_EQ(ComandoMaisProximo(token), esperado) << token;
+}
+
+}  // namespace
+
+namespace {
+
+// Every command of the table says what its arguments are, and no more of them
+// than it takes.
+TEST(Verificacao, EveryCommandHasItsArgumentKinds) {
+    for (const DefComando &c : Comandos()) {
+        SCOPED_TRACE(std::string(c.nome));
+        const char *tipos = TiposDosArgumentos(c.nome);
+        ASSERT_NE(tipos, nullptr);
+        if (c.maximo != kSemLimite) {
+            EXPECT_LE(static_cast<int>(std::strlen(tipos)) + 1, c.maximo);
+        }
+    }
+    EXPECT_EQ(TiposDosArgumentos("texto"), nullptr);
 }
 
 }  // namespace

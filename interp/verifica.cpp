@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
@@ -42,34 +43,52 @@ namespace {
 //   P  a paper name                     O  an orientation
 //   K  a barcode kind
 //   C  capture specs, to the end        M  MD5V pairs of format and variable, to the end
-// The token counts are the loader's; these say only what each position holds.
+// Names, lists and token counts are the command table's; this says only
+// what each position holds, which no other reader of the table needs.
 struct Argumentos {
-    const char *comando;
+    Comando comando;
     const char *tipos;
 };
 
 constexpr Argumentos kArgumentos[] = {
-    {"TEXTO", "XDTTT"},   {"LINHA", "DDDDI"},       {"RETANG", "DDDDII"},
-    {"RETANGA", "DDDDTI"}, {"IMAGEM", "DDDDAI"},     {"INPUT", "XDTTS"},
-    {"CODBAR", "DDIKS"},  {"CODBAR2", "DDIKV"},     {"IGNORA", "S"},
-    {"CAPTURA", "SC"},    {"MOSTRA", "XDTTV"},      {"DUPLEX", ""},
-    {"PAPEL", "P"},       {"ORIENTACAO", "O"},      {"ALIMENTACAO", "I"},
-    {"ROTACAO", "I"},     {"ROTACAO2", "I"},        {"SALTA_PAGINA", ""},
-    {"ORIGEM", "II"},     {"MD5", "DDTTS"},         {"MD5V", "DDTTM"},
-    {"MARCA", "I"},       {"DADOS", "T"},           {"VERSO", "T"},
+    {Comando::Texto, "XDTTT"},    {Comando::Linha, "DDDDI"},      {Comando::Retang, "DDDDII"},
+    {Comando::RetangA, "DDDDTI"}, {Comando::Imagem, "DDDDAI"},    {Comando::Input, "XDTTS"},
+    {Comando::CodBar, "DDIKS"},   {Comando::CodBar2, "DDIKV"},    {Comando::Ignora, "S"},
+    {Comando::Captura, "SC"},     {Comando::Mostra, "XDTTV"},     {Comando::Duplex, ""},
+    {Comando::Papel, "P"},        {Comando::Orientacao, "O"},     {Comando::Alimentacao, "I"},
+    {Comando::Rotacao, "I"},      {Comando::Rotacao2, "I"},       {Comando::SaltaPagina, ""},
+    {Comando::Origem, "II"},      {Comando::Md5, "DDTTS"},        {Comando::Md5V, "DDTTM"},
+    {Comando::Marca, "I"},        {Comando::Dados, "T"},          {Comando::Verso, "T"},
 };
 
-const char *TiposDe(std::string_view comando) {
+}  // namespace
+
+const char *TiposDosArgumentos(std::string_view comando) {
+    const DefComando *c = AchaComando(comando);
+    if (c == nullptr) return nullptr;
     for (const Argumentos &a : kArgumentos)
-        if (comando == a.comando) return a.tipos;
+        if (a.comando == c->comando) return a.tipos;
     return nullptr;
 }
 
+namespace {
+
+const char *TiposDe(std::string_view comando) {
+    return TiposDosArgumentos(comando);
+}
+
 // Objects that put something on the page, for the summary.
-bool Desenha(std::string_view c) {
-    return c == "TEXTO" || c == "LINHA" || c == "RETANG" || c == "RETANGA" || c == "IMAGEM" ||
-           c == "INPUT" || c == "MOSTRA" || c == "CODBAR" || c == "CODBAR2" || c == "MD5" ||
-           c == "MD5V";
+bool Desenha(std::string_view nome) {
+    const DefComando *d = AchaComando(nome);
+    if (d == nullptr) return false;
+    switch (d->comando) {
+        case Comando::Texto: case Comando::Linha: case Comando::Retang: case Comando::RetangA:
+        case Comando::Imagem: case Comando::Input: case Comando::Mostra: case Comando::CodBar:
+        case Comando::CodBar2: case Comando::Md5: case Comando::Md5V:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // ---- The format file as its author sees it ----------------------------------
@@ -479,13 +498,11 @@ void VerificaLinhas() {
 // ---- Loader errors -----------------------------------------------------------
 
 std::string TokensPedidos(const std::string &cmd) {
-    if (cmd == "LINHA") return "5 ou 6";
-    if (cmd == "IMAGEM") return "6 ou 7";
-    if (cmd == "CAPTURA" || cmd == "MARCA" || cmd == "DADOS") return "ao menos 2";
-    if (cmd == "MD5") return "ao menos 6";
-    if (cmd == "MD5V") return "ao menos 17";
-    const char *tipos = TiposDe(cmd);
-    return std::to_string(tipos == nullptr ? 0 : std::strlen(tipos) + 1);
+    const DefComando *c = AchaComando(cmd);
+    if (c == nullptr) return "?";
+    if (c->maximo == kSemLimite) return "ao menos " + std::to_string(c->minimo);
+    if (c->maximo == c->minimo) return std::to_string(c->minimo);
+    return std::to_string(c->minimo) + " ou " + std::to_string(c->maximo);
 }
 
 // Loader errors found: where in the findings, and the loader's line.
@@ -718,8 +735,8 @@ std::string ComandoMaisProximo(std::string_view token) {
     const std::string t = Maiusculas(token);
     std::string melhor;
     size_t melhor_d = std::string::npos;
-    for (const Argumentos &a : kArgumentos) {
-        const std::string_view c = a.comando;
+    for (const DefComando &a : Comandos()) {
+        const std::string_view c = a.nome;
         // Edit distance with a swap of two neighbours as one step.
         std::vector<std::vector<size_t>> d(t.size() + 1, std::vector<size_t>(c.size() + 1));
         for (size_t i = 0; i <= t.size(); ++i)
@@ -736,7 +753,7 @@ std::string ComandoMaisProximo(std::string_view token) {
         }
         if (d[t.size()][c.size()] < melhor_d) {
             melhor_d = d[t.size()][c.size()];
-            melhor = a.comando;
+            melhor = a.nome;
         }
     }
     if (melhor_d <= 2 || 3 * melhor_d <= t.size()) return melhor;
