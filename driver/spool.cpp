@@ -11,7 +11,7 @@
 #include "base/inteiro.h"
 #include "base/leitor.h"
 #include "driver/temporario.h"
-#include "support/utf.h"
+#include <folimar/utf.h>
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/utf.h"
+#include <folimar/utf.h>
 
 // What one split reports to the job loop.
 struct Divisao {

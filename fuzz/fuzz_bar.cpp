@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "support/bar.h"
+#include <folimar/bar.h>
 
 namespace {
 

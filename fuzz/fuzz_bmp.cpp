@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/comum.h"
-#include "support/bmp.h"
+#include <folimar/bmp.h>
 
 namespace {
 volatile unsigned sumidouro;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/comum.h"
-#include "support/cm4.h"
+#include <folimar/cm4.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     std::string_view bytes(reinterpret_cast<const char *>(dados), tamanho);

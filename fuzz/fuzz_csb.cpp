@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/csb.h"
+#include <folimar/csb.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     std::string texto(reinterpret_cast<const char *>(dados), tamanho);

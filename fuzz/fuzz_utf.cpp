@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "support/utf.h"
+#include <folimar/utf.h>
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "interp/comandos.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
-#include "support/utf.h"
+#include <folimar/utf.h>
 
 ListasDoLado objs_frente;
 ListasDoLado objs_verso;

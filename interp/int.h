@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/cla.h"
-#include "support/utf.h"
+#include <folimar/cla.h>
+#include <folimar/utf.h>
 
 // The object lists of one page side: the fixed objects, drawn from the
 // format alone, and the variable ones, drawn with the page's data.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/inteiro.h"
-#include "support/cla.h"
-#include "support/utf.h"
+#include <folimar/cla.h>
+#include <folimar/utf.h>
 
 // Loader state (int.cpp).
 extern Lista *args;           // tokens of the line at hand; emptied after every line

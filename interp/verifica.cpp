@@ -28,8 +28,8 @@
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
-#include "support/bar.h"
-#include "support/utf.h"
+#include <folimar/bar.h>
+#include <folimar/utf.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "render/avisos.h"
-#include "support/bar.h"
+#include <folimar/bar.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "support/bmp.h"
+#include <folimar/bmp.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/bar.h"
+#include <folimar/bar.h>
 
 #include <cstring>
 

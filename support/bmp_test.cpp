@@ -1,4 +1,4 @@
-#include "support/bmp.h"
+#include <folimar/bmp.h>
 
 #include <gtest/gtest.h>
 

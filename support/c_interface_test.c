@@ -4,14 +4,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "support/bar.h"
-#include "support/bmp.h"
-#include "support/cbt.h"
-#include "support/cla.h"
-#include "support/cm4.h"
-#include "support/csb.h"
-#include "support/cst.h"
-#include "support/utf.h"
+#include <folimar/bar.h>
+#include <folimar/bmp.h>
+#include <folimar/cbt.h>
+#include <folimar/cla.h>
+#include <folimar/cm4.h>
+#include <folimar/csb.h>
+#include <folimar/cst.h>
+#include <folimar/utf.h>
 
 static int passed, failed;
 

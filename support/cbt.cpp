@@ -1,4 +1,4 @@
-#include "support/cbt.h"
+#include <folimar/cbt.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "support/cla.h"
+#include <folimar/cla.h>
 
 #include <gtest/gtest.h>
 

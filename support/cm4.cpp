@@ -1,9 +1,9 @@
-#include "support/cm4.h"
+#include <folimar/cm4.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "support/cbt.h"
+#include <folimar/cbt.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/cm4.h"
+#include <folimar/cm4.h>
 
 #include <gtest/gtest.h>
 

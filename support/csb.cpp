@@ -1,4 +1,4 @@
-#include "support/csb.h"
+#include <folimar/csb.h>
 
 #include <cstdint>
 

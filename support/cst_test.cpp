@@ -1,4 +1,4 @@
-#include "support/cst.h"
+#include <folimar/cst.h>
 
 #include <gtest/gtest.h>
 

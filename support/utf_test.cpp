@@ -1,4 +1,4 @@
-#include "support/utf.h"
+#include <folimar/utf.h>
 
 #include <gtest/gtest.h>
 #include <iconv.h>
