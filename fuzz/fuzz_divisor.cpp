@@ -1,0 +1,73 @@
+// The renderer's reading of a stream: the splitter and the document reader
+// over any bytes, fed in blocks of a size the last byte chooses, as the
+// reading thread feeds them. The splitter must give every block split the
+// same documents and the same drawings per side as the whole stream.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/comum.h"
+#include "render/avisos.h"
+#include "render/descricao.h"
+#include "render/divisor.h"
+
+namespace {
+
+struct Leitura : DestinoXml, ReceptorLados {
+    Divisor divisor;
+    std::optional<std::unique_ptr<Descricao, void (*)(Descricao *)>> descricao;
+    std::vector<std::string> documentos;
+    std::vector<size_t> desenhos;  // per side
+    int numero = 0;
+    bool falhou = false;
+
+    void InicioDocumento() override {
+        Termina();
+        documentos.emplace_back();
+        descricao.emplace(CriaDescricao(++numero, *this));
+    }
+    void Xml(std::string_view b) override {
+        if (documentos.empty()) documentos.emplace_back();
+        documentos.back().append(b);
+        if (descricao && !falhou && !AlimentaDescricao(**descricao, b)) falhou = true;
+    }
+    void RecebeLado(Lado &lado) override {
+        TomaDesenhos(divisor, static_cast<long>(desenhos.size()), lado.pcl);
+        desenhos.push_back(lado.pcl.size());
+    }
+    void Termina() {
+        if (descricao && !falhou) TerminaDescricao(**descricao);
+        descricao.reset();
+        falhou = false;
+    }
+};
+
+std::unique_ptr<Leitura> Le(std::string_view fluxo, size_t bloco) {
+    auto l = std::make_unique<Leitura>();
+    for (size_t i = 0; i < fluxo.size(); i += bloco)
+        Divide(l->divisor, fluxo.substr(i, bloco), *l);
+    TerminaDivisor(l->divisor, *l);
+    l->Termina();
+    return l;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
+    SilenciaAvisos(true);
+    Controle controle(dados, tamanho);
+    const size_t bloco = 1 + controle.Byte(256);
+    const std::string_view fluxo = controle.Resto();
+    const auto inteiro = Le(fluxo, fluxo.size() + 1);
+    const auto em_blocos = Le(fluxo, bloco);
+    if (inteiro->documentos != em_blocos->documentos || inteiro->desenhos != em_blocos->desenhos ||
+        inteiro->divisor.controles != em_blocos->divisor.controles)
+        std::abort();
+    ReiniciaAvisos();
+    ReiniciaControles();
+    return 0;
+}
