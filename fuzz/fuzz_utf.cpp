@@ -1,6 +1,6 @@
 // Character-set conversions on any text: each output must fit the capacity
-// that the header promises, and 8-bit text must survive the way to UTF-8 and
-// back.
+// that the header promises, 8-bit text must survive the way to UTF-8 and
+// back, and utf2iso read in two pieces gives what it gives in one.
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,5 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     auto xml = Buffer(n + 1);
     char *fim_xml = xml2asc(src.data(), xml.get());
     Confere(*fim_xml == '\0' && fim_xml < xml.get() + n + 1);
+
+    // utf2iso over the whole input, NUL bytes included, into exactly as many
+    // bytes; then in two pieces cut anywhere, the first call's leftover
+    // handed to the second: the same text and the same counts.
+    const std::string todo(reinterpret_cast<const char *>(dados), tamanho);
+    auto inteiro = Buffer(tamanho + 1);
+    size_t escritos = 0;
+    utf2iso_conta conta{};
+    Confere(utf2iso(todo.data(), tamanho, 1, inteiro.get(), &escritos, &conta) == tamanho);
+    Confere(escritos <= tamanho && conta.trocados <= conta.sequencias);
+    const size_t corte = tamanho == 0 ? 0 : dados[0] % (tamanho + 1);
+    auto partes = Buffer(tamanho + 1);
+    utf2iso_conta conta2{};
+    size_t e1 = 0, e2 = 0;
+    const size_t usado = utf2iso(todo.data(), corte, 0, partes.get(), &e1, &conta2);
+    Confere(usado <= corte && corte - usado < 4);
+    const std::string resto = todo.substr(usado);
+    Confere(utf2iso(resto.data(), resto.size(), 1, partes.get() + e1, &e2, &conta2) == resto.size());
+    Confere(e1 + e2 == escritos && std::memcmp(partes.get(), inteiro.get(), escritos) == 0);
+    Confere(conta2.sequencias == conta.sequencias && conta2.trocados == conta.trocados &&
+            conta2.invalidos == conta.invalidos);
     return 0;
 }
