@@ -135,14 +135,13 @@ int Achados(__m128i v) {
                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('<')))),
                              _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-    // Bytes up to 0x1F, less the tab; NUL is left to kNulo.
+    // Bytes up to 0x1F but the tab: the control bytes, and NUL, which only
+    // kNulo looks for.
     const __m128i ate_1f =
         _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
-    const __m128i fora = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                      _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    a = _mm_or_si128(a, _mm_andnot_si128(fora, ate_1f));
-    if constexpr (kNulo) a = _mm_or_si128(a, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    return _mm_movemask_epi8(a);
+    __m128i baixos = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), ate_1f);
+    if constexpr (!kNulo) baixos = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), baixos);
+    return _mm_movemask_epi8(_mm_or_si128(a, baixos));
 }
 #endif
 
