@@ -497,6 +497,14 @@ int ExecutaFolimarPdf(int argc, char **argv) {
     if (r <= 0) return r == 0 ? 0 : 255;
     SilenciaAvisos(o.quieto);
 
+    // Whatever way the run ends, the libraries' process-wide state goes
+    // back last.
+    struct Bibliotecas {
+        ~Bibliotecas() {
+            LiberaFaces();
+            LiberaBibliotecas();
+        }
+    } bibliotecas;
     std::string erro;
     if (!CarregaFaces(erro)) {
         Diz(erro);
@@ -541,6 +549,5 @@ int ExecutaFolimarPdf(int argc, char **argv) {
         }
     }
     FechaEntrada(entrada);
-    LiberaFaces();
     return status;
 }

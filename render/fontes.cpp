@@ -62,6 +62,13 @@ void LiberaFaces() {
             }
 }
 
+void LiberaBibliotecas() {
+    // What cairo and fontconfig keep for the process (font caches, the
+    // configuration), handed back so that a leak checker sees only leaks.
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 Fontes::Fontes(double escala) : escala_(escala), opcoes_(cairo_font_options_create()) {
     // Unhinted metrics: the same advances on every surface and resolution,
     // so a PNG shows the PDF's layout.

@@ -18,6 +18,8 @@
 // Finds the eight faces. False, with the message, when a family is missing.
 bool CarregaFaces(std::string &erro);
 void LiberaFaces();
+// At the very end of the run, after every surface and font is gone.
+void LiberaBibliotecas();
 
 struct FonteEscalada {
     cairo_scaled_font_t *fonte = nullptr;
