@@ -133,6 +133,29 @@ double ModulosEstimados(const std::string &tipo, size_t n) {
     return 11.0 * ((n + 1) / 2) + 35;
 }
 
+constexpr int kModulosFatia = 16;
+constexpr size_t kFatiasGuardadas = 4096;
+
+// The stencil of 16 modules whose bars are the set bits of `bits`, the
+// first module in the low bit.
+cairo_pattern_t *Fatia(Alvo &a, unsigned bits) {
+    auto it = a.fatias.find(bits);
+    if (it != a.fatias.end()) return it->second;
+    if (a.fatias.size() >= kFatiasGuardadas) LiberaFatias(a);
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A1, kModulosFatia, 1);
+    cairo_surface_flush(s);
+    unsigned char *linha = cairo_image_surface_get_data(s);
+    // Cairo keeps the first pixel of a byte in its low bit on this byte order.
+    linha[0] = static_cast<unsigned char>(bits & 0xff);
+    linha[1] = static_cast<unsigned char>(bits >> 8);
+    cairo_surface_mark_dirty(s);
+    cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    a.fatias.emplace(bits, p);
+    return p;
+}
+
 void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
     unsigned char padrao[257];
     const int modulos = PadraoCodBar(b.tipo, b.conteudo, padrao);
@@ -143,24 +166,25 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
                 b.altura, false);
         return;
     }
-    // The pattern is drawn as a one-row stencil stretched to the symbol:
-    // in the PDF a few bytes of image in place of a rectangle per bar, and
-    // on a PNG bars that fall on whole pixels.
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A1, modulos, 1);
-    cairo_surface_flush(s);
-    unsigned char *linha = cairo_image_surface_get_data(s);
-    for (int i = 0; i < modulos; ++i)
-        if (padrao[i / 8] & (0x80 >> (i % 8))) linha[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
-    cairo_surface_mark_dirty(s);
-    cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-    cairo_save(a.cr);
-    cairo_translate(a.cr, b.x, b.y);
-    cairo_scale(a.cr, a.modulo, b.altura);
-    cairo_mask(a.cr, p);
-    cairo_restore(a.cr);
-    cairo_pattern_destroy(p);
-    cairo_surface_destroy(s);
+    // The pattern is drawn as one-row stencils of 16 modules stretched to
+    // the symbol: in the PDF a few bytes of image in place of a rectangle
+    // per bar. The PDF surface keeps every stencil it embeds until the
+    // document ends, so one stencil per distinct slice is made and reused:
+    // a long run shows a few hundred of them, not one per barcode.
+    for (int k = 0; k * kModulosFatia < modulos; ++k) {
+        unsigned bits = 0;
+        for (int i = 0; i < kModulosFatia; ++i) {
+            const int m = k * kModulosFatia + i;
+            if (m < modulos && (padrao[m / 8] & (0x80 >> (m % 8)))) bits |= 1u << i;
+        }
+        if (bits == 0) continue;
+        cairo_matrix_t matriz;
+        const double x0 = b.x + k * kModulosFatia * a.modulo;
+        cairo_matrix_init(&matriz, 1 / a.modulo, 0, 0, 1 / b.altura, -x0 / a.modulo, -b.y / b.altura);
+        cairo_pattern_t *p = Fatia(a, bits);
+        cairo_pattern_set_matrix(p, &matriz);
+        cairo_mask(a.cr, p);
+    }
 }
 
 void DesenhaCaminho(const Caminho &c, Alvo &a) {
@@ -194,6 +218,14 @@ void Desenha(const std::vector<Elemento> &elementos, const Lado &lado, Alvo &a, 
 }
 
 }  // namespace
+
+void LiberaFatias(Alvo &a) {
+    for (auto &[bits, p] : a.fatias)
+        cairo_pattern_destroy(p);
+    a.fatias.clear();
+}
+
+Alvo::~Alvo() { LiberaFatias(*this); }
 
 int PadraoCodBar(const std::string &tipo, const std::string &conteudo, unsigned char *padrao) {
     const std::string t = Maiusculas(tipo);

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct Alvo {
     // Glyphs waiting to be drawn, by font in the order of first use; kept
     // between sides for their room.
     std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
+    // Barcode stencils by their modules (see DesenhaCodBar).
+    std::unordered_map<unsigned, cairo_pattern_t *> fatias;
+    ~Alvo();
 };
+
+void LiberaFatias(Alvo &a);
 
 void DesenhaLado(const Lado &lado, Alvo &alvo);
 

@@ -47,15 +47,23 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
         return im;
     }
     // The loader gives whole rows of the pixel data; a file may hold fewer
-    // rows than its height says.
+    // rows than its height says. It reads no colour table either: which of
+    // the two colours is black is read here, from the two entries after
+    // the info header (blue, green, red, reserved each).
     FILE *f = std::fopen(caminho.c_str(), "rb");
     long long tamanho_dados = 0;
+    bool set_e_preto = false;
     if (f != nullptr) {
-        unsigned char h[14];
+        unsigned char h[18];
         if (std::fread(h, 1, sizeof h, f) == sizeof h) {
             const long long total = h[2] | h[3] << 8 | h[4] << 16 | static_cast<long long>(h[5]) << 24;
             const long long inicio = h[10] | h[11] << 8 | h[12] << 16 | static_cast<long long>(h[13]) << 24;
+            const long long info = h[14] | h[15] << 8 | h[16] << 16 | static_cast<long long>(h[17]) << 24;
             tamanho_dados = total - inicio;
+            unsigned char cores[8];
+            if (info >= 12 && info < inicio && std::fseek(f, static_cast<long>(14 + info), SEEK_SET) == 0 &&
+                std::fread(cores, 1, sizeof cores, f) == sizeof cores)
+                set_e_preto = cores[0] + cores[1] + cores[2] > cores[4] + cores[5] + cores[6];
         }
         std::fclose(f);
     }
@@ -82,11 +90,11 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
         const unsigned char *o = bits + origem * linha;
         unsigned char *d = destino + static_cast<long long>(y) * passo;
         std::memset(d, 0, static_cast<size_t>(passo));
-        // A clear bit is the first colour of a monochrome BMP, black: the
-        // mask is set there. Cairo keeps the first pixel in the low bit on
-        // this machine's byte order, the BMP in the high bit.
+        // The mask is set where the picture is black. Cairo keeps the first
+        // pixel in the low bit on this machine's byte order, the BMP in the
+        // high bit.
         for (int b = 0; b < bytes; ++b)
-            d[b] = Inverte(static_cast<unsigned char>(~o[b]));
+            d[b] = Inverte(set_e_preto ? o[b] : static_cast<unsigned char>(~o[b]));
     }
     cairo_surface_mark_dirty(s);
     im.superficie = s;
