@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,12 +66,17 @@ constexpr size_t kEntradaMinima = 64;  // a name field and a short value
 // in N squared.
 // Open addressing over entry texts, the key being the first `tamanho` bytes
 // of an entry: no allocation per entry, and the slots are kept from page to
-// page.
+// page. Each slot keeps the key's hash, so a probe compares bytes only when
+// the hashes agree, and growing the table hashes nothing again.
+struct Slot {
+    const char *texto;  // null: free
+    size_t espalhado;
+};
 struct Indice {
     bool feito = false;
     Lista *ultimo = nullptr;  // last entry in the table
     size_t usados = 0;
-    std::vector<const char *> slots;  // entry texts; null is free
+    std::vector<Slot> slots;
 };
 Indice indices[kNomeVar + 1];
 size_t num_vars = 0;
@@ -84,26 +89,34 @@ size_t Espalha(const char *p, size_t n) {
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
-// The slot of the key `chave` of `tamanho` bytes: the entry that has it, or
-// the free slot where it would go.
-const char *&Slot(Indice &i, size_t tamanho, const char *chave) {
+// The slot of the key `chave` of `tamanho` bytes and hash `h`: the entry that
+// has it, or the free slot where it would go.
+Slot &Procura(Indice &i, size_t tamanho, const char *chave, size_t h) {
     const size_t mascara = i.slots.size() - 1;
-    for (size_t k = Espalha(chave, tamanho) & mascara;; k = (k + 1) & mascara) {
-        const char *&s = i.slots[k];
-        if (s == nullptr || std::memcmp(s, chave, tamanho) == 0) return s;
+    for (size_t k = h & mascara;; k = (k + 1) & mascara) {
+        Slot &s = i.slots[k];
+        if (s.texto == nullptr || (s.espalhado == h && std::memcmp(s.texto, chave, tamanho) == 0))
+            return s;
     }
 }
 
 void Insere(Indice &i, size_t tamanho, const char *texto) {
     if (2 * (i.usados + 1) > i.slots.size()) {
-        std::vector<const char *> antigos(std::max<size_t>(64, 2 * i.slots.size()), nullptr);
+        std::vector<Slot> antigos(std::max<size_t>(64, 2 * i.slots.size()), Slot{nullptr, 0});
         antigos.swap(i.slots);
-        for (const char *t : antigos)
-            if (t != nullptr) Slot(i, tamanho, t) = t;
+        const size_t mascara = i.slots.size() - 1;
+        for (const Slot &s : antigos) {
+            if (s.texto == nullptr) continue;
+            size_t k = s.espalhado & mascara;
+            while (i.slots[k].texto != nullptr)
+                k = (k + 1) & mascara;
+            i.slots[k] = s;
+        }
     }
-    const char *&s = Slot(i, tamanho, texto);
-    if (s == nullptr) {
-        s = texto;
+    const size_t h = Espalha(texto, tamanho);
+    Slot &s = Procura(i, tamanho, texto, h);
+    if (s.texto == nullptr) {
+        s = Slot{texto, h};
         ++i.usados;
     }
 }
@@ -114,7 +127,7 @@ void EsqueceIndices() {
         i.feito = false;
         i.ultimo = nullptr;
         i.usados = 0;
-        std::fill(i.slots.begin(), i.slots.end(), nullptr);
+        std::fill(i.slots.begin(), i.slots.end(), Slot{nullptr, 0});
     }
 }
 
@@ -129,7 +142,7 @@ const char *ProcuraNoIndice(std::string_view nome) {
         i.ultimo = v;
     }
     if (i.slots.empty()) return nullptr;
-    return Slot(i, nome.size(), nome.data());
+    return Procura(i, nome.size(), nome.data(), Espalha(nome.data(), nome.size())).texto;
 }
 
 void EsqueceVars() {
