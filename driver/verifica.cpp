@@ -1,5 +1,6 @@
 #include "driver/verifica.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ void Erro(const std::string &texto) {
 
 // The spool's own bytes, for its character set: a named file is read again
 // whole; standard input has gone into the page files, which are looked at
-// job by job instead.
+// instead (without a place: their lines are not quite the spool's).
 void VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
     if (std::string_view(nome) == "-") return;
     std::FILE *f = std::fopen(nome, "rb");
@@ -31,28 +32,41 @@ void VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
         bytes.append(buf, n);
     std::fclose(f);
-    VerificaCodificacao(nome, bytes, utf8, achados);
+    VerificaCodificacao(nome, bytes, utf8, achados, true);
 }
 
-// Every job of the spool, split as a conversion splits it.
-int PercorreSpool(const char *formato, const char *nome, Resumo &resumo) {
+// The bytes of an unlinked page file, from its start.
+std::string Conteudo(int fd) {
+    std::string bytes;
+    char buf[1 << 16];
+    off_t pos = 0;
+    for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, pos)) > 0; pos += n)
+        bytes.append(buf, static_cast<size_t>(n));
+    return bytes;
+}
+
+// Every job of the spool, split as a conversion splits it, into page files
+// that live only as long as their descriptors.
+int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resumo,
+                  std::vector<Achado> &achados) {
     std::string msg;
     if (AbreSpool(nome, msg) != 0) {
         Erro(msg);
         return -1;
     }
+    const bool padrao = std::string_view(nome) == "-";
+    std::string lido;  // standard input as split, for its character set
     int pendente_ini = 0, pendente_fim = 0;
     for (int job = 1;; ++job) {
         marcaini = pendente_ini;
         marcafim = pendente_fim;
         std::string pagina;
-        int fd = CriaArquivoTemporario(pagina);
-        std::FILE *f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        const int fd = CriaArquivoAnonimo(pagina);
+        const int escrita = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        std::FILE *f = escrita < 0 ? nullptr : ::fdopen(escrita, "wb");
         if (f == nullptr) {
-            if (fd >= 0) {
-                ::close(fd);
-                ::unlink(pagina.c_str());
-            }
+            if (escrita >= 0) ::close(escrita);
+            if (fd >= 0) ::close(fd);
             Erro("Erro na criacao do arquivo temporario [" + pagina + "]\n");
             FechaSpool();
             return -1;
@@ -65,18 +79,20 @@ int PercorreSpool(const char *formato, const char *nome, Resumo &resumo) {
                 Erro(std::string("Erro na leitura do arquivo [") + nome + "]\n");
             else
                 Erro("Erro na gravacao do arquivo temporario [" + pagina + "]\n");
-            ::unlink(pagina.c_str());
+            ::close(fd);
             FechaSpool();
             return -1;
         }
         pendente_ini = d.pendente_ini;
         pendente_fim = d.pendente_fim;
         const bool ultimo = !d.registro_job || SpoolNoFim();
-        VerificaJob(formato, pagina.c_str(), job, resumo);
-        ::unlink(pagina.c_str());
+        if (padrao) lido += Conteudo(fd);
+        VerificaJob(formato, pagina.c_str(), fd, job, resumo);
+        ::close(fd);
         if (ultimo) break;
     }
     FechaSpool();
+    if (padrao) VerificaCodificacao(nome, lido, utf8, achados, false);
     return 0;
 }
 
@@ -95,7 +111,7 @@ int VerificaArquivos(const char *formato, const char *spool, bool utf8,
     }
     if (spool != nullptr) {
         VerificaSpool(spool, utf8, achados);
-        if (PercorreSpool(formato, spool, resumo) != 0) {
+        if (PercorreSpool(formato, spool, utf8, resumo, achados) != 0) {
             ConcluiVerificacao(false, achados);
             return -1;
         }

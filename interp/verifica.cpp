@@ -566,7 +566,7 @@ std::vector<std::pair<int, int>> faixas;  // of the jobs seen
 
 int job_atual = 0;
 long pagina_atual = 0;
-std::string arquivo_pagina;
+int descritor_pagina = -1;  // the page file of the job being read
 
 void Anota(int linha, Tipo tipo, const std::string &chave, const std::string &detalhe) {
     auto k = std::make_tuple(linha, tipo, chave);
@@ -582,12 +582,9 @@ void Anota(int linha, Tipo tipo, const std::string &chave, const std::string &de
 // The line that ends just before `fim` in the page file, as the reader
 // delivered it (carriage returns dropped, 255 characters at most).
 std::string LinhaAntes(long fim) {
-    int fd = ::open(arquivo_pagina.c_str(), O_RDONLY);
-    if (fd < 0) return "";
     char buf[1024];
     const long inicio = std::max(0L, fim - static_cast<long>(sizeof buf));
-    ssize_t n = ::pread(fd, buf, static_cast<size_t>(fim - inicio), inicio);
-    ::close(fd);
+    ssize_t n = ::pread(descritor_pagina, buf, static_cast<size_t>(fim - inicio), inicio);
     if (n <= 0) return "";
     std::string_view v(buf, static_cast<size_t>(n));
     if (v.ends_with('\n')) v.remove_suffix(1);
@@ -789,7 +786,7 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
         bruto.append(buf, n);
     std::fclose(f);
 
-    VerificaCodificacao(formato, bruto, utf8, achados);
+    VerificaCodificacao(formato, bruto, utf8, achados, true);
     utf2iso_conta conta{};
     const std::string texto = utf8 ? DecodificaUtf8(bruto, conta) : bruto;
     if (!utf8 && bruto.starts_with("\xEF\xBB\xBF"))
@@ -819,16 +816,17 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     return 0;
 }
 
-bool VerificaJob(const char *formato, const char *pagina, int job, Resumo &resumo) {
+bool VerificaJob(const char *formato, const char *pagina, int descritor, int job,
+                 Resumo &resumo) {
     ++resumo.jobs;
     ++jobs_vistos;
     faixas.emplace_back(marcaini, marcafim);
     job_atual = job;
-    arquivo_pagina = pagina;
+    descritor_pagina = descritor;
     RegistroDeCarga registro;
     RegistraCarga(&registro);
     std::string msg;
-    const int r = InicializaInterp(formato, pagina, msg);
+    const int r = InicializaInterp(formato, pagina, msg, descritor);
     RegistraCarga(nullptr);
     for (int l : registro.filtradas)
         filtradas_por_job[l].push_back(job);
@@ -941,7 +939,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
 }
 
 void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, bool utf8,
-                         std::vector<Achado> &achados) {
+                         std::vector<Achado> &achados, bool com_lugar) {
     utf2iso_conta conta{};
     std::string lixo(bytes.size(), '\0');
     size_t escritos = 0;
@@ -972,9 +970,9 @@ void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, boo
             }
         }
     };
-    int linha, coluna;
+    int linha = 0, coluna = 0;
     if (!utf8 && conta.sequencias > 0 && conta.sequencias >= conta.invalidos) {
-        posicao(true, linha, coluna);
+        if (com_lugar) posicao(true, linha, coluna);
         achados.push_back({arquivo, linha, coluna, false,
                            "texto em UTF-8 lido como ISO-8859-1 (" +
                                std::to_string(conta.sequencias) +
@@ -982,7 +980,7 @@ void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, boo
                                " de mais de um byte): cada letra acentuada sai como dois "
                                "caracteres errados; use --utf8"});
     } else if (utf8 && conta.invalidos > 0) {
-        posicao(false, linha, coluna);
+        if (com_lugar) posicao(false, linha, coluna);
         achados.push_back({arquivo, linha, coluna, false,
                            std::to_string(conta.invalidos) +
                                " bytes que nao formam UTF-8 com --utf8: o arquivo parece ISO-8859-1; "

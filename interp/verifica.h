@@ -34,19 +34,21 @@ struct Resumo {
 int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados,
                     std::string &msg);
 
-// One job of the spool, split into the page file `pagina` and with its mark
+// One job of the spool, split into the page file `pagina` (read through a
+// copy of `descritor`, from its start) and with its mark
 // range set: the format loaded as the converter loads it, and every page read
 // as drawing reads it. False when the load failed (already reported).
-bool VerificaJob(const char *formato, const char *pagina, int job, Resumo &resumo);
+bool VerificaJob(const char *formato, const char *pagina, int descritor, int job,
+                 Resumo &resumo);
 
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
 void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 
-// The spool file itself, for UTF-8 (without --utf8) or bytes that are no
-// UTF-8 (with it).
+// The bytes of a file, for UTF-8 (without --utf8) or bytes that are no
+// UTF-8 (with it); `com_lugar` gives the line and column of the first.
 void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, bool utf8,
-                         std::vector<Achado> &achados);
+                         std::vector<Achado> &achados, bool com_lugar);
 
 // The nearest command of the format language to `token`, or empty when none
 // is near enough to be meant.
