@@ -75,15 +75,21 @@ void DesenhaRetangulo(const Retangulo &r, Alvo &a) {
 }
 
 // A grey frame for what could not be drawn; hatched for a missing image.
-// The hatching is cut to the frame by hand: a clip would cost the PDF a
-// graphics state of its own for every frame.
+// The frames of a side are gathered and drawn over it at its end as one
+// path: each on its own would cost the PDF a colour change and break the
+// gathering of texts.
 void Moldura(Alvo &a, double x, double y, double w, double h, bool hachurada) {
+    a.molduras.push_back({x, y, w, h, hachurada ? 1.0 : 0.0});
+}
+
+void DesenhaMolduras(Alvo &a) {
+    if (a.molduras.empty()) return;
     DesenhaTextos(a);
-    cairo_set_source_rgb(a.cr, kCinzaMoldura, kCinzaMoldura, kCinzaMoldura);
-    cairo_set_line_width(a.cr, 0.5);
-    cairo_rectangle(a.cr, x, y, w, h);
-    if (hachurada) {
-        // Lines x + y = c rising to the right, every `passo` along the base.
+    for (const auto &[x, y, w, h, hachurada] : a.molduras) {
+        cairo_rectangle(a.cr, x, y, w, h);
+        if (hachurada == 0) continue;
+        // Lines x + y = c rising to the right, every `passo` along the base,
+        // cut to the frame by hand (a clip would cost a graphics state).
         constexpr double passo = 9;
         for (double c = passo; c < w + h; c += passo) {
             const double x0 = std::max(0.0, c - h), x1 = std::min(w, c);
@@ -91,8 +97,11 @@ void Moldura(Alvo &a, double x, double y, double w, double h, bool hachurada) {
             cairo_line_to(a.cr, x + x1, y + h - (c - x1));
         }
     }
+    cairo_set_source_rgb(a.cr, kCinzaMoldura, kCinzaMoldura, kCinzaMoldura);
+    cairo_set_line_width(a.cr, 0.5);
     cairo_stroke(a.cr);
     Preto(a.cr);
+    a.molduras.clear();
 }
 
 void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
@@ -243,4 +252,5 @@ void DesenhaLado(const Lado &lado, Alvo &a) {
     Desenha(lado.pcl, lado, a, fim_texto);
     Desenha(lado.elementos, lado, a, fim_texto);
     DesenhaTextos(a);
+    DesenhaMolduras(a);
 }

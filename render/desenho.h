@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct Alvo {
     // Glyphs waiting to be drawn, by font in the order of first use; kept
     // between sides for their room.
     std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
+    // Frames of what could not be drawn: x, y, width, height, hatched.
+    std::vector<std::array<double, 5>> molduras;
     // Barcode stencils by their modules (see DesenhaCodBar).
     std::unordered_map<unsigned, cairo_pattern_t *> fatias;
     ~Alvo();
