@@ -224,7 +224,8 @@ void ComandoHpgl(Pcl &p, std::vector<Elemento> &saida) {
         IniciaHpgl(p);
     } else if (m == "SP") {
         EmiteCaminho(p, saida);
-        p.caneta = v.empty() ? 0 : static_cast<int>(v[0]);
+        // Only 0 (no pen) and the rest matter; a huge number must still fit an int.
+        p.caneta = v.empty() ? 0 : static_cast<int>(std::clamp(v[0], -1.0, 1e6));
     } else if (m == "PW") {
         EmiteCaminho(p, saida);
         p.espessura_mm = v.empty() ? 0.35 : std::clamp(v[0], 0.0, 1000.0);
@@ -297,7 +298,7 @@ long long Sequencia(Pcl &p, char parametro, std::vector<Elemento> &saida) {
             }
         }
     } else if (e == '(' && g == 's' && parametro == 'B') {
-        p.peso = static_cast<int>(v);
+        p.peso = static_cast<int>(std::clamp(v, -1e6, 1e6));
     } else if (e == '(' && g == 's' && parametro == 'S') {
         p.estilo = static_cast<int>(std::clamp(v, 0.0, 1e6));
     } else if (e == '(' && g == 's' && parametro == 'T') {

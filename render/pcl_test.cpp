@@ -190,7 +190,8 @@ TEST(Pcl, MalformedAndTruncatedSequencesNeverStopTheRun) {
                                 std::string("\x1b*p1.2.3.4X"), std::string("\x1b*p\x01X"),
                                 std::string("\x1b%1BSC0,0,0,0;AA1;PW;XX;LBabc"),
                                 std::string("\x1b(s99999999999999999999999999999999999V"),
-                                std::string("\x1b*b-5W")}) {
+                                std::string("\x1b*b-5W"), std::string("\x1b(s99999999999B"),
+                                std::string("\x1b%1BIN;SP99999999999;PD1,1;\x1b%1A")}) {
         SCOPED_TRACE(s);
         size_t tomados = 0;
         Interpreta(s + "<", 0, &tomados);
