@@ -7,6 +7,7 @@
 
 #include "bench/saida_bench.h"
 #include "output/acentua.h"
+#include "output/formata_real.h"
 #include "output/imp.h"
 #include "output/md5.h"
 
@@ -42,19 +43,19 @@ void BM_EscapaXml(benchmark::State &state) {
 }
 BENCHMARK(BM_EscapaXml);
 
-// "%.2f" of coordinates as the format files hold them.
-void BM_FormataReal(benchmark::State &state) {
+// "%.2f" of coordinates as the format files hold them, written in place as
+// the writer writes every number of an element.
+void BM_EscreveReal(benchmark::State &state) {
     const float valores[] = {0.5f, 7.25f, 10.125f, 3.333f, -1.0f, 0.005f, 6.02f, 123.456f};
-    std::string destino;
+    char destino[kRealMaximo];
     size_t i = 0;
     for (auto _ : state) {
-        destino.clear();
-        FormataReal(valores[i++ & 7], destino);
-        benchmark::DoNotOptimize(destino.data());
+        benchmark::DoNotOptimize(EscreveReal(valores[i++ & 7], destino));
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FormataReal);
+BENCHMARK(BM_EscreveReal);
 
 // One page side of `range(0)` elements, drawn into the page buffer and
 // flushed; items are elements.

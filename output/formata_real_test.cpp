@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "output/imp.h"
+#include "output/formata_real.h"
 
 namespace {
 

@@ -62,8 +62,6 @@ void Rotacao2(int graus);
 // Writes `pdf` to the output stream and empties it.
 void ImprimePdf();
 
-// Appends `valor` as "%.2f" writes it. Every number of the XML passes here.
-void FormataReal(double valor, std::string &destino);
 // Inches to printer dots less a margin: polegadas * 300 - margem in double,
 // truncated toward zero (0.7 inch less 72 gives 137; 0.2 less 72 gives -11).
 // Values beyond the int range are clamped, NaN gives 0.

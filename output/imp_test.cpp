@@ -8,6 +8,7 @@
 
 #include "base/diag.h"
 #include "output/captura_test.h"
+#include "output/formata_real.h"
 #include "output/md5.h"
 #include "output/saida.h"
 
