@@ -7,6 +7,7 @@
 
 #include "bench/saida_bench.h"
 #include "output/acentua.h"
+#include "output/escapa.h"
 #include "output/formata_real.h"
 #include "output/imp.h"
 #include "output/md5.h"
@@ -30,14 +31,15 @@ void BM_Acentua(benchmark::State &state) {
 }
 BENCHMARK(BM_Acentua);
 
+// Escaping as the writer does it: into room made beforehand, up to a NUL.
 void BM_EscapaXml(benchmark::State &state) {
     std::string texto = kLinha;
     acentua(texto);
-    std::string destino;
+    std::string destino(kMaiorEntidade * texto.size(), '\0');
     for (auto _ : state) {
-        destino.clear();
-        EscapaXml(texto, destino);
-        benchmark::DoNotOptimize(destino.data());
+        bool inteiro;
+        benchmark::DoNotOptimize(EscapaXmlEmAteNulo(texto, destino.data(), inteiro));
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(texto.size()));
 }

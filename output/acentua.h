@@ -1,21 +1,18 @@
-// Accent escapes (backslash, mark, letter -> ISO-8859-1 letter) and the XML
-// escaping of texts.
+// The accent step: an escape of backslash, mark and letter becomes the
+// ISO-8859-1 letter (\'a gives a-acute), as the texts of a report run write
+// accented letters. A hot kernel: every text of a page passes here. The
+// module keeps only a scratch buffer of its own.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 // Rewrites `texto` in place with the accent step; returns 0.
 int acentua(std::string &texto);
-// Appends `texto` to `destino` with the five XML-special characters replaced
-// by their entities and every control byte (0x01 to 0x1F but the tab) by a
-// blank.
-void EscapaXml(std::string_view texto, std::string &destino);
-// The same into `destino`, which has room for kMaiorEntidade bytes per byte of
-// `texto`; returns the length written.
-constexpr size_t kMaiorEntidade = 6;  // "&quot;", "&apos;"
-size_t EscapaXmlEm(std::string_view texto, char *destino);
-// The same up to the first NUL byte of `texto`; `inteiro` tells whether there
-// was none and the whole text was written.
-size_t EscapaXmlEmAteNulo(std::string_view texto, char *destino, bool &inteiro);
+
+// The two forms of the kernel, for the test that holds them to each other:
+// the portable one, always built, and the vector one (SSE2) that acentua
+// uses where the processor has it.
+int AcentuaPortatil(std::string &texto);
+#ifdef __SSE2__
+int AcentuaVetorial(std::string &texto);
+#endif

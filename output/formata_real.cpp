@@ -80,7 +80,6 @@ size_t EscreveReal(double valor, char *destino) {
     return static_cast<size_t>(ponto + 3 - destino);
 }
 
-
 void FormataReal(double valor, std::string &destino) {
     char numero[kRealMaximo];
     destino.append(numero, EscreveReal(valor, numero));

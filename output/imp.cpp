@@ -10,6 +10,7 @@
 #include "base/diag.h"
 #include "base/memoria.h"
 #include "output/acentua.h"
+#include "output/escapa.h"
 #include "output/formata_real.h"
 #include "output/ret.h"
 #include "output/saida.h"
