@@ -112,20 +112,20 @@ int Achados(__m128i v) {
                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('<')))),
                              _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-    // Bytes up to 0x1F, less the tab; NUL is left to kNulo.
+    // Bytes up to 0x1F but the tab: the control bytes, and NUL, which only
+    // kNulo looks for.
     const __m128i ate_1f =
         _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
-    const __m128i fora = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                      _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    a = _mm_or_si128(a, _mm_andnot_si128(fora, ate_1f));
-    if constexpr (kNulo) a = _mm_or_si128(a, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    return _mm_movemask_epi8(a);
+    __m128i baixos = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), ate_1f);
+    if constexpr (!kNulo) baixos = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), baixos);
+    return _mm_movemask_epi8(_mm_or_si128(a, baixos));
 }
 
 // The same, sixteen bytes at a time.
-// Inlined into each caller, as the writer's loop wants it.
+// Inlined into the writer's entry points, as one function it was.
 template <bool kNulo>
-[[gnu::always_inline]] inline size_t EscapaVetorial(std::string_view texto, char *destino, size_t &lido) {
+[[gnu::always_inline]] inline size_t EscapaVetorial(std::string_view texto, char *destino,
+                                                    size_t &lido) {
     const char *const p = texto.data();
     const size_t n = texto.size();
     char *d = destino;
@@ -221,8 +221,15 @@ size_t EscapaXmlPortatil(std::string_view texto, char *destino, bool ate_nulo, s
 }
 
 #ifdef __SSE2__
+// Through the writer's own entry points, so that the vector code tested is
+// the code the writer runs (and is built once): where it stopped is where
+// the first NUL byte stands.
 size_t EscapaXmlVetorial(std::string_view texto, char *destino, bool ate_nulo, size_t &lido) {
-    return ate_nulo ? EscapaVetorial<true>(texto, destino, lido)
-                    : EscapaVetorial<false>(texto, destino, lido);
+    lido = texto.size();
+    if (!ate_nulo) return EscapaXmlEm(texto, destino);
+    bool inteiro;
+    const size_t n = EscapaXmlEmAteNulo(texto, destino, inteiro);
+    if (!inteiro) lido = texto.find('\0');
+    return n;
 }
 #endif
