@@ -27,22 +27,21 @@ void VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
     if (std::string_view(nome) == "-") return;
     std::FILE *f = std::fopen(nome, "rb");
     if (f == nullptr) return;
-    std::string bytes;
+    Codificacao c;
     char buf[1 << 16];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        bytes.append(buf, n);
+        VarreCodificacao(c, std::string_view(buf, n), false);
     std::fclose(f);
-    VerificaCodificacao(nome, bytes, utf8, achados, true);
+    VarreCodificacao(c, "", true);
+    ConcluiCodificacao(c, nome, utf8, achados, true);
 }
 
-// The bytes of an unlinked page file, from its start.
-std::string Conteudo(int fd) {
-    std::string bytes;
+// The bytes of an unlinked page file, from its start, piece by piece.
+void VarrePagina(int fd, Codificacao &c) {
     char buf[1 << 16];
     off_t pos = 0;
     for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, pos)) > 0; pos += n)
-        bytes.append(buf, static_cast<size_t>(n));
-    return bytes;
+        VarreCodificacao(c, std::string_view(buf, static_cast<size_t>(n)), false);
 }
 
 // Every job of the spool, split as a conversion splits it, into page files
@@ -55,7 +54,7 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resu
         return -1;
     }
     const bool padrao = std::string_view(nome) == "-";
-    std::string lido;  // standard input as split, for its character set
+    Codificacao lido;  // standard input as split, for its character set
     int pendente_ini = 0, pendente_fim = 0;
     for (int job = 1;; ++job) {
         marcaini = pendente_ini;
@@ -86,13 +85,16 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resu
         pendente_ini = d.pendente_ini;
         pendente_fim = d.pendente_fim;
         const bool ultimo = !d.registro_job || SpoolNoFim();
-        if (padrao) lido += Conteudo(fd);
+        if (padrao) VarrePagina(fd, lido);
         VerificaJob(formato, pagina.c_str(), fd, job, resumo);
         ::close(fd);
         if (ultimo) break;
     }
     FechaSpool();
-    if (padrao) VerificaCodificacao(nome, lido, utf8, achados, false);
+    if (padrao) {
+        VarreCodificacao(lido, "", true);
+        ConcluiCodificacao(lido, nome, utf8, achados, false);
+    }
     return 0;
 }
 

@@ -938,52 +938,87 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
     saida = nullptr;
 }
 
-void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, bool utf8,
-                         std::vector<Achado> &achados, bool com_lugar) {
-    utf2iso_conta conta{};
-    std::string lixo(bytes.size(), '\0');
+void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim) {
+    std::string texto = c.resto;
+    texto.append(pedaco);
+    c.resto.clear();
+    std::string_view v = texto;
+    if (c.inicio) {
+        if (v.size() < 3 && !fim) {
+            c.resto = texto;  // too short yet to tell a byte order mark
+            return;
+        }
+        c.inicio = false;
+        if (v.starts_with("\xEF\xBB\xBF")) v.remove_prefix(3);
+    }
+    const utf2iso_conta antes = c.conta;
+    std::string saida(v.size(), '\0');
     size_t escritos = 0;
-    size_t inicio = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    utf2iso(bytes.data() + inicio, bytes.size() - inicio, 1, lixo.data(), &escritos, &conta);
-    // Where the first sequence (or the first byte that is none) stands.
-    auto posicao = [&](bool procura_sequencia, int &linha, int &coluna) {
-        linha = 1;
-        coluna = 1;
-        for (size_t i = inicio; i < bytes.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (c >= 0x80) {
-                utf2iso_conta uma{};
-                char out[8];
-                size_t e = 0;
-                const size_t n = std::min<size_t>(4, bytes.size() - i);
-                utf2iso(bytes.data() + i, n, 1, out, &e, &uma);
-                if (procura_sequencia ? uma.sequencias > 0 && uma.invalidos == 0
-                                      : uma.sequencias == 0) {
-                    return;
-                }
+    const size_t usado = utf2iso(v.data(), v.size(), fim, saida.data(), &escritos, &c.conta);
+    c.resto.assign(v.substr(usado));
+    v = v.substr(0, usado);
+    // The place of the first sequence and of the first byte that is none is
+    // looked for byte by byte only in the piece that holds it.
+    const bool procura = (c.linha_seq == 0 && c.conta.sequencias > antes.sequencias) ||
+                         (c.linha_inv == 0 && c.conta.invalidos > antes.invalidos);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (!procura) {
+            const void *nl = std::memchr(v.data() + i, '\n', v.size() - i);
+            if (nl == nullptr) {
+                c.coluna += static_cast<int>(v.size() - i);
+                break;
             }
-            if (c == '\n') {
-                ++linha;
-                coluna = 1;
-            } else {
-                ++coluna;
+            i = static_cast<size_t>(static_cast<const char *>(nl) - v.data());
+            ++c.linha;
+            c.coluna = 1;
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(v[i]);
+        if (b >= 0x80 && (c.linha_seq == 0 || c.linha_inv == 0)) {
+            utf2iso_conta uma{};
+            char out[8];
+            size_t e = 0;
+            utf2iso(v.data() + i, std::min<size_t>(4, v.size() - i), 1, out, &e, &uma);
+            if (c.linha_seq == 0 && uma.sequencias > 0 && uma.invalidos == 0) {
+                c.linha_seq = c.linha;
+                c.coluna_seq = c.coluna;
+            } else if (c.linha_inv == 0 && uma.sequencias == 0) {
+                c.linha_inv = c.linha;
+                c.coluna_inv = c.coluna;
             }
         }
-    };
-    int linha = 0, coluna = 0;
+        if (b == '\n') {
+            ++c.linha;
+            c.coluna = 1;
+        } else {
+            ++c.coluna;
+        }
+    }
+}
+
+void ConcluiCodificacao(const Codificacao &c, const std::string &arquivo, bool utf8,
+                        std::vector<Achado> &achados, bool com_lugar) {
+    const utf2iso_conta &conta = c.conta;
     if (!utf8 && conta.sequencias > 0 && conta.sequencias >= conta.invalidos) {
-        if (com_lugar) posicao(true, linha, coluna);
-        achados.push_back({arquivo, linha, coluna, false,
+        achados.push_back({arquivo, com_lugar ? c.linha_seq : 0, com_lugar ? c.coluna_seq : 0,
+                           false,
                            "texto em UTF-8 lido como ISO-8859-1 (" +
                                std::to_string(conta.sequencias) +
                                (conta.sequencias == 1 ? " caractere" : " caracteres") +
                                " de mais de um byte): cada letra acentuada sai como dois "
                                "caracteres errados; use --utf8"});
     } else if (utf8 && conta.invalidos > 0) {
-        if (com_lugar) posicao(false, linha, coluna);
-        achados.push_back({arquivo, linha, coluna, false,
+        achados.push_back({arquivo, com_lugar ? c.linha_inv : 0, com_lugar ? c.coluna_inv : 0,
+                           false,
                            std::to_string(conta.invalidos) +
                                " bytes que nao formam UTF-8 com --utf8: o arquivo parece ISO-8859-1; "
                                "tire o --utf8"});
     }
+}
+
+void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, bool utf8,
+                         std::vector<Achado> &achados, bool com_lugar) {
+    Codificacao c;
+    VarreCodificacao(c, bytes, true);
+    ConcluiCodificacao(c, arquivo, utf8, achados, com_lugar);
 }

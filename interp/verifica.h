@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <folimar/utf.h>
+
 // One finding: a place in a file and a one-line text.
 struct Achado {
     std::string arquivo;
@@ -44,6 +46,21 @@ bool VerificaJob(const char *formato, const char *pagina, int descritor, int job
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
 void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
+
+// The same over a file read in pieces, so that a spool of any size is looked
+// at without being held: VarreCodificacao for every piece (`fim` for the
+// last), then ConcluiCodificacao.
+struct Codificacao {
+    utf2iso_conta conta{};
+    std::string resto;  // a sequence cut by the end of a piece
+    bool inicio = true;
+    int linha = 1, coluna = 1;          // where the next byte stands
+    int linha_seq = 0, coluna_seq = 0;  // the first multi-byte sequence
+    int linha_inv = 0, coluna_inv = 0;  // the first byte that is no UTF-8
+};
+void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim);
+void ConcluiCodificacao(const Codificacao &c, const std::string &arquivo, bool utf8,
+                        std::vector<Achado> &achados, bool com_lugar);
 
 // The bytes of a file, for UTF-8 (without --utf8) or bytes that are no
 // UTF-8 (with it); `com_lugar` gives the line and column of the first.
