@@ -266,3 +266,42 @@ TEST(Verificacao, EveryCommandHasItsArgumentKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spool looked at piece by piece gives the finding, and its place, of the
+// whole file at once, whatever the pieces.
+TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
+    const std::string textos[] = {
+        "\xEF\xBB\xBF" "abc\nde \xC3\xA7" "a\n",       // UTF-8 after a byte order mark
+        "linha 1\nlinha 2 caf\xE9 \xE7\n\xC3\xA9\n",  // ISO-8859-1 mostly
+    };
+    for (const std::string &t : textos) {
+        for (bool utf8 : {false, true}) {
+            std::vector<Achado> inteiro;
+            VerificaCodificacao("s", t, utf8, inteiro, true);
+            for (size_t pedaco = 1; pedaco <= t.size(); ++pedaco) {
+                SCOPED_TRACE(std::to_string(pedaco));
+                Codificacao c;
+                for (size_t i = 0; i < t.size(); i += pedaco)
+                    VarreCodificacao(c, std::string_view(t).substr(i, pedaco), false);
+                VarreCodificacao(c, "", true);
+                std::vector<Achado> partes;
+                ConcluiCodificacao(c, "s", utf8, partes, true);
+                ASSERT_EQ(partes.size(), inteiro.size());
+                for (size_t k = 0; k < partes.size(); ++k) {
+                    EXPECT_EQ(partes[k].linha, inteiro[k].linha);
+                    EXPECT_EQ(partes[k].coluna, inteiro[k].coluna);
+                    EXPECT_EQ(partes[k].texto, inteiro[k].texto);
+                }
+            }
+        }
+    }
+    std::vector<Achado> a;
+    VerificaCodificacao("s", textos[0], false, a, true);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].linha, 2);
+    EXPECT_EQ(a[0].coluna, 4);
+}
+
+}  // namespace
