@@ -97,6 +97,7 @@ struct Descricao {
     bool paisagem = false;
     bool duplex = false;
     int paginas = 0;
+    bool excedeu = false;  // the side at hand has more elements than are kept
     Lado lado;
 };
 
@@ -237,8 +238,19 @@ Fonte LeFonte(Descricao &d) {
     return f;
 }
 
+// Elements kept for one side at most: beyond them a side is no page of a
+// report, and memory must not grow with it.
+constexpr size_t kElementosPorLado = 20000;
+
 void FechaElemento(Descricao &d) {
     auto &el = d.lado.elementos;
+    if (el.size() >= kElementosPorLado) {
+        if (!d.excedeu)
+            Aviso("excedentes", "mais de " + std::to_string(kElementosPorLado) + " elementos " + Onde(d) +
+                                    ": os excedentes nao foram desenhados");
+        d.excedeu = true;
+        return;
+    }
     switch (d.tipo) {
         case Tipo::Texto: {
             if (Faltam(d, {kX, kY})) return;
@@ -315,6 +327,7 @@ void EntregaLado(Descricao &d) {
     if (d.paisagem) std::swap(l.largura, l.altura);
     l.duplex = d.duplex;
     d.receptor->RecebeLado(l);
+    d.excedeu = false;
     l.elementos.clear();
     l.pcl.clear();
 }

@@ -10,9 +10,22 @@ bool EhControle(unsigned char c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
 }
 
+// Drawings of printer sequences kept for one side at most: beyond them a
+// side is no page of a report, and memory must not grow with it.
+constexpr long kDesenhosPorLado = 20000;
+
 void Enfileira(Divisor &d) {
-    for (Elemento &e : d.feitos)
+    if (d.lado_dos_desenhos != d.lados) {
+        d.lado_dos_desenhos = d.lados;
+        d.desenhos_do_lado = 0;
+    }
+    for (Elemento &e : d.feitos) {
+        if (++d.desenhos_do_lado > kDesenhosPorLado) {
+            ++d.excedentes;
+            continue;
+        }
         d.fila.emplace_back(d.lados, std::move(e));
+    }
     d.feitos.clear();
 }
 

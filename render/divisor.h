@@ -38,6 +38,8 @@ struct Divisor {
     size_t menor = 0;          // where in `xml` the '<' of a partial match stands
     long lados = 0;            // side ends seen
     long controles = 0;        // control bytes dropped from XML lines
+    long lado_dos_desenhos = 0, desenhos_do_lado = 0;
+    long excedentes = 0;       // drawings beyond the bound of a side, dropped
     std::vector<Elemento> feitos;
     std::deque<std::pair<long, Elemento>> fila;  // drawings by side
 };

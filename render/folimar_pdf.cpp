@@ -336,6 +336,10 @@ private:
         const long controles = divisor_.controles + ControlesDescartados();
         if (controles > 0)
             Aviso("controle", std::to_string(controles) + " bytes de controle nao desenhados");
+        if (divisor_.excedentes > 0)
+            Aviso("excedentes", std::to_string(divisor_.excedentes) +
+                                    " desenhos de sequencias de impressora alem do limite de uma pagina"
+                                    " nao desenhados");
         if (!divisor_.fila.empty())
             Aviso("sobra", "sequencias de impressora depois da ultima pagina ignoradas");
     }

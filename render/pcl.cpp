@@ -119,7 +119,12 @@ void Segmenta(Pcl &p, char tipo, const double (&ux)[3], const double (&uy)[3], i
 
 bool Desenha(const Pcl &p) { return p.caneta_abaixada && p.caneta != 0; }
 
+// A plot of one endless path is drawn as paths of this many segments, so
+// that no path grows without bound.
+constexpr size_t kSegmentosPorCaminho = 10000;
+
 void MoveCaneta(Pcl &p, double x, double y, std::vector<Elemento> &saida) {
+    if (p.caminho.segmentos.size() >= kSegmentosPorCaminho) EmiteCaminho(p, saida);
     if (p.relativo) {
         x += p.px;
         y += p.py;
@@ -137,6 +142,7 @@ void MoveCaneta(Pcl &p, double x, double y, std::vector<Elemento> &saida) {
 // An arc about (cx, cy) from the pen's position, `graus` counterclockwise in
 // user units, as cubic curves of at most a quarter turn each.
 void Arco(Pcl &p, double cx, double cy, double graus, std::vector<Elemento> &saida) {
+    if (p.caminho.segmentos.size() >= kSegmentosPorCaminho) EmiteCaminho(p, saida);
     const double r = std::hypot(p.px - cx, p.py - cy);
     const double a0 = std::atan2(p.py - cy, p.px - cx);
     const double varredura = std::fmod(graus, 3600.0) * kPi / 180.0;
