@@ -4,12 +4,16 @@
 
 namespace {
 
-// The pattern being built, packed as the callers receive it.
-unsigned char result[256];
-int byte;  // byte that receives the next module
-int bit;   // position of the next module inside it, 0 = most significant
+// The pattern being built, packed as the callers receive it: a variable of
+// the encoder at hand, so that no call leaves anything behind for the next
+// (or for a call from another thread).
+struct Padrao {
+    unsigned char bytes[256] = {};
+    int byte = 0;  // byte that receives the next module
+    int bit = 0;   // position of the next module inside it, 0 = most significant
+};
 
-constexpr int kMaxModulos = 8 * static_cast<int>(sizeof result);
+constexpr int kMaxModulos = 8 * static_cast<int>(sizeof Padrao::bytes);
 constexpr int kMaxCopia = 255;  // working copy of the text, as formatted
 
 // Interleaved 2 of 5 (ISO/IEC 16390): five element widths per digit,
@@ -58,34 +62,28 @@ constexpr const char *tab39[37] = {
 // clang-format on
 constexpr const char *kIntervalo39 = "00";
 
-void PoeBit(char c) {
-    if (c == '1') result[byte] |= static_cast<unsigned char>(0x80 >> bit);
-    if (++bit == 8) {
-        ++byte;
-        bit = 0;
+void PoeBit(Padrao &p, char c) {
+    if (c == '1') p.bytes[p.byte] |= static_cast<unsigned char>(0x80 >> p.bit);
+    if (++p.bit == 8) {
+        ++p.byte;
+        p.bit = 0;
     }
 }
 
-void PoeSeq(const char *s) {
+void PoeSeq(Padrao &p, const char *s) {
     while (*s != '\0')
-        PoeBit(*s++);
+        PoeBit(p, *s++);
 }
 
-void PoeModulos(char c, int n) {
+void PoeModulos(Padrao &p, char c, int n) {
     while (n-- > 0)
-        PoeBit(c);
-}
-
-void Esvazia() {
-    byte = 0;
-    bit = 0;
-    std::memset(result, 0, sizeof result);
+        PoeBit(p, c);
 }
 
 // Hands the pattern to the caller: its bytes and one zero byte.
-int Entrega(unsigned char *out, int modulos) {
+int Entrega(const Padrao &p, unsigned char *out, int modulos) {
     int bytes = (modulos + 7) / 8;
-    std::memcpy(out, result, bytes);
+    std::memcpy(out, p.bytes, bytes);
     out[bytes] = 0;
     return modulos;
 }
@@ -102,11 +100,11 @@ int Digito(char c) {
 }
 
 // Bar and space couples of a Code 128 symbol.
-void PoeSimbolo128(int valor) {
+void PoeSimbolo128(Padrao &p, int valor) {
     const char *larguras = tab128[valor];
     for (int i = 0; i < 6; i += 2) {
-        PoeModulos('1', Digito(larguras[i]));
-        PoeModulos('0', Digito(larguras[i + 1]));
+        PoeModulos(p, '1', Digito(larguras[i]));
+        PoeModulos(p, '0', Digito(larguras[i + 1]));
     }
 }
 
@@ -123,36 +121,36 @@ int i25(const char *text, unsigned char *out) {
     digitos[0] = '0';
     std::memcpy(digitos + n % 2, text, n + 1);
 
-    Esvazia();
-    PoeSeq("1010");
+    Padrao p;
+    PoeSeq(p, "1010");
     for (size_t i = 0; i < copia; i += 2) {
         const char *barras = tab25[Digito(digitos[i])];
         const char *espacos = tab25[Digito(digitos[i + 1])];
         for (int e = 0; e < 5; ++e) {
-            PoeModulos('1', Digito(barras[e]));
-            PoeModulos('0', Digito(espacos[e]));
+            PoeModulos(p, '1', Digito(barras[e]));
+            PoeModulos(p, '0', Digito(espacos[e]));
         }
     }
-    PoeSeq("11101");
-    return Entrega(out, 9 * static_cast<int>(copia) + 9);
+    PoeSeq(p, "11101");
+    return Entrega(p, out, 9 * static_cast<int>(copia) + 9);
 }
 
 int code128c(const char *text, unsigned char *out) {
     size_t n = std::strlen(text);
     if (n % 2 != 0 || n > kMaxCopia - 1 || !SoDigitos(text, n)) return -1;
 
-    Esvazia();
-    PoeSeq(kInicio128C);
+    Padrao p;
+    PoeSeq(p, kInicio128C);
     int soma = kValorInicio128C;
     int peso = 1;
     for (size_t i = 0; i < n; i += 2, ++peso) {
         int valor = 10 * Digito(text[i]) + Digito(text[i + 1]);
         soma += valor * peso;
-        PoeSimbolo128(valor);
+        PoeSimbolo128(p, valor);
     }
-    PoeSimbolo128(soma % 103);
-    PoeSeq(kFim128);
-    return Entrega(out, 11 * static_cast<int>(n / 2) + 35);
+    PoeSimbolo128(p, soma % 103);
+    PoeSeq(p, kFim128);
+    return Entrega(p, out, 11 * static_cast<int>(n / 2) + 35);
 }
 
 int code39(const char *text, unsigned char *out) {
@@ -168,17 +166,17 @@ int code39(const char *text, unsigned char *out) {
     moldurado[n + 1] = '*';
     moldurado[n + 2] = '\0';
 
-    Esvazia();
+    Padrao p;
     for (const char *c = moldurado; *c != '\0'; ++c) {
         const char *elementos = tab39[std::strchr(s39, *c) - s39];
         char cor = '1';
         for (int e = 0; e < 9; ++e) {
-            PoeModulos(cor, elementos[e] == 'w' ? 2 : 1);
+            PoeModulos(p, cor, elementos[e] == 'w' ? 2 : 1);
             cor = cor == '1' ? '0' : '1';
         }
-        PoeSeq(kIntervalo39);
+        PoeSeq(p, kIntervalo39);
     }
-    return Entrega(out, 14 * static_cast<int>(n + 2));
+    return Entrega(p, out, 14 * static_cast<int>(n + 2));
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +139,44 @@ TEST(BarTest, EachEncodingStartsFromAnEmptyPattern) {
     EXPECT_EQ(out[0], 0xAE);
     EXPECT_EQ(out[1], 0x80);
     EXPECT_EQ(out[2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The encoders keep nothing between calls: threads encoding different texts
+// at once each get their own pattern.
+TEST(Bar, EncodersCanRunInSeveralThreadsAtOnce) {
+    const char *textos[] = {"0123456789", "12", "ABC*XYZ", "99887766554433221100"};
+    std::vector<std::vector<unsigned char>> esperados;
+    for (int t = 0; t < 4; ++t) {
+        std::vector<unsigned char> saida(257);
+        const int n = t == 2 ? code39(textos[t], saida.data())
+                             : (t % 2 == 0 ? i25(textos[t], saida.data())
+                                           : code128c(textos[t], saida.data()));
+        ASSERT_GT(n, 0);
+        esperados.push_back(saida);
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> erros(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &textos, &esperados, &erros] {
+            for (int i = 0; i < 2000; ++i) {
+                std::vector<unsigned char> saida(257);
+                if (t == 2)
+                    code39(textos[t], saida.data());
+                else if (t % 2 == 0)
+                    i25(textos[t], saida.data());
+                else
+                    code128c(textos[t], saida.data());
+                if (saida != esperados[t]) ++erros[t];
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(erros, std::vector<int>(4, 0));
 }
 
 }  // namespace

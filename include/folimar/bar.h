@@ -6,7 +6,7 @@
  * module, followed by one zero byte (257 bytes at most), and returns the
  * number of modules: the only exact length of a pattern, since the last byte
  * of a Code 39 pattern may be zero. A text outside an encoder's contract gives
- * -1 and leaves `out` untouched. */
+ * -1 and leaves `out` untouched. The encoders keep nothing between calls. */
 #ifndef FOLIMAR_SUPPORT_BAR_H
 #define FOLIMAR_SUPPORT_BAR_H
 
