@@ -37,6 +37,11 @@ RENDER = [
 
 def render(linhas, pasta):
     """The rendering table, its targets and render.png; returns markdown lines."""
+    # Rows "turnos": the median ratio of enscript | ps2pdf's time to
+    # folimar | folimar-pdf's, the two timed in turns (tempo_s), its least
+    # (desvio_s) and greatest (rss_kib_estagios) value.
+    turnos = {int(r["N"]): r for r in linhas if r["ferramenta"] == "turnos"}
+    linhas = [r for r in linhas if r["ferramenta"] != "turnos"]
     for r in linhas:
         r["n"] = int(r["N"])
         r["t"] = float(r["tempo_s"])
@@ -53,7 +58,7 @@ def render(linhas, pasta):
             f"{nome}: {cmd}" for nome, cmd in RENDER) + ". Pages are the spool's pages (page"
         " sides of the document); enscript lays them out on more sheets of its own (PDF pages)."
         " Wall time is the mean of the runs (± standard deviation, or half the range for two);"
-        " peak RSS is each stage's own (wait4), the greatest over the runs, and the pipeline's"
+        " peak RSS is each stage's own (/usr/bin/time), the greatest over the runs, and the pipeline's"
         " is the sum of its stages' peaks. Bytes per page: PDF bytes over spool pages.")
     md.append("")
     md.append("| program | N pages | runs | wall s | pages/s | peak RSS MiB, last stage "
@@ -90,6 +95,12 @@ def render(linhas, pasta):
             q = f["pps"] / e["pps"]
             md.append(f"- N={num(n)}: pages per second against enscript | ps2pdf {q:.1f}x"
                       f" (target at least 3x): {'met' if q >= 3 else 'NOT met'}.")
+        if n in turnos:
+            t = turnos[n]
+            q = float(t["tempo_s"])
+            md.append(f"- N={num(n)}: the same, timed in turns: median {q:.2f}x"
+                      f" ({float(t['desvio_s']):.2f} to {float(t['rss_kib_estagios']):.2f},"
+                      f" {t['execucoes']} rounds): {'met' if q >= 3 else 'NOT met'}.")
         md.append(f"- N={num(n)}: folimar-pdf peak RSS {f['rss']:.1f} MiB (target under 64 MiB):"
                   f" {'met' if f['rss'] < 64 else 'NOT met'}.")
         if x:
