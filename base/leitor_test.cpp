@@ -13,8 +13,9 @@
 
 namespace {
 
-// A descriptor on an unnamed scratch file holding `conteudo`, at offset 0.
-int ArquivoCom(const std::string &conteudo) {
+// A descriptor on an unnamed scratch file holding `conteudo`, at offset 0
+// (a file without a name, which base/teste.h does not make).
+int DescritorCom(const std::string &conteudo) {
     std::FILE *f = std::tmpfile();
     EXPECT_NE(f, nullptr);
     const int fd = ::dup(fileno(f));
@@ -26,7 +27,7 @@ int ArquivoCom(const std::string &conteudo) {
 
 TEST(Leitor, LinesUpToALineFeedOrTheLimitNulIncluded) {
     auto l = std::make_unique<Leitor>();
-    AbreLeitor(*l, ArquivoCom(std::string("um\ndo\0is\n123456789\nfim", 22)), true);
+    AbreLeitor(*l, DescritorCom(std::string("um\ndo\0is\n123456789\nfim", 22)), true);
     std::string linha;
     ASSERT_TRUE(LeLinhaLeitor(*l, linha));
     EXPECT_EQ(linha, "um\n");
@@ -52,7 +53,7 @@ TEST(Leitor, MovesInsideAndOutsideTheBufferAndMeasures) {
     for (size_t i = 0; i < conteudo.size(); ++i)
         conteudo[i] = static_cast<char>(i % 251);
     auto l = std::make_unique<Leitor>();
-    AbreLeitor(*l, ArquivoCom(conteudo), true);
+    AbreLeitor(*l, DescritorCom(conteudo), true);
     EXPECT_EQ(TamanhoLeitor(*l), static_cast<off_t>(conteudo.size()));
     for (off_t o : {off_t{5}, off_t{0}, off_t{2 * kTamanhoLeitor + 3}, off_t{100},
                     static_cast<off_t>(conteudo.size() - 1)}) {
@@ -166,7 +167,7 @@ TEST(Leitor, NothingIsReadAfterAFailedRead) {
     AbreLeitor(*l, fd, true);
     EXPECT_EQ(EncheLeitor(*l), Leitura::Erro);
     // The descriptor now stands for a file with bytes in it.
-    const int arquivo = ArquivoCom("abc\n");
+    const int arquivo = DescritorCom("abc\n");
     ASSERT_EQ(::dup2(arquivo, fd), fd);
     ::close(arquivo);
     EXPECT_EQ(EncheLeitor(*l), Leitura::Erro);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/teste.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 
@@ -19,26 +20,20 @@ namespace {
 class Leitor : public ::testing::Test {
   protected:
     void Abre(const std::string &conteudo) {
-        caminho_ = ::testing::TempDir() + "int_dados_XXXXXX";
-        int fd = mkstemp(caminho_.data());
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()),
-                  static_cast<ssize_t>(conteudo.size()));
-        close(fd);
+        arquivos_.RemoveTodos();
+        caminho_ = arquivos_.Novo(conteudo, "int_dados_");
         ASSERT_EQ(AbreDados(caminho_.c_str()), 0);
         ZeraLeitor();
         ASSERT_EQ(PrimeiraPagina(), 0);
     }
-    void TearDown() override {
-        ReiniciaInterp();
-        if (!caminho_.empty()) std::remove(caminho_.c_str());
-    }
+    void TearDown() override { ReiniciaInterp(); }
     static std::string Campo(int secao) {
         std::string campo = "lixo";
         LeDados(secao, campo);
         return campo;
     }
 
+    ArquivosDeTeste arquivos_;
     std::string caminho_;
 };
 
@@ -97,7 +92,6 @@ TEST_F(Leitor, ReadlineFollowsTheByteRules) {
             EXPECT_EQ(fimpag, l.fimpag);
             EXPECT_EQ(fimarq, l.fimarq);
         }
-        std::remove(caminho_.c_str());
     }
 }
 
@@ -274,7 +268,6 @@ TEST_F(Leitor, SectionsDeliverTheirLinesInOrder) {
             SCOPED_TRACE("read " + std::to_string(i + 1));
             EXPECT_EQ(Campo(caso.leituras[i].first), caso.leituras[i].second);
         }
-        std::remove(caminho_.c_str());
     }
 }
 

@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/teste.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "output/saida.h"
 
 namespace {
-
-std::string Temporario(const std::string &conteudo) {
-    std::string caminho = ::testing::TempDir() + "int_desenho_XXXXXX";
-    int fd = mkstemp(caminho.data());
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
-    close(fd);
-    return caminho;
-}
 
 // Loads a format over a page file and collects what drawing writes: the
 // stream (rounded rectangles, signatures) followed by the page buffer.
@@ -38,17 +30,12 @@ class Desenho : public ::testing::Test {
         ReiniciaImp();
         SaidaDescritor(STDOUT_FILENO);
         std::fclose(saida_);
-        for (const std::string &c : arquivos_)
-            std::remove(c.c_str());
     }
     void Carrega(const std::string &formato, const std::string &dados) {
-        arquivos_.push_back(Temporario(formato));
-        arquivos_.push_back(Temporario(dados));
+        const std::string fmt = arquivos_.Novo(formato, "int_desenho_");
+        const std::string pag = arquivos_.Novo(dados, "int_desenho_");
         std::string msg;
-        ASSERT_EQ(InicializaInterp(arquivos_[arquivos_.size() - 2].c_str(),
-                                   arquivos_.back().c_str(), msg),
-                  0)
-            << msg;
+        ASSERT_EQ(InicializaInterp(fmt.c_str(), pag.c_str(), msg), 0) << msg;
         ASSERT_EQ(PrimeiraPagina(), 0);
     }
     // Everything written since the last call, the page buffer flushed last.
@@ -76,7 +63,7 @@ class Desenho : public ::testing::Test {
     }
 
     std::FILE *saida_ = nullptr;
-    std::vector<std::string> arquivos_;
+    ArquivosDeTeste arquivos_;
     std::string msg_;
 };
 

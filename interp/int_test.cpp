@@ -6,12 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/diag.h"
+#include "base/teste.h"
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
@@ -26,27 +25,11 @@ std::vector<std::string> Textos(const Lista *l) {
     return v;
 }
 
-std::string Arquivo(const std::string &conteudo) {
-    std::string caminho = ::testing::TempDir() + "int_test_XXXXXX";
-    int fd = mkstemp(caminho.data());
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
-    close(fd);
-    return caminho;
-}
-
-std::string Conteudo(const std::string &caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class Carga : public ::testing::Test {
   protected:
     int Carrega(const std::string &formato, const std::string &dados = "") {
         if (!formato_.empty()) std::remove(formato_.c_str());
-        formato_ = Arquivo(formato);
+        formato_ = ArquivoCom(formato, "int_test_");
         msg_.clear();
         return InicializaInterp(formato_.c_str(), dados.c_str(), msg_);
     }
@@ -54,17 +37,14 @@ class Carga : public ::testing::Test {
         ReiniciaInterp();
         ReiniciaImp();
         if (!formato_.empty()) std::remove(formato_.c_str());
-        for (const std::string &c : outros_)
-            std::remove(c.c_str());
     }
     std::string Temporario(const std::string &conteudo) {
-        outros_.push_back(Arquivo(conteudo));
-        return outros_.back();
+        return outros_.Novo(conteudo, "int_test_");
     }
 
     std::string formato_;
     std::string msg_;
-    std::vector<std::string> outros_;
+    ArquivosDeTeste outros_;
 };
 
 struct CasoTokens {
@@ -515,7 +495,7 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
                                                Textos(objs_verso.variaveis)};
     const std::string salvo = Temporario("");
     SalvaObjetos(salvo.c_str());
-    EXPECT_EQ(Conteudo(salvo), "DADOS  " + dados +
+    EXPECT_EQ(LeArquivo(salvo), "DADOS  " + dados +
                                    "\n"
                                    "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2\nINPUT 1 2 C10 N 1\n"
                                    "VERSO\n"
@@ -534,21 +514,19 @@ TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) 
     std::string pasta = ::testing::TempDir() + "int_test_XXXXXX";
     ASSERT_NE(mkdtemp(pasta.data()), nullptr);
     const std::string salvo = pasta + "/salvo.fmt";
-    outros_.push_back(salvo);
 
     ASSERT_EQ(Carrega("VERSO\nMOSTRA 1 1 C10 N v\n"), 0) << msg_;
     SalvaObjetos(salvo.c_str());
     EXPECT_EQ(salvo, pasta + "/salvo.fmt");  // the caller's path is kept
-    EXPECT_EQ(Conteudo(salvo), "DADOS  " + pasta + "/salvo.dad\nVERSO\nMOSTRA 1 1 C10 N v\n");
+    EXPECT_EQ(LeArquivo(salvo), "DADOS  " + pasta + "/salvo.dad\nVERSO\nMOSTRA 1 1 C10 N v\n");
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
     IncluiObjFixFrente("LINHA 1 1 2 2");  // no line end: runs into the next line
     SalvaObjetos(salvo.c_str());
-    EXPECT_EQ(Conteudo(salvo), "DADOS  " + pasta + "/salvo.dad\nTEXTO 1 1 C10 N a\nLINHA 1 1 2 2");
+    EXPECT_EQ(LeArquivo(salvo), "DADOS  " + pasta + "/salvo.dad\nTEXTO 1 1 C10 N a\nLINHA 1 1 2 2");
     SalvaObjetos((pasta + "/nao/existe.fmt").c_str());  // cannot be created: nothing happens
     std::remove(salvo.c_str());
-    outros_.pop_back();
     EXPECT_EQ(rmdir(pasta.c_str()), 0);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/arquivo_test.h"
+#include "base/teste.h"
 
 namespace {
 
