@@ -59,18 +59,19 @@ void DesenhaLinha(const Linha &l, Alvo &a) {
 void DesenhaRetangulo(const Retangulo &r, Alvo &a) {
     const double x = std::min(r.x1, r.x2), y = std::min(r.y1, r.y2);
     const double w = std::abs(r.x2 - r.x1), h = std::abs(r.y2 - r.y1);
+    cairo_rectangle(a.cr, x, y, w, h);
     if (r.cinza > 0) {
         DesenhaTextos(a);
         const double g = 1 - r.cinza / 100.0;
         cairo_set_source_rgb(a.cr, g, g, g);
-        cairo_rectangle(a.cr, x, y, w, h);
-        cairo_fill(a.cr);
+        cairo_fill_preserve(a.cr);
         Preto(a.cr);
     }
     if (r.borda > 0) {
         cairo_set_line_width(a.cr, r.borda);
-        cairo_rectangle(a.cr, x, y, w, h);
         cairo_stroke(a.cr);
+    } else {
+        cairo_new_path(a.cr);
     }
 }
 
@@ -115,18 +116,21 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
         Moldura(a, im.x, im.y, im.largura, im.altura, true);
         return;
     }
-    if (!c.mascara) DesenhaTextos(a);
-    cairo_save(a.cr);
-    cairo_translate(a.cr, im.x, im.y);
-    cairo_scale(a.cr, im.largura / c.largura, im.altura / c.altura);
+    // The image's pattern is placed by its matrix (user space to pixels),
+    // which spares a save and restore of the whole state.
+    const double sx = c.largura / im.largura, sy = c.altura / im.altura;
+    cairo_matrix_t matriz;
+    cairo_matrix_init(&matriz, sx, 0, 0, sy, -im.x * sx, -im.y * sy);
+    cairo_pattern_set_matrix(c.padrao, &matriz);
     if (c.mascara) {
-        cairo_mask_surface(a.cr, c.superficie, 0, 0);
+        cairo_mask(a.cr, c.padrao);
     } else {
-        cairo_set_source_surface(a.cr, c.superficie, 0, 0);
-        cairo_rectangle(a.cr, 0, 0, c.largura, c.altura);
+        DesenhaTextos(a);
+        cairo_set_source(a.cr, c.padrao);
+        cairo_rectangle(a.cr, im.x, im.y, im.largura, im.altura);
         cairo_fill(a.cr);
+        Preto(a.cr);
     }
-    cairo_restore(a.cr);
 }
 
 std::string Maiusculas(std::string s) {

@@ -136,9 +136,20 @@ ImagemCarregada CarregaArquivo(const std::string &caminho) {
 
 }  // namespace
 
+namespace {
+
+void Libera(ImagemCarregada &im) {
+    if (im.padrao != nullptr) cairo_pattern_destroy(im.padrao);
+    if (im.superficie != nullptr) cairo_surface_destroy(im.superficie);
+    im.padrao = nullptr;
+    im.superficie = nullptr;
+}
+
+}  // namespace
+
 Imagens::~Imagens() {
     for (auto &[nome, im] : cache_)
-        if (im.superficie != nullptr) cairo_surface_destroy(im.superficie);
+        Libera(im);
 }
 
 const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
@@ -149,13 +160,12 @@ const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
         }
     }
     if (cache_.size() >= kMaximo) {
-        if (cache_.back().second.superficie != nullptr)
-            cairo_surface_destroy(cache_.back().second.superficie);
+        Libera(cache_.back().second);
         cache_.pop_back();
     }
     std::string caminho = arquivo;
     if (arquivo.empty() || arquivo[0] != '/') caminho = pasta_ + "/" + arquivo;
-    ImagemCarregada im = arquivo.empty() ? ImagemCarregada{nullptr, false, 0, 0, "sem nome"}
+    ImagemCarregada im = arquivo.empty() ? ImagemCarregada{nullptr, nullptr, false, 0, 0, "sem nome"}
                                          : CarregaArquivo(caminho);
     if (im.superficie != nullptr) {
         // The PDF surface stores an image once however many pages show it,
@@ -166,6 +176,7 @@ const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
         std::memcpy(copia, id.data(), id.size());
         cairo_surface_set_mime_data(im.superficie, CAIRO_MIME_TYPE_UNIQUE_ID, copia, id.size(),
                                     std::free, copia);
+        im.padrao = cairo_pattern_create_for_surface(im.superficie);
     }
     cache_.emplace_front(arquivo, std::move(im));
     return cache_.front().second;

@@ -12,6 +12,7 @@
 
 struct ImagemCarregada {
     cairo_surface_t *superficie = nullptr;  // null when the file could not be used
+    cairo_pattern_t *padrao = nullptr;      // of the surface, made once
     bool mascara = false;  // a one-bit mask, painted in black where set
     int largura = 0, altura = 0;
     std::string erro;      // why it could not be used
