@@ -1,5 +1,6 @@
 // The integer reader: the one rule by which every number of a format file, a
-// capture token or a job record is read.
+// capture token, a signature's font size or field width, or a job record is
+// read. The module keeps no state.
 #pragma once
 
 #include <string_view>

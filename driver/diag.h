@@ -1,7 +1,8 @@
 // Where the two programs' diagnostics go. folimar writes trace lines to
 // standard error; folimar-dbg writes log lines to the file tovenix.dbg
 // instead. Both write messages to standard error. main() installs one of the
-// two at start; everything else is the same in both programs.
+// two at start; everything else is the same in both programs. The module
+// owns the mode and the open log file.
 #pragma once
 
 enum class ModoDiag { Trace, Log };

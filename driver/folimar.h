@@ -1,4 +1,8 @@
-// Job control: the command line, the job loop and the page loop.
+// Job control: the command line, the job loop and the page loop. The module
+// owns the command line of the run, the page file of the job at hand (its
+// name, so that every exit deletes it) and whether the output was
+// redirected to a file; it sets the job's mark range for the loader and
+// starts every side and group of objects through the writer's functions.
 #pragma once
 
 #include <string>

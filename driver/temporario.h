@@ -1,5 +1,6 @@
 // Private temporary files: the page file of every job, and the copy of an
-// input that cannot be repositioned.
+// input that cannot be repositioned. The module keeps no state; the caller
+// owns the file it is handed.
 #pragma once
 
 #include <string>

@@ -1,5 +1,12 @@
 // The form interpreter: format loader, page interpreter, data file reader,
 // captured variables and the editing interface over the object lists.
+//
+// The module owns the object lists of both sides, the mark range and the
+// back side's kind (set by the job loop and the loader), the loader's
+// current mark, the open page file with its position and captured
+// variables, and the page interpreter's prepared lines. Its files share
+// their state through interp/int_priv.h; the command table is
+// interp/comandos.h.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // What the files of the form interpreter share, and what its unit tests look
-// at: the module state, the tokenizer, the validators and the page-file reader.
+// at: the module state, the tokenizer, the number reader and the page-file
+// reader.
 #pragma once
 
 #include <cstdio>

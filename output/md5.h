@@ -1,14 +1,14 @@
 // MD5 signature text: the grouped MD5 digest of a text, written to the output
-// stream as PCL 5 cursor, stroke, style and font sequences.
+// stream as PCL 5 cursor, stroke, style and font sequences. The position
+// loses the margins of the page settings (output/imp.h), and the typeface
+// sequence is left out when the settings' font memory says the printer has
+// it already. The module keeps no state of its own: the font memory is the
+// writer's.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
-
-// The position loses the margins of the page settings (output/imp.h), and
-// the typeface sequence is left out when the settings' font memory says the
-// printer has it already. The module keeps no state of its own.
 
 void md5(float x, float y, std::string_view fonte, std::string_view atrib,
          std::string_view dados);

@@ -1,5 +1,5 @@
 // Rounded rectangle, written to the output stream as a PCL 5 picture frame
-// followed by an HP-GL/2 plot.
+// followed by an HP-GL/2 plot. The module keeps no state.
 #pragma once
 
 #include <string_view>
