@@ -1,8 +1,11 @@
 #include "render/arquivo_pdf.h"
 
 #include <cairo-pdf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 
@@ -30,6 +33,43 @@ void Destroi(ArquivoPdf &pdf) {
     pdf.superficie = nullptr;
 }
 
+// An unnamed file in the target's folder (O_TMPFILE): whatever ends the run,
+// a signal included, it leaves nothing behind until it is given a name. Its
+// name comes through /proc, which is checked first; without either, a named
+// temporary file stands in, removed on every failure the run sees.
+int ArquivoSemNome(const std::string &destino) {
+    const size_t barra = destino.rfind('/');
+    const std::string pasta =
+        barra == std::string::npos ? "." : barra == 0 ? "/" : destino.substr(0, barra);
+    const int fd = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file a name beside the target, then the target's name,
+// replacing what stood there in one step.
+bool DaNome(ArquivoPdf &pdf) {
+    const std::string origem = "/proc/self/fd/" + std::to_string(fileno(pdf.arquivo));
+    for (unsigned tentativa = 0; tentativa < 100; ++tentativa) {
+        const std::string nome =
+            pdf.destino + "." + std::to_string(::getpid()) + "-" + std::to_string(tentativa);
+        if (::linkat(AT_FDCWD, origem.c_str(), AT_FDCWD, nome.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (std::rename(nome.c_str(), pdf.destino.c_str()) != 0) {
+            ::unlink(nome.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
@@ -38,21 +78,26 @@ bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
     if (destino == "-") {
         pdf.arquivo = stdout;
     } else {
-        std::string modelo = destino + ".XXXXXX";
-        const int fd = mkstemp(modelo.data());
-        if (fd < 0) {
-            erro = "Erro na criacao do arquivo [" + destino + "]";
-            return false;
+        int fd = ArquivoSemNome(destino);
+        if (fd >= 0) {
+            pdf.sem_nome = true;
+        } else {
+            std::string modelo = destino + ".XXXXXX";
+            fd = mkstemp(modelo.data());
+            if (fd < 0) {
+                erro = "Erro na criacao do arquivo [" + destino + "]";
+                return false;
+            }
+            // mkstemp makes the file private; the PDF gets the usual mode.
+            const mode_t mascara = umask(0);
+            umask(mascara);
+            fchmod(fd, 0666 & ~mascara);
+            pdf.temporario = modelo;
         }
-        // mkstemp makes the file private; the PDF gets the usual mode.
-        const mode_t mascara = umask(0);
-        umask(mascara);
-        fchmod(fd, 0666 & ~mascara);
-        pdf.temporario = modelo;
         pdf.arquivo = fdopen(fd, "wb");
         if (pdf.arquivo == nullptr) {
             close(fd);
-            unlink(modelo.c_str());
+            if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
             erro = "Erro na criacao do arquivo [" + destino + "]";
             return false;
         }
@@ -80,6 +125,8 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
     if (pdf.arquivo == stdout) {
         if (std::fflush(stdout) != 0) pdf.falhou = true;
     } else if (pdf.arquivo != nullptr) {
+        if (std::fflush(pdf.arquivo) != 0) pdf.falhou = true;
+        if (!pdf.falhou && pdf.sem_nome && !DaNome(pdf)) pdf.falhou = true;
         if (std::fclose(pdf.arquivo) != 0) pdf.falhou = true;
     }
     pdf.arquivo = nullptr;

@@ -1,6 +1,7 @@
-// A PDF being written: cairo's PDF surface over a file that is created
-// beside its final name and renamed to it only once complete, so a failed
-// run never leaves a file that looks complete. "-" writes to standard output.
+// A PDF being written: cairo's PDF surface over a file that is created in
+// the target's folder without a name and given the target's name only once
+// complete, so a failed run never leaves a file that looks complete, or any
+// file at all. "-" writes to standard output.
 #ifndef FOLIMAR_RENDER_ARQUIVO_PDF_H
 #define FOLIMAR_RENDER_ARQUIVO_PDF_H
 
@@ -11,7 +12,8 @@
 
 struct ArquivoPdf {
     std::string destino;
-    std::string temporario;  // empty for standard output
+    std::string temporario;  // the named temporary file, if one stands in
+    bool sem_nome = false;   // the file has no name until it is complete
     FILE *arquivo = nullptr;
     cairo_surface_t *superficie = nullptr;
     cairo_t *cr = nullptr;
