@@ -39,8 +39,9 @@ void Destroi(ArquivoPdf &pdf) {
 // temporary file stands in, removed on every failure the run sees.
 int ArquivoSemNome(const std::string &destino) {
     const size_t barra = destino.rfind('/');
-    const std::string pasta =
-        barra == std::string::npos ? "." : barra == 0 ? "/" : destino.substr(0, barra);
+    const std::string pasta = barra == std::string::npos ? "."
+                              : barra == 0               ? "/"
+                                                         : destino.substr(0, barra);
     const int fd = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {

@@ -16,26 +16,51 @@ namespace {
 // The children of the drawn elements; one table so that a name is looked up
 // once and every element keeps its fields in one array.
 enum Campo {
-    kX, kY, kFonte, kAtrib, kBuf, kX1, kY1, kX2, kY2, kEspessura, kCinza, kBorda,
-    kLargura, kAltura, kArquivo, kTipo, kConteudo, kCampos
+    kX,
+    kY,
+    kFonte,
+    kAtrib,
+    kBuf,
+    kX1,
+    kY1,
+    kX2,
+    kY2,
+    kEspessura,
+    kCinza,
+    kBorda,
+    kLargura,
+    kAltura,
+    kArquivo,
+    kTipo,
+    kConteudo,
+    kCampos
 };
 constexpr std::array<const char *, kCampos> kNomesCampos = {
-    "x", "y", "fonte", "atrib", "buf", "x1", "y1", "x2", "y2", "espessura", "cinza", "borda",
-    "largura", "altura", "arquivo", "tipo", "conteudo"};
+    "x",         "y",     "fonte", "atrib",   "buf",    "x1",      "y1",   "x2",      "y2",
+    "espessura", "cinza", "borda", "largura", "altura", "arquivo", "tipo", "conteudo"};
 
-enum class Tipo { Nenhum, Texto, Linha, Retangulo, Imagem, CodBar, Formato, Orientacao, Duplex,
-                  SaltaPagina, Desconhecido };
+enum class Tipo {
+    Nenhum,
+    Texto,
+    Linha,
+    Retangulo,
+    Imagem,
+    CodBar,
+    Formato,
+    Orientacao,
+    Duplex,
+    SaltaPagina,
+    Desconhecido
+};
 
 struct NomeTipo {
     const char *nome;
     Tipo tipo;
 };
 constexpr NomeTipo kTipos[] = {
-    {"texto", Tipo::Texto},         {"linha", Tipo::Linha},
-    {"retangulo", Tipo::Retangulo}, {"imagem", Tipo::Imagem},
-    {"codbar", Tipo::CodBar},       {"formato", Tipo::Formato},
-    {"orientacao", Tipo::Orientacao}, {"duplex", Tipo::Duplex},
-    {"salta_pagina", Tipo::SaltaPagina},
+    {"texto", Tipo::Texto},           {"linha", Tipo::Linha},   {"retangulo", Tipo::Retangulo},
+    {"imagem", Tipo::Imagem},         {"codbar", Tipo::CodBar}, {"formato", Tipo::Formato},
+    {"orientacao", Tipo::Orientacao}, {"duplex", Tipo::Duplex}, {"salta_pagina", Tipo::SaltaPagina},
 };
 
 // A field longer than this is cut: no page holds more.
@@ -46,7 +71,9 @@ constexpr double kPolegadasMaximas = 1000;
 constexpr double kCartaL = 8.5 * 72, kCartaA = 11 * 72;
 constexpr double kA4L = 210 / 25.4 * 72, kA4A = 297 / 25.4 * 72;
 
-bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view Apara(std::string_view s) {
     while (!s.empty() && EhBranco(s.front()))
@@ -62,8 +89,8 @@ bool LeDecimal(std::string_view texto, double &valor) {
     texto = Apara(texto);
     if (!texto.empty() && texto[0] == '+') texto.remove_prefix(1);
     if (texto.empty()) return false;
-    auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor,
-                                       std::chars_format::fixed);
+    auto [fim, erro] =
+        std::from_chars(texto.data(), texto.data() + texto.size(), valor, std::chars_format::fixed);
     return erro == std::errc() && fim == texto.data() + texto.size() && std::isfinite(valor);
 }
 
@@ -86,10 +113,10 @@ struct Descricao {
     int profundidade = 0;
     bool raiz_vista = false;
     bool fim_raiz = false;
-    Tipo tipo = Tipo::Nenhum;   // of the depth-1 element at hand
-    int campo = -1;             // of the depth-2 element at hand, -1 none
+    Tipo tipo = Tipo::Nenhum;  // of the depth-1 element at hand
+    int campo = -1;            // of the depth-2 element at hand, -1 none
     bool coletando = false;
-    std::string texto;          // characters of the leaf at hand
+    std::string texto;  // characters of the leaf at hand
     std::array<std::string, kCampos> campos;
     unsigned presentes = 0;
 
@@ -156,7 +183,9 @@ std::string ParaLatin1(std::string_view utf8) {
     return s;
 }
 
-bool Tem(const Descricao &d, Campo c) { return (d.presentes >> c) & 1u; }
+bool Tem(const Descricao &d, Campo c) {
+    return (d.presentes >> c) & 1u;
+}
 
 const char *NomeTipo(Tipo t) {
     for (const auto &n : kTipos)
@@ -200,8 +229,8 @@ bool Faltam(Descricao &d, std::initializer_list<Campo> exigidos) {
 bool ForaDaPagina(Descricao &d, std::initializer_list<double> pontos) {
     for (double p : pontos) {
         if (std::abs(p) > kPolegadasMaximas * 72) {
-            Aviso("fora", std::string("elemento <") + NomeTipo(d.tipo) + "> muito longe da pagina " +
-                              Onde(d) + " nao desenhado");
+            Aviso("fora", std::string("elemento <") + NomeTipo(d.tipo) +
+                              "> muito longe da pagina " + Onde(d) + " nao desenhado");
             return true;
         }
     }
@@ -210,8 +239,8 @@ bool ForaDaPagina(Descricao &d, std::initializer_list<double> pontos) {
 
 long Limita(long v, long minimo, long maximo, const char *campo) {
     if (v >= minimo && v <= maximo) return v;
-    AvisoContado(std::string("valor de <") + campo + "> fora de " + std::to_string(minimo) +
-                 ".." + std::to_string(maximo) + " limitado");
+    AvisoContado(std::string("valor de <") + campo + "> fora de " + std::to_string(minimo) + ".." +
+                 std::to_string(maximo) + " limitado");
     return v < minimo ? minimo : maximo;
 }
 
@@ -246,8 +275,8 @@ void FechaElemento(Descricao &d) {
     auto &el = d.lado.elementos;
     if (el.size() >= kElementosPorLado) {
         if (!d.excedeu)
-            Aviso("excedentes", "mais de " + std::to_string(kElementosPorLado) + " elementos " + Onde(d) +
-                                    ": os excedentes nao foram desenhados");
+            Aviso("excedentes", "mais de " + std::to_string(kElementosPorLado) + " elementos " +
+                                    Onde(d) + ": os excedentes nao foram desenhados");
         d.excedeu = true;
         return;
     }
@@ -338,14 +367,15 @@ Tipo TipoDe(const char *nome) {
     return Tipo::Desconhecido;
 }
 
-void Inicio(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *, int, const xmlChar **,
-            int, int, const xmlChar **) {
+void Inicio(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *, int,
+            const xmlChar **, int, int, const xmlChar **) {
     auto &d = *static_cast<Descricao *>(ctx);
     const char *nome = reinterpret_cast<const char *>(local);
     const int nivel = d.profundidade++;
     if (nivel == 0) {
         if (d.raiz_vista || std::strcmp(nome, "pdf") != 0)
-            Falha(d, std::string("o documento nao e uma descricao de pagina (raiz <") + nome + ">)");
+            Falha(d,
+                  std::string("o documento nao e uma descricao de pagina (raiz <") + nome + ">)");
         d.raiz_vista = true;
         return;
     }
@@ -434,7 +464,8 @@ void Fim(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *) {
     if (nivel == 0) {
         d.fim_raiz = true;
         if (!d.lado.elementos.empty() || !d.lado.pcl.empty()) {
-            Aviso("fim", "pagina sem <salta_pagina /> no fim " + Onde(d) + ": desenhada assim mesmo");
+            Aviso("fim",
+                  "pagina sem <salta_pagina /> no fim " + Onde(d) + ": desenhada assim mesmo");
             EntregaLado(d);
         }
     }
@@ -464,7 +495,7 @@ void Libera(Descricao *d) {
 }  // namespace
 
 std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
-                                                               ReceptorLados &receptor) {
+                                                                ReceptorLados &receptor) {
     std::unique_ptr<Descricao, void (*)(Descricao *)> d(new Descricao, Libera);
     d->documento = documento;
     d->receptor = &receptor;
@@ -498,12 +529,22 @@ bool TerminaDescricao(Descricao &d) {
     d.terminando = true;
     xmlParseChunk(d.contexto, nullptr, 0, 1);
     if (d.erro.empty() && !d.fim_raiz)
-        Falha(d, d.raiz_vista ? "documento truncado" : d.algo ? "XML malformado" : "documento vazio");
+        Falha(d, d.raiz_vista ? "documento truncado"
+                 : d.algo     ? "XML malformado"
+                              : "documento vazio");
     return d.erro.empty();
 }
 
-long ControlesDescartados() { return controles.load(); }
-void ReiniciaControles() { controles.store(0); }
+long ControlesDescartados() {
+    return controles.load();
+}
+void ReiniciaControles() {
+    controles.store(0);
+}
 
-const std::string &ErroDescricao(const Descricao &d) { return d.erro; }
-int PaginasDescricao(const Descricao &d) { return d.paginas; }
+const std::string &ErroDescricao(const Descricao &d) {
+    return d.erro;
+}
+int PaginasDescricao(const Descricao &d) {
+    return d.paginas;
+}

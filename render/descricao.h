@@ -12,7 +12,7 @@
 #include "render/lado.h"
 
 class ReceptorLados {
-public:
+  public:
     virtual ~ReceptorLados() = default;
     // `lado` is the receiver's to keep or empty; its `global` is not set.
     virtual void RecebeLado(Lado &lado) = 0;
@@ -22,7 +22,7 @@ struct Descricao;
 
 // A parser for document number `documento` (1-based).
 std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
-                                                               ReceptorLados &receptor);
+                                                                ReceptorLados &receptor);
 
 // Feeds a block of the document. Returns false once the document cannot be
 // rendered; the message is then in ErroDescricao.

@@ -18,7 +18,8 @@ const std::string kDocumento =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<pdf>\n<formato>A4</formato>\n"
     "<orientacao>PAISAGEM</orientacao>\n<duplex />\n"
     "<texto>\n    <x>1.00</x>\n    <y>2.50</y>\n    <fonte>C12</fonte>\n    <atrib>NI</atrib>\n"
-    "    <buf>S\xe3o  Jo\xe3o &amp; c\xed" "a</buf>\n</texto>\n"
+    "    <buf>S\xe3o  Jo\xe3o &amp; c\xed"
+    "a</buf>\n</texto>\n"
     "<texto>\n    <x>-1.00</x>\n    <y>3.00</y>\n    <fonte>A9</fonte>\n    <atrib></atrib>\n"
     "    <buf>meio</buf>\n</texto>\n"
     "<salta_pagina />\n"
@@ -57,7 +58,9 @@ TEST(Descricao, SidesInPointsWithTheirElements) {
         EXPECT_EQ(t.fonte.face, Face::Mono);
         EXPECT_DOUBLE_EQ(t.fonte.tamanho, 12);
         EXPECT_TRUE(t.fonte.negrito && t.fonte.italico);
-        EXPECT_EQ(t.texto, "S\xe3o  Jo\xe3o & c\xed" "a");  // the document's own bytes back
+        EXPECT_EQ(t.texto,
+                  "S\xe3o  Jo\xe3o & c\xed"
+                  "a");  // the document's own bytes back
         const auto &m = std::get<Texto>(a.elementos[1]);
         EXPECT_TRUE(m.centrado);
         EXPECT_EQ(m.fonte.face, Face::Sans);

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "render/avisos.h"
 #include <folimar/bar.h>
+#include "render/avisos.h"
 
 namespace {
 
@@ -17,7 +17,9 @@ std::string Onde(const Lado &l) {
     return "na pagina " + std::to_string(l.pagina) + " do documento " + std::to_string(l.documento);
 }
 
-void Preto(cairo_t *cr) { cairo_set_source_rgb(cr, 0, 0, 0); }
+void Preto(cairo_t *cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
 
 // Texts are gathered by font and drawn with one call per font: every mark
 // of a side is black except grey fills and colour images, and black marks
@@ -193,7 +195,8 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
         if (bits == 0) continue;
         cairo_matrix_t matriz;
         const double x0 = b.x + k * kModulosFatia * a.modulo;
-        cairo_matrix_init(&matriz, 1 / a.modulo, 0, 0, 1 / b.altura, -x0 / a.modulo, -b.y / b.altura);
+        cairo_matrix_init(&matriz, 1 / a.modulo, 0, 0, 1 / b.altura, -x0 / a.modulo,
+                          -b.y / b.altura);
         cairo_pattern_t *p = Fatia(a, bits);
         cairo_pattern_set_matrix(p, &matriz);
         cairo_mask(a.cr, p);
@@ -238,11 +241,15 @@ void LiberaFatias(Alvo &a) {
     a.fatias.clear();
 }
 
-Alvo::~Alvo() { LiberaFatias(*this); }
+Alvo::~Alvo() {
+    LiberaFatias(*this);
+}
 
 int PadraoCodBar(const std::string &tipo, const std::string &conteudo, unsigned char *padrao) {
     const std::string t = Maiusculas(tipo);
-    if (t == "I25") return i25(conteudo.c_str(), padrao);
+    // The encoder would pad an odd count with a leading 0, drawing a number
+    // other than the document's: such content is not encoded.
+    if (t == "I25") return conteudo.size() % 2 != 0 ? -1 : i25(conteudo.c_str(), padrao);
     if (t == "C128" || t == "128C") return code128c(conteudo.c_str(), padrao);
     if (t == "C39" || t == "39") return code39(conteudo.c_str(), padrao);
     return -1;

@@ -22,7 +22,7 @@
 
 // Where the XML goes.
 class DestinoXml {
-public:
+  public:
     virtual ~DestinoXml() = default;
     virtual void InicioDocumento() = 0;
     virtual void Xml(std::string_view bytes) = 0;
@@ -32,14 +32,14 @@ struct Divisor {
     Pcl pcl;
     bool inicio_linha = true;
     bool em_pcl = false;
-    std::string xml;           // bytes of this block for the current document
-    size_t casado_decl = 0;    // of "<?xml" matched so far
-    size_t casado_lado = 0;    // of "<salta_pagina" matched so far
-    size_t menor = 0;          // where in `xml` the '<' of a partial match stands
-    long lados = 0;            // side ends seen
-    long controles = 0;        // control bytes dropped from XML lines
+    std::string xml;         // bytes of this block for the current document
+    size_t casado_decl = 0;  // of "<?xml" matched so far
+    size_t casado_lado = 0;  // of "<salta_pagina" matched so far
+    size_t menor = 0;        // where in `xml` the '<' of a partial match stands
+    long lados = 0;          // side ends seen
+    long controles = 0;      // control bytes dropped from XML lines
     long lado_dos_desenhos = 0, desenhos_do_lado = 0;
-    long excedentes = 0;       // drawings beyond the bound of a side, dropped
+    long excedentes = 0;  // drawings beyond the bound of a side, dropped
     std::vector<Elemento> feitos;
     std::deque<std::pair<long, Elemento>> fila;  // drawings by side
 };

@@ -14,13 +14,15 @@ struct Registro : DestinoXml {
 };
 
 const std::string kAssinatura = "\x1b*p108X\x1b*p300Y\x1b(s0B\x1b(s0S\x1b(s4099t0p12H0123.4567";
-const std::string kDoc1 = "<?xml version=\"1.0\"?>\n<pdf>\n<texto>\n    <buf>a</buf>\n</texto>\n"
-                          "<salta_pagina />\n";
+const std::string kDoc1 =
+    "<?xml version=\"1.0\"?>\n<pdf>\n<texto>\n    <buf>a</buf>\n</texto>\n"
+    "<salta_pagina />\n";
 const std::string kDoc1b = "<salta_pagina />\n</pdf>\n";
 const std::string kDoc2 = "<?xml version=\"1.0\"?>\n<pdf>\n<salta_pagina />\n</pdf>\n";
 // The first side's sequences before the declaration, the second side's after
 // the first side's end, the next document's before its declaration.
-const std::string kFluxo = kAssinatura + kDoc1 + kAssinatura + kAssinatura + kDoc1b + kAssinatura + kDoc2;
+const std::string kFluxo =
+    kAssinatura + kDoc1 + kAssinatura + kAssinatura + kDoc1b + kAssinatura + kDoc2;
 
 struct Resultado {
     std::vector<std::string> documentos;

@@ -33,4 +33,6 @@ bool LeEntrada(Entrada &e, std::string_view &bloco, std::string &erro) {
     return false;
 }
 
-void FechaEntrada(Entrada &e) { FechaLeitor(*e.leitor); }
+void FechaEntrada(Entrada &e) {
+    FechaLeitor(*e.leitor);
+}

@@ -5,16 +5,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/diag.h"
@@ -39,13 +39,13 @@ void Diz(std::string_view texto) {
 
 struct Opcoes {
     std::string entrada = "-";
-    std::string saida;        // -o
-    std::string por_job;      // --per-job
-    std::string png;          // --png
+    std::string saida;    // -o
+    std::string por_job;  // --per-job
+    std::string png;      // --png
     double dpi = 150;
     long png_de = 1, png_ate = -1;  // --png-pages, -1 no bound
     std::string imagens = ".";
-    double modulo = 0.01;     // inches
+    double modulo = 0.01;  // inches
     bool quieto = false;
 };
 
@@ -169,8 +169,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 break;
             case kModulo:
                 if (!LeNumeroOpcao(optarg, 0.001, 1, v)) {
-                    Diz(std::string("Erro: modulo invalido (0.001 a 1 polegada) [") + optarg +
-                             "]");
+                    Diz(std::string("Erro: modulo invalido (0.001 a 1 polegada) [") + optarg + "]");
                     return -1;
                 }
                 o.modulo = v;
@@ -221,7 +220,7 @@ struct Item {
 // A bounded queue between the two threads: reading and parsing run ahead of
 // the drawing by a few sides at most, so memory stays flat.
 class Fila {
-public:
+  public:
     void Poe(Item &&item) {
         std::unique_lock<std::mutex> g(trava_);
         cheia_.wait(g, [this] { return itens_.size() < kMaximo || parada_; });
@@ -255,7 +254,7 @@ public:
         return parada_;
     }
 
-private:
+  private:
     static constexpr size_t kMaximo = 64;
     std::mutex trava_;
     std::condition_variable cheia_, vazia_;
@@ -267,7 +266,7 @@ private:
 // The reading side of the run: the stream through the splitter and the
 // parser, every document and complete side into the queue.
 class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
-public:
+  public:
     explicit LeituraDoFluxo(Fila &fila) : fila_(fila) {}
 
     void Executa(Entrada &entrada) {
@@ -311,7 +310,7 @@ public:
         fila_.Poe(std::move(item));
     }
 
-private:
+  private:
     bool TerminaDocumento() {
         if (!descricao_) return true;
         const bool ok = TerminaDescricao(**descricao_);
@@ -319,7 +318,8 @@ private:
         const int paginas = PaginasDescricao(**descricao_);
         descricao_.reset();
         if (!ok) return false;
-        if (paginas == 0) Aviso("vazio", "documento " + std::to_string(documentos_) + " sem paginas");
+        if (paginas == 0)
+            Aviso("vazio", "documento " + std::to_string(documentos_) + " sem paginas");
         Item item{Item::Tipo::FimDocumento, documentos_, paginas, {}};
         fila_.Poe(std::move(item));
         return true;
@@ -337,9 +337,10 @@ private:
         if (controles > 0)
             Aviso("controle", std::to_string(controles) + " bytes de controle nao desenhados");
         if (divisor_.excedentes > 0)
-            Aviso("excedentes", std::to_string(divisor_.excedentes) +
-                                    " desenhos de sequencias de impressora alem do limite de uma pagina"
-                                    " nao desenhados");
+            Aviso("excedentes",
+                  std::to_string(divisor_.excedentes) +
+                      " desenhos de sequencias de impressora alem do limite de uma pagina"
+                      " nao desenhados");
         if (!divisor_.fila.empty())
             Aviso("sobra", "sequencias de impressora depois da ultima pagina ignoradas");
     }
@@ -354,14 +355,14 @@ private:
 
 // The drawing side of the run: every side on the PDF and the PNG images.
 class Desenho {
-public:
+  public:
     explicit Desenho(const Opcoes &o)
         : o_(o),
           fontes_pdf_(1.0),
           fontes_png_(o.dpi / 72.0),
           imagens_(o.imagens),
-          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, {}},
-          alvo_png_{nullptr, fontes_png_, imagens_, o.modulo * 72, {}} {}
+          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, {}, {}, {}},
+          alvo_png_{nullptr, fontes_png_, imagens_, o.modulo * 72, {}, {}, {}} {}
 
     ~Desenho() { AbandonaPdf(pdf_); }
 
@@ -385,7 +386,8 @@ public:
         switch (item.tipo) {
             case Item::Tipo::Documento:
                 ++documentos_;
-                if (!o_.por_job.empty()) return AbrePdf(pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
+                if (!o_.por_job.empty())
+                    return AbrePdf(pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
                 return true;
             case Item::Tipo::FimDocumento:
                 if (o_.por_job.empty()) return true;
@@ -427,7 +429,7 @@ public:
         Diz(r);
     }
 
-private:
+  private:
     bool Desenha(const Lado &lado) {
         ++lados_;
         if (pdf_.cr != nullptr) {

@@ -28,8 +28,8 @@ cairo_font_face_t *Procura(const char *familia, bool negrito, bool italico, std:
     if (achado == nullptr || FcPatternGetString(achado, FC_FAMILY, 0, &nome) != FcResultMatch ||
         std::strcmp(reinterpret_cast<const char *>(nome), familia) != 0) {
         if (achado != nullptr) FcPatternDestroy(achado);
-        erro = std::string("Erro: fonte [") + familia +
-               "] nao encontrada (pacote fonts-liberation2)";
+        erro =
+            std::string("Erro: fonte [") + familia + "] nao encontrada (pacote fonts-liberation2)";
         return nullptr;
     }
     cairo_font_face_t *face = cairo_ft_font_face_create_for_pattern(achado);
@@ -83,7 +83,8 @@ Fontes::~Fontes() {
 }
 
 const FonteEscalada &Fontes::De(const Fonte &f) {
-    const auto chave = std::make_tuple(f.face == Face::Mono ? 0 : 1, f.tamanho, f.negrito, f.italico);
+    const auto chave =
+        std::make_tuple(f.face == Face::Mono ? 0 : 1, f.tamanho, f.negrito, f.italico);
     auto it = cache_.find(chave);
     if (it != cache_.end()) return it->second;
     FonteEscalada &e = cache_[chave];
@@ -105,8 +106,8 @@ const FonteEscalada &Fontes::De(const Fonte &f) {
         }
         cairo_glyph_t *glifos = nullptr;
         int ng = 0;
-        if (cairo_scaled_font_text_to_glyphs(e.fonte, 0, 0, utf8, n, &glifos, &ng, nullptr,
-                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        if (cairo_scaled_font_text_to_glyphs(e.fonte, 0, 0, utf8, n, &glifos, &ng, nullptr, nullptr,
+                                             nullptr) == CAIRO_STATUS_SUCCESS &&
             ng == 1) {
             e.glifo[b] = glifos[0].index;
             cairo_text_extents_t ext;

@@ -30,7 +30,7 @@ struct FonteEscalada {
 // Scaled fonts for one device transformation (a PDF page, or a PNG at some
 // resolution). Not shared between threads.
 class Fontes {
-public:
+  public:
     explicit Fontes(double escala);
     ~Fontes();
     Fontes(const Fontes &) = delete;
@@ -38,7 +38,7 @@ public:
 
     const FonteEscalada &De(const Fonte &f);
 
-private:
+  private:
     double escala_;
     cairo_font_options_t *opcoes_;
     std::map<std::tuple<int, double, bool, bool>, FonteEscalada> cache_;

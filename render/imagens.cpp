@@ -21,7 +21,9 @@ unsigned char Inverte(unsigned char b) {
     return static_cast<unsigned char>((b & 0xaa) >> 1 | (b & 0x55) << 1);
 }
 
-unsigned Le16(const unsigned char *p) { return p[0] | (p[1] << 8u); }
+unsigned Le16(const unsigned char *p) {
+    return p[0] | (p[1] << 8u);
+}
 
 ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabecalho, size_t n) {
     ImagemCarregada im;
@@ -56,12 +58,16 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
     if (f != nullptr) {
         unsigned char h[18];
         if (std::fread(h, 1, sizeof h, f) == sizeof h) {
-            const long long total = h[2] | h[3] << 8 | h[4] << 16 | static_cast<long long>(h[5]) << 24;
-            const long long inicio = h[10] | h[11] << 8 | h[12] << 16 | static_cast<long long>(h[13]) << 24;
-            const long long info = h[14] | h[15] << 8 | h[16] << 16 | static_cast<long long>(h[17]) << 24;
+            const long long total =
+                h[2] | h[3] << 8 | h[4] << 16 | static_cast<long long>(h[5]) << 24;
+            const long long inicio =
+                h[10] | h[11] << 8 | h[12] << 16 | static_cast<long long>(h[13]) << 24;
+            const long long info =
+                h[14] | h[15] << 8 | h[16] << 16 | static_cast<long long>(h[17]) << 24;
             tamanho_dados = total - inicio;
             unsigned char cores[8];
-            if (info >= 12 && info < inicio && std::fseek(f, static_cast<long>(14 + info), SEEK_SET) == 0 &&
+            if (info >= 12 && info < inicio &&
+                std::fseek(f, static_cast<long>(14 + info), SEEK_SET) == 0 &&
                 std::fread(cores, 1, sizeof cores, f) == sizeof cores)
                 set_e_preto = cores[0] + cores[1] + cores[2] > cores[4] + cores[5] + cores[6];
         }
@@ -128,7 +134,8 @@ ImagemCarregada CarregaArquivo(const std::string &caminho) {
     unsigned char cabecalho[32];
     const size_t n = std::fread(cabecalho, 1, sizeof cabecalho, f);
     std::fclose(f);
-    if (n >= 2 && cabecalho[0] == 'B' && cabecalho[1] == 'M') return CarregaBmp(caminho, cabecalho, n);
+    if (n >= 2 && cabecalho[0] == 'B' && cabecalho[1] == 'M')
+        return CarregaBmp(caminho, cabecalho, n);
     if (n >= 8 && std::memcmp(cabecalho, "\x89PNG\r\n\x1a\n", 8) == 0) return CarregaPng(caminho);
     im.erro = "formato de imagem desconhecido (BMP monocromatico ou PNG)";
     return im;
@@ -165,8 +172,9 @@ const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
     }
     std::string caminho = arquivo;
     if (arquivo.empty() || arquivo[0] != '/') caminho = pasta_ + "/" + arquivo;
-    ImagemCarregada im = arquivo.empty() ? ImagemCarregada{nullptr, nullptr, false, 0, 0, "sem nome"}
-                                         : CarregaArquivo(caminho);
+    ImagemCarregada im = arquivo.empty()
+                             ? ImagemCarregada{nullptr, nullptr, false, 0, 0, "sem nome"}
+                             : CarregaArquivo(caminho);
     if (im.superficie != nullptr) {
         // The PDF surface stores an image once however many pages show it,
         // when the image says who it is.

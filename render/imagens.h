@@ -13,13 +13,13 @@
 struct ImagemCarregada {
     cairo_surface_t *superficie = nullptr;  // null when the file could not be used
     cairo_pattern_t *padrao = nullptr;      // of the surface, made once
-    bool mascara = false;  // a one-bit mask, painted in black where set
+    bool mascara = false;                   // a one-bit mask, painted in black where set
     int largura = 0, altura = 0;
-    std::string erro;      // why it could not be used
+    std::string erro;  // why it could not be used
 };
 
 class Imagens {
-public:
+  public:
     explicit Imagens(std::string pasta) : pasta_(std::move(pasta)) {}
     ~Imagens();
     Imagens(const Imagens &) = delete;
@@ -29,7 +29,7 @@ public:
     // slash is looked for in the images folder.
     const ImagemCarregada &Carrega(const std::string &arquivo);
 
-private:
+  private:
     std::string pasta_;
     std::list<std::pair<std::string, ImagemCarregada>> cache_;  // most recent first
 };

@@ -36,8 +36,8 @@ struct Linha {
 
 struct Retangulo {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    int cinza = 0;      // percent of black in the fill, 0 no fill
-    double borda = 0;   // outline width in points, 0 no outline
+    int cinza = 0;     // percent of black in the fill, 0 no fill
+    double borda = 0;  // outline width in points, 0 no outline
 };
 
 struct Imagem {
@@ -65,9 +65,9 @@ struct Caminho {
 using Elemento = std::variant<Texto, Linha, Retangulo, Imagem, CodBar, Caminho>;
 
 struct Lado {
-    int documento = 0;  // 1-based, in the stream
-    int pagina = 0;     // 1-based, within its document
-    long global = 0;    // 1-based, in the stream
+    int documento = 0;               // 1-based, in the stream
+    int pagina = 0;                  // 1-based, within its document
+    long global = 0;                 // 1-based, in the stream
     double largura = 0, altura = 0;  // points
     bool duplex = false;
     // Printer sequences first: in the stream they stand before the side's

@@ -1,13 +1,15 @@
-#include <csignal>
 #include <new>
 
 #include "base/memoria.h"
+#include "driver/sinais.h"
 #include "render/folimar_pdf.h"
 
 int main(int argc, char **argv) {
-    // A reader that goes away makes the next write fail with EPIPE, and the
-    // run ends with its message and status instead of a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A signal ends the run with one message line and status 128 + the
+    // signal, as it ends the converter's; the PDF has no name until it is
+    // complete, so nothing is left behind. SIGPIPE is ignored: a reader that
+    // goes away makes the next write fail, and the run reports it.
+    InstalaSinais();
     std::set_new_handler(SemMemoria);
     return ExecutaFolimarPdf(argc, argv);
 }

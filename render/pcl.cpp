@@ -24,11 +24,21 @@ constexpr size_t kParametrosMaximo = 1024;
 constexpr double kCanetaMinima = 0.1;
 constexpr double kPi = 3.14159265358979323846;
 
-bool EhMinuscula(unsigned char c) { return c >= 0x60 && c <= 0x7e; }
-bool EhMaiuscula(unsigned char c) { return c >= 0x40 && c <= 0x5e; }
-bool EhCaracterValor(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-bool EhLetra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Maiuscula(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool EhMinuscula(unsigned char c) {
+    return c >= 0x60 && c <= 0x7e;
+}
+bool EhMaiuscula(unsigned char c) {
+    return c >= 0x40 && c <= 0x5e;
+}
+bool EhCaracterValor(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+bool EhLetra(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char Maiuscula(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool LeNumero(std::string_view texto, double &v) {
     if (!texto.empty() && texto[0] == '+') texto.remove_prefix(1);
@@ -117,7 +127,9 @@ void Segmenta(Pcl &p, char tipo, const double (&ux)[3], const double (&uy)[3], i
     p.caminho.segmentos.push_back(s);
 }
 
-bool Desenha(const Pcl &p) { return p.caneta_abaixada && p.caneta != 0; }
+bool Desenha(const Pcl &p) {
+    return p.caneta_abaixada && p.caneta != 0;
+}
 
 // A plot of one endless path is drawn as paths of this many segments, so
 // that no path grows without bound.
@@ -328,7 +340,9 @@ void Malformada(Pcl &p) {
     p.estado = p.hpgl ? Estado::Hpgl : Estado::Texto;
 }
 
-Estado Modo(const Pcl &p) { return p.hpgl ? Estado::Hpgl : Estado::Texto; }
+Estado Modo(const Pcl &p) {
+    return p.hpgl ? Estado::Hpgl : Estado::Texto;
+}
 
 }  // namespace
 

@@ -20,14 +20,22 @@
 struct Pcl {
     // Lexical state.
     enum class Estado {
-        Texto, Esc, Parametrizado, Valor, Dados,
-        Hpgl, Hpgl2, HpglParametros, HpglRotulo, HpglTerminador,
+        Texto,
+        Esc,
+        Parametrizado,
+        Valor,
+        Dados,
+        Hpgl,
+        Hpgl2,
+        HpglParametros,
+        HpglRotulo,
+        HpglTerminador,
     } estado = Estado::Texto;
-    bool hpgl = false;       // HP-GL/2 mode; else PCL mode
-    char escape = 0;         // the parameterized character of the sequence at hand
-    char grupo = 0;          // its group character, 0 for none
-    std::string valor;       // its value field
-    long long dados = 0;     // data bytes of a sequence still to skip
+    bool hpgl = false;             // HP-GL/2 mode; else PCL mode
+    char escape = 0;               // the parameterized character of the sequence at hand
+    char grupo = 0;                // its group character, 0 for none
+    std::string valor;             // its value field
+    long long dados = 0;           // data bytes of a sequence still to skip
     bool dados_combinado = false;  // the sequence goes on after its data
     char mnemonico[2] = {0, 0};
     std::string parametros;  // of the HP-GL/2 command at hand
@@ -41,10 +49,10 @@ struct Pcl {
     bool tsegue = false;
 
     // Font selection.
-    int tipo = 0;          // typeface number, 0 none selected
-    int espacamento = 0;   // 0 fixed, 1 proportional
-    double passo = 10;     // characters per inch
-    double altura = 12;    // points
+    int tipo = 0;         // typeface number, 0 none selected
+    int espacamento = 0;  // 0 fixed, 1 proportional
+    double passo = 10;    // characters per inch
+    double altura = 12;   // points
     int peso = 0;
     int estilo = 0;
 

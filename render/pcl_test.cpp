@@ -20,7 +20,8 @@ const std::string kAssinatura =
 // The converter's rounded rectangle of 300 x 150 dots at (100, 200), corners
 // given, thickness 3.
 std::string Retanga(const char *cantos) {
-    std::string s = "\x1b*c720x360Y\x1b*p100X\x1b*p200Y\x1b*c0T\x1b%1BIN;SP1;SC0,300,150,0;PW0.600000;PU3,33;";
+    std::string s =
+        "\x1b*c720x360Y\x1b*p100X\x1b*p200Y\x1b*c0T\x1b%1BIN;SP1;SC0,300,150,0;PW0.600000;PU3,33;";
     s += cantos[0] == '0' ? "PD;AA33,33,90;" : "PD3,3;";
     s += "PD267,3;";
     s += cantos[1] == '0' ? "PA267,3;PD;AA267,33,90;" : "PD297,3;";
@@ -32,7 +33,8 @@ std::string Retanga(const char *cantos) {
     return s;
 }
 
-std::vector<Elemento> Interpreta(const std::string &bytes, size_t pedaco = 0, size_t *tomados = nullptr) {
+std::vector<Elemento> Interpreta(const std::string &bytes, size_t pedaco = 0,
+                                 size_t *tomados = nullptr) {
     Pcl p;
     std::vector<Elemento> saida;
     size_t total = 0;
@@ -187,11 +189,11 @@ TEST(Pcl, PlotLeftOpenEndsAtTheDescriptionAndKeepsItsLines) {
 
 TEST(Pcl, MalformedAndTruncatedSequencesNeverStopTheRun) {
     for (const std::string &s : {std::string("\x1b"), std::string("\x1b*"), std::string("\x1b*p12"),
-                                std::string("\x1b*p1.2.3.4X"), std::string("\x1b*p\x01X"),
-                                std::string("\x1b%1BSC0,0,0,0;AA1;PW;XX;LBabc"),
-                                std::string("\x1b(s99999999999999999999999999999999999V"),
-                                std::string("\x1b*b-5W"), std::string("\x1b(s99999999999B"),
-                                std::string("\x1b%1BIN;SP99999999999;PD1,1;\x1b%1A")}) {
+                                 std::string("\x1b*p1.2.3.4X"), std::string("\x1b*p\x01X"),
+                                 std::string("\x1b%1BSC0,0,0,0;AA1;PW;XX;LBabc"),
+                                 std::string("\x1b(s99999999999999999999999999999999999V"),
+                                 std::string("\x1b*b-5W"), std::string("\x1b(s99999999999B"),
+                                 std::string("\x1b%1BIN;SP99999999999;PD1,1;\x1b%1A")}) {
         SCOPED_TRACE(s);
         size_t tomados = 0;
         Interpreta(s + "<", 0, &tomados);
