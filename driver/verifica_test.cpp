@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/teste.h"
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
@@ -33,10 +34,7 @@ class Pasta {
         std::system(("rm -rf '" + caminho_ + "'").c_str());
     }
     static void Grava(const std::string &nome, const std::string &conteudo) {
-        std::FILE *f = std::fopen(nome.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(conteudo.data(), 1, conteudo.size(), f);
-        std::fclose(f);
+        GravaArquivo(nome, conteudo);
     }
 
   private:
