@@ -8,17 +8,18 @@
 #include <cstring>
 #include <string_view>
 
+#include <folimar/utf.h>
+
 #include "base/inteiro.h"
 #include "base/leitor.h"
 #include "driver/temporario.h"
-#include <folimar/utf.h>
 
 namespace {
 
 std::FILE *entrada = nullptr;
 bool entrada_propria = false;  // opened here (a named spool or the copy of a pipe)
 bool primeiro_registro = false;
-struct stat origem{};  // the spool as named, before any copy
+struct stat origem {};  // the spool as named, before any copy
 bool tem_origem = false;
 
 std::FILE *pagina = nullptr;
@@ -243,8 +244,8 @@ size_t DecodificaUtf8(char *buf, size_t n, bool fim) {
         return 0;
     }
     size_t escritos = 0;
-    const size_t usado = utf2iso(pedaco.data() + inicio, pedaco.size() - inicio, fim,
-                                 buf, &escritos, &conta_utf8);
+    const size_t usado =
+        utf2iso(pedaco.data() + inicio, pedaco.size() - inicio, fim, buf, &escritos, &conta_utf8);
     resto_utf8 = pedaco.substr(inicio + usado);
     return escritos;
 }

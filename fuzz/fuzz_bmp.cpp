@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "fuzz/comum.h"
 #include <folimar/bmp.h>
+
+#include "fuzz/comum.h"
 
 namespace {
 volatile unsigned sumidouro;

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "fuzz/comum.h"
 #include <folimar/cm4.h>
+
+#include "fuzz/comum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     std::string_view bytes(reinterpret_cast<const char *>(dados), tamanho);

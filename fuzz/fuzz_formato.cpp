@@ -40,7 +40,8 @@ std::vector<std::string> Copia(const Lista *l) {
 }
 
 std::array<std::vector<std::string>, 4> Listas() {
-    return {Copia(objs_frente.fixos), Copia(objs_verso.fixos), Copia(objs_frente.variaveis), Copia(objs_verso.variaveis)};
+    return {Copia(objs_frente.fixos), Copia(objs_verso.fixos), Copia(objs_frente.variaveis),
+            Copia(objs_verso.variaveis)};
 }
 
 // The writer adds no line ends, so only lists whose every line kept its own

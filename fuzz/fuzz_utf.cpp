@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const size_t usado = utf2iso(todo.data(), corte, 0, partes.get(), &e1, &conta2);
     Confere(usado <= corte && corte - usado < 4);
     const std::string resto = todo.substr(usado);
-    Confere(utf2iso(resto.data(), resto.size(), 1, partes.get() + e1, &e2, &conta2) == resto.size());
+    Confere(utf2iso(resto.data(), resto.size(), 1, partes.get() + e1, &e2, &conta2) ==
+            resto.size());
     Confere(e1 + e2 == escritos && std::memcmp(partes.get(), inteiro.get(), escritos) == 0);
     Confere(conta2.sequencias == conta.sequencias && conta2.trocados == conta.trocados &&
             conta2.invalidos == conta.invalidos);

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include <folimar/utf.h>
+
 #include "base/diag.h"
 #include "base/inteiro.h"
 #include "base/leitor.h"
@@ -27,7 +29,6 @@
 #include "interp/comandos.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
-#include <folimar/utf.h>
 
 ListasDoLado objs_frente;
 ListasDoLado objs_verso;
@@ -307,7 +308,6 @@ const char *Arg(const Lista *lista, int i) {
     }
     return nullptr;
 }
-
 
 int InicializaInterp(const char *formato, const char *dados, std::string &msg,
                      int descritor_dados) {

@@ -9,9 +9,10 @@
 
 #include <vector>
 
-#include "base/inteiro.h"
 #include <folimar/cla.h>
 #include <folimar/utf.h>
+
+#include "base/inteiro.h"
 
 // Loader state (int.cpp).
 extern Lista *args;           // tokens of the line at hand; emptied after every line
@@ -48,7 +49,8 @@ struct RegistroDeCarga {
         std::string msg;
     };
     std::vector<Erro> erros;
-    // The line of every object stored: objs_frente.fixos, objs_verso.fixos, objs_frente.variaveis, objs_verso.variaveis.
+    // The line of every object stored: objs_frente.fixos, objs_verso.fixos, objs_frente.variaveis,
+    // objs_verso.variaveis.
     std::vector<int> linhas[4];
     std::vector<int> filtradas;  // lines the mark range dropped
 };

@@ -88,9 +88,9 @@ TEST(NumerosTest, ReadLikeAtof) {
 // is no number does; hexadecimal is still a number.
 TEST(Numeros, NonFiniteDecimalsAreZero) {
     const std::vector<std::pair<const char *, float>> casos = {
-        {"nan", 0.0f},      {"-nan", 0.0f},        {"NAN(12)", 0.0f}, {"inf", 0.0f},
-        {"-Infinity", 0.0f}, {"1e300", 0.0f},      {"-1e39", 0.0f},   {"3.4e38", 3.4e38f},
-        {"0x10", 16.0f},    {"-0x1p-2", -0.25f},   {"1e-50", 0.0f},   {"nanometro", 0.0f},
+        {"nan", 0.0f},       {"-nan", 0.0f},      {"NAN(12)", 0.0f}, {"inf", 0.0f},
+        {"-Infinity", 0.0f}, {"1e300", 0.0f},     {"-1e39", 0.0f},   {"3.4e38", 3.4e38f},
+        {"0x10", 16.0f},     {"-0x1p-2", -0.25f}, {"1e-50", 0.0f},   {"nanometro", 0.0f},
     };
     for (const auto &[token, valor] : casos)
         EXPECT_EQ(LeDecimal(token), valor) << token;
@@ -143,8 +143,10 @@ TEST_F(Carga, EveryCommandGoesToItsList) {
             const std::vector<std::string> esta = {caso.linha};
             const std::vector<std::string> vazia;
             const std::string l = caso.lista;
-            EXPECT_EQ(Textos(verso ? objs_verso.fixos : objs_frente.fixos), l == "ff" ? esta : vazia);
-            EXPECT_EQ(Textos(verso ? objs_verso.variaveis : objs_frente.variaveis), l == "vf" ? esta : vazia);
+            EXPECT_EQ(Textos(verso ? objs_verso.fixos : objs_frente.fixos),
+                      l == "ff" ? esta : vazia);
+            EXPECT_EQ(Textos(verso ? objs_verso.variaveis : objs_frente.variaveis),
+                      l == "vf" ? esta : vazia);
             EXPECT_EQ(verso ? objs_frente.fixos : objs_verso.fixos, nullptr);
             EXPECT_EQ(verso ? objs_frente.variaveis : objs_verso.variaveis, nullptr);
             FinalizaInterp();
@@ -475,7 +477,8 @@ TEST_F(Carga, EditingAppendsAndReplacesTheNewLine) {
     IncluiObjFixFrente("LINHA 1 1 2 2\n");
     IncluiObjFixVerso("TEXTO 1 1 C10 N verso\n");
     AtualizaNovo("RETANG 1 1 1 1 0 1\n");
-    EXPECT_EQ(Textos(objs_frente.fixos), (std::vector<std::string>{"TEXTO 1 1 C10 N a\n", "LINHA 1 1 2 2\n"}));
+    EXPECT_EQ(Textos(objs_frente.fixos),
+              (std::vector<std::string>{"TEXTO 1 1 C10 N a\n", "LINHA 1 1 2 2\n"}));
     EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
     EXPECT_TRUE(TemObjsfv());
     EXPECT_FALSE(TemObjsvv());
@@ -491,15 +494,16 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
                       dados),
               0)
         << msg_;
-    const std::vector<std::string> listas[] = {Textos(objs_frente.fixos), Textos(objs_verso.fixos), Textos(objs_frente.variaveis),
+    const std::vector<std::string> listas[] = {Textos(objs_frente.fixos), Textos(objs_verso.fixos),
+                                               Textos(objs_frente.variaveis),
                                                Textos(objs_verso.variaveis)};
     const std::string salvo = Temporario("");
     SalvaObjetos(salvo.c_str());
     EXPECT_EQ(LeArquivo(salvo), "DADOS  " + dados +
-                                   "\n"
-                                   "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2\nINPUT 1 2 C10 N 1\n"
-                                   "VERSO\n"
-                                   "RETANG 1 1 1 1 0 1\nMOSTRA 1 1 C10 N v\n");
+                                    "\n"
+                                    "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2\nINPUT 1 2 C10 N 1\n"
+                                    "VERSO\n"
+                                    "RETANG 1 1 1 1 0 1\nMOSTRA 1 1 C10 N v\n");
     FinalizaInterp();
 
     msg_.clear();

@@ -73,7 +73,6 @@ Buffer pdf;
 
 }  // namespace
 
-
 int EmPontos(float polegadas, int margem) {
     const double pontos = static_cast<double>(polegadas) * 300 - margem;
     // Out-of-range and NaN values would make the conversion undefined; clamp

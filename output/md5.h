@@ -10,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-void md5(float x, float y, std::string_view fonte, std::string_view atrib,
-         std::string_view dados);
+void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::string_view dados);
 // Joins the six formatted fields and signs the joined text. A value whose
 // format begins with '-' is not read.
 void md5v(float x, float y, std::string_view fonte, std::string_view atrib,

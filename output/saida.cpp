@@ -20,8 +20,7 @@ bool saida_falhou = false;
 constexpr size_t kLimiteBuffer = 1 << 16;
 Buffer pendente;
 
-void GravaTudo(const char *p, size_t n)
-{
+void GravaTudo(const char *p, size_t n) {
     // Standard error may be fully buffered (the trace build buffers it):
     // what was written there before these bytes goes out first.
     std::fflush(stderr);
@@ -44,16 +43,14 @@ void GravaTudo(const char *p, size_t n)
     }
 }
 
-void Esvazia()
-{
+void Esvazia() {
     if (pendente.usado > 0) GravaTudo(pendente.bytes.get(), pendente.usado);
     EsvaziaBuffer(pendente);
 }
 
 }  // namespace
 
-void EscreveSaida(std::string_view bytes)
-{
+void EscreveSaida(std::string_view bytes) {
     if (bytes.size() > kLimiteBuffer - pendente.usado) {
         Esvazia();
         if (bytes.size() > kLimiteBuffer) {
@@ -64,8 +61,7 @@ void EscreveSaida(std::string_view bytes)
     AnexaBuffer(pendente, bytes);
 }
 
-Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entradas, size_t n)
-{
+Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entradas, size_t n) {
     Esvazia();
     // Not truncated on opening: whether the file may be written is settled
     // first, and a file refused is left exactly as it was.
@@ -106,14 +102,12 @@ Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entrada
     return Redirecionamento::Feito;
 }
 
-int DescarregaSaida()
-{
+int DescarregaSaida() {
     Esvazia();
     return saida_falhou ? -1 : 0;
 }
 
-int FechaSaida()
-{
+int FechaSaida() {
     Esvazia();
     int r = saida_falhou ? -1 : 0;
     // Some file systems report a failed write only here (NFS, a quota). On
@@ -126,8 +120,7 @@ int FechaSaida()
     return r;
 }
 
-void SaidaDescritor(int fd)
-{
+void SaidaDescritor(int fd) {
     EsvaziaBuffer(pendente);
     if (saida_propria) ::close(saida_fd);
     saida_fd = fd;

@@ -10,8 +10,7 @@ namespace {
 // The list has no error result: an allocation that fails ends the process
 // (see cla.h).
 
-Lista *NovoNo(const char *s, size_t n)
-{
+Lista *NovoNo(const char *s, size_t n) {
     auto *no = static_cast<Lista *>(std::calloc(1, sizeof(Lista)));
     if (no == nullptr) SemMemoria();
     no->text = static_cast<char *>(std::malloc(n + 1));
@@ -25,22 +24,21 @@ Lista *NovoNo(const char *s, size_t n)
 
 extern "C" {
 
-Lista *InicioLista(Lista *l)
-{
+Lista *InicioLista(Lista *l) {
     if (l == nullptr) return nullptr;
-    while (l->previous != nullptr) l = l->previous;
+    while (l->previous != nullptr)
+        l = l->previous;
     return l;
 }
 
-Lista *FimLista(Lista *l)
-{
+Lista *FimLista(Lista *l) {
     if (l == nullptr) return nullptr;
-    while (l->next != nullptr) l = l->next;
+    while (l->next != nullptr)
+        l = l->next;
     return l;
 }
 
-Lista *IncluiLista(Lista *l, const char *s)
-{
+Lista *IncluiLista(Lista *l, const char *s) {
     Lista *no = NovoNo(s, std::strlen(s));
     if (l == nullptr) return no;
     Lista *ultimo = FimLista(l);
@@ -49,8 +47,7 @@ Lista *IncluiLista(Lista *l, const char *s)
     return InicioLista(ultimo);
 }
 
-Lista *LiberaLista(Lista *l)
-{
+Lista *LiberaLista(Lista *l) {
     Lista *no = InicioLista(l);
     while (no != nullptr) {
         Lista *seguinte = no->next;
@@ -61,8 +58,7 @@ Lista *LiberaLista(Lista *l)
     return nullptr;
 }
 
-Lista *AnexaLista(Lista **inicio, Lista **fim, const char *s, size_t n)
-{
+Lista *AnexaLista(Lista **inicio, Lista **fim, const char *s, size_t n) {
     Lista *no = NovoNo(s, n);
     if (*inicio == nullptr) {
         *inicio = no;

@@ -7,16 +7,15 @@
 
 namespace {
 
-std::vector<std::string> Textos(Lista *l)
-{
+std::vector<std::string> Textos(Lista *l) {
     std::vector<std::string> v;
-    for (Lista *no = l; no != nullptr; no = no->next) v.emplace_back(no->text);
+    for (Lista *no = l; no != nullptr; no = no->next)
+        v.emplace_back(no->text);
     return v;
 }
 
 // Checks the link invariants: one first node, one last node, symmetric links.
-void ConfereLigacoes(Lista *inicio)
-{
+void ConfereLigacoes(Lista *inicio) {
     ASSERT_NE(inicio, nullptr);
     EXPECT_EQ(inicio->previous, nullptr);
     for (Lista *no = inicio; no->next != nullptr; no = no->next) {
@@ -24,8 +23,7 @@ void ConfereLigacoes(Lista *inicio)
     }
 }
 
-TEST(ListaTest, AppendToEmptyGivesOneNodeList)
-{
+TEST(ListaTest, AppendToEmptyGivesOneNodeList) {
     Lista *l = IncluiLista(nullptr, "a");
     ASSERT_NE(l, nullptr);
     EXPECT_STREQ(l->text, "a");
@@ -36,15 +34,13 @@ TEST(ListaTest, AppendToEmptyGivesOneNodeList)
     EXPECT_EQ(LiberaLista(l), nullptr);
 }
 
-TEST(ListaTest, NullIsTheEmptyList)
-{
+TEST(ListaTest, NullIsTheEmptyList) {
     EXPECT_EQ(InicioLista(nullptr), nullptr);
     EXPECT_EQ(FimLista(nullptr), nullptr);
     EXPECT_EQ(LiberaLista(nullptr), nullptr);
 }
 
-TEST(ListaTest, AppendThroughAnyNodeAppendsAtEndAndReturnsHead)
-{
+TEST(ListaTest, AppendThroughAnyNodeAppendsAtEndAndReturnsHead) {
     Lista *l = IncluiLista(nullptr, "a");
     l = IncluiLista(l, "b");
     l = IncluiLista(l, "c");
@@ -59,8 +55,7 @@ TEST(ListaTest, AppendThroughAnyNodeAppendsAtEndAndReturnsHead)
     EXPECT_EQ(LiberaLista(meio), nullptr);
 }
 
-TEST(ListaTest, AppendCopiesTheCallersBuffer)
-{
+TEST(ListaTest, AppendCopiesTheCallersBuffer) {
     char buf[] = "abc";
     Lista *l = IncluiLista(nullptr, buf);
     buf[0] = 'x';
@@ -68,8 +63,7 @@ TEST(ListaTest, AppendCopiesTheCallersBuffer)
     LiberaLista(l);
 }
 
-TEST(ListaTest, AnexaListaKeepsTailAndBuildsAnOrdinaryList)
-{
+TEST(ListaTest, AnexaListaKeepsTailAndBuildsAnOrdinaryList) {
     Lista *inicio = nullptr;
     Lista *fim = nullptr;
     const std::string textos[] = {"um\n", "", "dois"};
@@ -86,8 +80,7 @@ TEST(ListaTest, AnexaListaKeepsTailAndBuildsAnOrdinaryList)
     EXPECT_EQ(LiberaLista(inicio), nullptr);
 }
 
-TEST(ListaTest, AnexaListaCopiesOnlyTheGivenBytes)
-{
+TEST(ListaTest, AnexaListaCopiesOnlyTheGivenBytes) {
     Lista *inicio = nullptr;
     Lista *fim = nullptr;
     AnexaLista(&inicio, &fim, "abcdef", 3);

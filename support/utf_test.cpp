@@ -261,7 +261,8 @@ TEST(Utf2isoTest, EveryCodePointAgainstIconv) {
         size_t nin = u.size(), nout = sizeof saida;
         // glibc drops a few characters without an error (tag characters):
         // they have no byte either.
-        const bool tem = iconv(cd, &in, &nin, &out, &nout) != static_cast<size_t>(-1) && out != saida;
+        const bool tem =
+            iconv(cd, &in, &nin, &out, &nout) != static_cast<size_t>(-1) && out != saida;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         ASSERT_EQ(r, tem ? std::string(saida, out) : "?") << std::hex << cp;
         ASSERT_EQ(conta.trocados, tem ? 0u : 1u) << std::hex << cp;
@@ -272,15 +273,15 @@ TEST(Utf2isoTest, EveryCodePointAgainstIconv) {
 
 TEST(Utf2isoTest, BytesThatAreNoUtf8AreCopied) {
     const Conversao casos[] = {
-        {1, "caf\xE9", "caf\xE9"},                // ISO-8859-1 already
-        {2, "\xC3", "\xC3"},                      // cut by the end of the text
+        {1, "caf\xE9", "caf\xE9"},  // ISO-8859-1 already
+        {2, "\xC3", "\xC3"},        // cut by the end of the text
         {3, "\xC3\xA9\xC3", "\xE9\xC3"},
-        {4, "\xC0\xAF", "\xC0\xAF"},              // overlong
-        {5, "\xE0\x80\xAF", "\xE0\x80\xAF"},      // overlong
-        {6, "\xED\xA0\x80", "\xED\xA0\x80"},      // a surrogate
+        {4, "\xC0\xAF", "\xC0\xAF"},                  // overlong
+        {5, "\xE0\x80\xAF", "\xE0\x80\xAF"},          // overlong
+        {6, "\xED\xA0\x80", "\xED\xA0\x80"},          // a surrogate
         {7, "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},  // above U+10FFFF
-        {8, "\x80\xBF", "\x80\xBF"},              // stray continuation bytes
-        {9, "a\0b\xC3\xA7"s, "a\0b\xE7"s},        // NUL is a byte like any other
+        {8, "\x80\xBF", "\x80\xBF"},                  // stray continuation bytes
+        {9, "a\0b\xC3\xA7"s, "a\0b\xE7"s},            // NUL is a byte like any other
     };
     for (const auto &c : casos) {
         SCOPED_TRACE("row " + std::to_string(c.linha));
@@ -297,10 +298,14 @@ TEST(Utf2isoTest, BytesThatAreNoUtf8AreCopied) {
 // Read in pieces of any size, a sequence cut between two pieces comes out
 // whole: the call leaves it for the next one.
 TEST(Utf2isoTest, PiecesOfEverySizeGiveTheSameText) {
-    const std::string texto = "Sa\xC3\xBA" "de \xE2\x82\xAC 10 \xF0\x9F\x98\x80 a\xC3\xA7\xC3\xA3o\xC3";
+    const std::string texto =
+        "Sa\xC3\xBA"
+        "de \xE2\x82\xAC 10 \xF0\x9F\x98\x80 a\xC3\xA7\xC3\xA3o\xC3";
     utf2iso_conta inteiro{};
     const std::string esperado = UtfIso(texto, inteiro);
-    EXPECT_EQ(esperado, "Sa\xFA" "de ? 10 ? a\xE7\xE3o\xC3");
+    EXPECT_EQ(esperado,
+              "Sa\xFA"
+              "de ? 10 ? a\xE7\xE3o\xC3");
     for (size_t pedaco = 1; pedaco <= texto.size(); ++pedaco) {
         SCOPED_TRACE("piece " + std::to_string(pedaco));
         utf2iso_conta conta{};
