@@ -8,10 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -29,6 +25,7 @@
 #include "base/leitor.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
+#include "interp/trecho.h"
 
 long tamarq = 0;
 long pag = 0;
@@ -271,26 +268,6 @@ void ZeraLeitor() {
 }
 
 namespace {
-
-// Index of the first line feed, carriage return or form feed among the `n`
-// bytes at `p`, or `n`. Sixteen bytes at a time where the processor allows.
-size_t FimDeTrecho(const char *p, size_t n) {
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i ff = _mm_set1_epi8('\f');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const int mascara = _mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ff)));
-        if (mascara != 0) return i + static_cast<size_t>(__builtin_ctz(mascara));
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == '\n' || p[i] == '\r' || p[i] == '\f') return i;
-    return n;
-}
 
 // The line, piece or page end at hand, byte by byte.
 int LeLinhaPorByte(char *linha, int n) {
