@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/leitor.h"
 #include "driver/spool.h"
 #include "driver/temporario.h"
 #include "interp/int.h"
@@ -21,27 +23,45 @@ void Erro(const std::string &texto) {
 }
 
 // The spool's own bytes, for its character set: a named file is read again
-// whole; standard input has gone into the page files, which are looked at
-// instead (without a place: their lines are not quite the spool's).
-void VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
-    if (std::string_view(nome) == "-") return;
-    std::FILE *f = std::fopen(nome, "rb");
-    if (f == nullptr) return;
+// whole, through the buffered reader (a failed read told apart from the end
+// of the file); standard input has gone into the page files, which are
+// looked at instead (without a place: their lines are not quite the spool's).
+Leitor leitor_spool;
+
+int VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
+    if (std::string_view(nome) == "-") return 0;
+    const int fd = ::open(nome, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;  // said when the spool is opened to be split
+    AbreLeitor(leitor_spool, fd, true);
     Codificacao c;
-    char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        VarreCodificacao(c, std::string_view(buf, n), false);
-    std::fclose(f);
+    Leitura r;
+    while ((r = EncheLeitor(leitor_spool)) == Leitura::Dados)
+        VarreCodificacao(c, JanelaLeitor(leitor_spool), false);
+    FechaLeitor(leitor_spool);
+    if (r == Leitura::Erro) {
+        Erro(std::string("Erro na leitura do arquivo [") + nome + "]\n");
+        return -1;
+    }
     VarreCodificacao(c, "", true);
     ConcluiCodificacao(c, nome, utf8, achados, true);
+    return 0;
 }
 
-// The bytes of an unlinked page file, from its start, piece by piece.
-void VarrePagina(int fd, Codificacao &c) {
+// The bytes of an unlinked page file, from its start, piece by piece. False
+// when a read failed.
+bool VarrePagina(int fd, Codificacao &c) {
     char buf[1 << 16];
     off_t pos = 0;
-    for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, pos)) > 0; pos += n)
+    for (;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, pos);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
         VarreCodificacao(c, std::string_view(buf, static_cast<size_t>(n)), false);
+        pos += n;
+    }
 }
 
 // Every job of the spool, split as a conversion splits it, into page files
@@ -85,8 +105,13 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resu
         pendente_ini = d.pendente_ini;
         pendente_fim = d.pendente_fim;
         const bool ultimo = !d.registro_job || SpoolNoFim();
-        if (padrao) VarrePagina(fd, lido);
-        VerificaJob(formato, pagina.c_str(), fd, job, resumo);
+        if (padrao && !VarrePagina(fd, lido)) msg = "Erro na leitura do arquivo [" + pagina + "]\n";
+        if (!msg.empty() || VerificaJob(formato, pagina.c_str(), fd, job, resumo, msg) != 0) {
+            Erro(msg);
+            ::close(fd);
+            FechaSpool();
+            return -1;
+        }
         ::close(fd);
         if (ultimo) break;
     }
@@ -108,12 +133,13 @@ int VerificaArquivos(const char *formato, const char *spool, bool utf8,
                      std::vector<Achado> &achados, Resumo &resumo) {
     std::string msg;
     if (VerificaFormato(formato, utf8, achados, msg) != 0) {
-        Erro(msg + "\n");
+        if (!msg.ends_with('\n')) msg += '\n';
+        Erro(msg);
         return -1;
     }
     if (spool != nullptr) {
-        VerificaSpool(spool, utf8, achados);
-        if (PercorreSpool(formato, spool, utf8, resumo, achados) != 0) {
+        if (VerificaSpool(spool, utf8, achados) != 0 ||
+            PercorreSpool(formato, spool, utf8, resumo, achados) != 0) {
             ConcluiVerificacao(false, achados);
             return -1;
         }

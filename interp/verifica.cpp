@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/leitor.h"
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
@@ -102,6 +103,9 @@ struct Linha {
 std::string arquivo_formato;
 std::vector<Linha> linhas;
 std::vector<Achado> *saida = nullptr;
+// The format file's own bytes are read through the buffered reader, as the
+// loader reads them: a failed read is told apart from the end of the file.
+Leitor leitor_formato;
 
 void Acha(int fisica, int coluna, bool erro, std::string texto) {
     saida->push_back({arquivo_formato, fisica, coluna, erro, std::move(texto)});
@@ -322,7 +326,9 @@ std::string ProblemaDaImagem(const std::string &caminho) {
     if (f == nullptr) return "nao existe ou nao pode ser lido";
     unsigned char cab[32] = {};
     size_t n = std::fread(cab, 1, sizeof cab, f);
+    const bool falhou = std::ferror(f) != 0;
     std::fclose(f);
+    if (falhou) return "nao existe ou nao pode ser lido";
     if (n >= 8 && std::memcmp(cab, "\x89PNG\r\n\x1a\n", 8) == 0) return "";
     if (n < 30 || cab[0] != 'B' || cab[1] != 'M') return "nao e um BMP";
     int bits = cab[28] | (cab[29] << 8);
@@ -598,12 +604,12 @@ std::string LinhaAntes(long fim) {
 
 using Chave = std::tuple<int, Tipo, std::string>;
 
-struct Leitor {
+struct LeitorDaPagina {
     int encerrou = 0;                     // the object whose read met the page end
     Chave chave;                          // and its finding
     std::map<int, int> cabecalho_lido;    // section -> object that took its header
 };
-Leitor leitor;
+LeitorDaPagina leitor;
 
 std::string Nome(int linha) {
     const Linha &l = linhas[static_cast<size_t>(linha - 1)];
@@ -772,19 +778,24 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     faixas.clear();
     jobs_vistos = 0;
 
-    std::FILE *f = std::fopen(formato, "rb");
+    const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (f == nullptr || ::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int erro = f == nullptr ? errno : EISDIR;
-        if (f != nullptr) std::fclose(f);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int erro = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) ::close(fd);
         msg = std::string("Erro na abertura do arquivo [") + formato + "] #" + std::to_string(erro);
         return -1;
     }
     std::string bruto;
-    char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        bruto.append(buf, n);
-    std::fclose(f);
+    AbreLeitor(leitor_formato, fd, true);
+    Leitura lida;
+    while ((lida = EncheLeitor(leitor_formato)) == Leitura::Dados)
+        bruto.append(JanelaLeitor(leitor_formato));
+    FechaLeitor(leitor_formato);
+    if (lida == Leitura::Erro) {
+        msg = std::string("Erro na leitura do arquivo [") + formato + "]";
+        return -1;
+    }
 
     VerificaCodificacao(formato, bruto, utf8, achados, true);
     utf2iso_conta conta{};
@@ -802,10 +813,12 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     RegistraCarga(&registro);
     // A page file is given, as a conversion gives one, so DADOS lines are
     // passed over as there.
-    InicializaInterp(formato, "/dev/null", msg);
+    // With a record the load fails only when a file cannot be opened or read.
+    const int carga = InicializaInterp(formato, "/dev/null", msg);
     RegistraCarga(nullptr);
     FinalizaInterp();
     marca = marca_antes, marcaini = ini, marcafim = fim;
+    if (carga != 0) return -1;
     msg.clear();
     erros_de_carga.clear();
     for (const RegistroDeCarga::Erro &e : registro.erros)
@@ -816,8 +829,8 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     return 0;
 }
 
-bool VerificaJob(const char *formato, const char *pagina, int descritor, int job,
-                 Resumo &resumo) {
+int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
+                Resumo &resumo, std::string &msg) {
     ++resumo.jobs;
     ++jobs_vistos;
     faixas.emplace_back(marcaini, marcafim);
@@ -825,17 +838,17 @@ bool VerificaJob(const char *formato, const char *pagina, int descritor, int job
     descritor_pagina = descritor;
     RegistroDeCarga registro;
     RegistraCarga(&registro);
-    std::string msg;
     const int r = InicializaInterp(formato, pagina, msg, descritor);
     RegistraCarga(nullptr);
-    for (int l : registro.filtradas)
-        filtradas_por_job[l].push_back(job);
     // Lines with errors are left out and the pages read all the same, so
-    // that one check tells everything; the errors are said already.
+    // that one check tells everything; the errors are said already. The load
+    // fails only when the format file or the page file cannot be read.
     if (r != 0) {
         FinalizaInterp();
-        return false;
+        return -1;
     }
+    for (int l : registro.filtradas)
+        filtradas_por_job[l].push_back(job);
     const bool verso = TemObjsfv() || TemObjsvv();
     pagina_atual = 0;
     for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
@@ -843,14 +856,20 @@ bool VerificaJob(const char *formato, const char *pagina, int descritor, int job
         ++resumo.paginas;
         resumo.lados += verso ? 2 : 1;
         nesta_pagina.clear();
-        leitor = Leitor{};
+        leitor = LeitorDaPagina{};
         Percorre(objs_frente.fixos, registro.linhas[0], resumo);
         Percorre(objs_frente.variaveis, registro.linhas[2], resumo);
         Percorre(objs_verso.fixos, registro.linhas[1], resumo);
         Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
     }
+    // A failed read ends the pages as the end of the file would.
+    const bool falhou = ErroNaLeituraDosDados() != 0;
     FinalizaInterp();
-    return true;
+    if (falhou) {
+        msg = std::string("Erro na leitura do arquivo [") + pagina + "]\n";
+        return -1;
+    }
+    return 0;
 }
 
 namespace {

@@ -39,9 +39,10 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
 // One job of the spool, split into the page file `pagina` (read through a
 // copy of `descritor`, from its start) and with its mark
 // range set: the format loaded as the converter loads it, and every page read
-// as drawing reads it. False when the load failed (already reported).
-bool VerificaJob(const char *formato, const char *pagina, int descritor, int job,
-                 Resumo &resumo);
+// as drawing reads it. 0, or -1 when the format file or the page file cannot
+// be read (the converter's message in `msg`).
+int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
+                Resumo &resumo, std::string &msg);
 
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
