@@ -62,17 +62,19 @@ std::string BmpColorido() {
     return b;
 }
 
-const std::string kSpool = ".secao 1\nJOSE DA SILVA\n.secao 2\nRua A, 10\n.secao 3\n10/01/2027\n"
-                           "\f\n.secao 1\nMARIA\n.secao 2\nRua B, 5\n.secao 3\n11/01/2027\n";
+const std::string kSpool =
+    ".secao 1\nJOSE DA SILVA\n.secao 2\nRua A, 10\n.secao 3\n10/01/2027\n"
+    "\f\n.secao 1\nMARIA\n.secao 2\nRua B, 5\n.secao 3\n11/01/2027\n";
 
 // The mistakes a newcomer makes, each in a small format file.
 const std::vector<Caso> &Casos() {
     static const std::vector<Caso> casos = {
-        {"clean", "# A clean format.\n\nTEXTO 1 1 A10 N \"Aviso\"\nINPUT 1 2 A10 \"\" 1\n"
-                  "CAPTURA 2 rua:1:30\nMOSTRA 1 3 A10 \"\" rua\n",
+        {"clean",
+         "# A clean format.\n\nTEXTO 1 1 A10 N \"Aviso\"\nINPUT 1 2 A10 \"\" 1\n"
+         "CAPTURA 2 rua:1:30\nMOSTRA 1 3 A10 \"\" rua\n",
          kSpool, "", 0, 0, false, ""},
-        {"decimal comma", "# blank and comment lines count\n\nLINHA 1 1,6 7.5 1.6\n", "",
-         "f.fmt", 3, 9, false, "numero com virgula [1,6]; a conversao le 1.00, use ponto [1.6]"},
+        {"decimal comma", "# blank and comment lines count\n\nLINHA 1 1,6 7.5 1.6\n", "", "f.fmt",
+         3, 9, false, "numero com virgula [1,6]; a conversao le 1.00, use ponto [1.6]"},
         {"letters in a number", "TEXTO 1 2cm A10 N x\n", "", "f.fmt", 1, 9, false,
          "[2cm] nao e um numero; a conversao le 2.00"},
         {"empty number", "RETANG 1 1 2 2 \"\" 1\n", "", "f.fmt", 1, 16, false,
@@ -85,8 +87,9 @@ const std::vector<Caso> &Casos() {
          1, 17, false, "aspas sem fechamento"},
         {"misspelt MOSTRA variable", "CAPTURA 1 nome:1:20\nMOSTRA 1 1 A10 N nmoe\n", kSpool,
          "f.fmt", 2, 18, false, "a variavel [nmoe] nao e capturada"},
-        {"misspelt CODBAR2 variable", "CAPTURA 1 cod:1:5\nCODBAR2 1 1 50 I25 cdo\nMOSTRA 1 1 A N cod\n",
-         "", "f.fmt", 2, 20, false, "CODBAR2: a variavel [cdo] nao e capturada"},
+        {"misspelt CODBAR2 variable",
+         "CAPTURA 1 cod:1:5\nCODBAR2 1 1 50 I25 cdo\nMOSTRA 1 1 A N cod\n", "", "f.fmt", 2, 20,
+         false, "CODBAR2: a variavel [cdo] nao e capturada"},
         {"misspelt MD5V variable",
          "CAPTURA 1 a:1:5 b:6:5\nMOSTRA 1 1 A N b\nMD5V 1 1 C10 N N5 a N5 x - c - d - e - f\n", "",
          "f.fmt", 3, 24, false, "MD5V: a variavel [x] nao e capturada"},
@@ -106,12 +109,13 @@ const std::vector<Caso> &Casos() {
         {"byte order mark", "\xEF\xBB\xBFTEXTO 1 1 A10 N x\n", "", "f.fmt", 1, 1, false,
          "marca de ordem de bytes (BOM)"},
         {"byte order mark: the loader's error", "\xEF\xBB\xBFTEXTO 1 1 A10 N x\n", "", "f.fmt", 1,
-         1, true, "Comando desconhecido [\xEF\xBB\xBFTEXTO]; quis dizer TEXTO? (na conversao: linha 1)"},
-        {"UTF-8 format file", "TEXTO 1 1 A10 N \"Cobran\xC3\xA7" "a\"\n", "", "f.fmt", 1, 24, false,
+         1, true,
+         "Comando desconhecido [\xEF\xBB\xBFTEXTO]; quis dizer TEXTO? (na conversao: linha 1)"},
+        {"UTF-8 format file", "TEXTO 1 1 A10 N \"Cobran\303\247a\"\n", "", "f.fmt", 1, 24, false,
          "texto em UTF-8 lido como ISO-8859-1"},
         {"UTF-8 spool", "INPUT 1 1 A10 \"\" 0\n", "Jos\xC3\xA9\nS\xC3\xA3o Paulo\n", "s.txt", 1, 4,
          false, "use --utf8"},
-        {"ISO-8859-1 read with --utf8", "TEXTO 1 1 A10 N \"Cobran\xE7" "a\"\n", "", "f.fmt", 1, 24,
+        {"ISO-8859-1 read with --utf8", "TEXTO 1 1 A10 N \"Cobran\347a\"\n", "", "f.fmt", 1, 24,
          false, "tire o --utf8", true},
         {"unknown command", "# x\nLINAH 1 1 2 2\n", "", "f.fmt", 2, 1, true,
          "Comando desconhecido [LINAH]; quis dizer LINHA? (na conversao: linha 2)"},
@@ -136,7 +140,8 @@ const std::vector<Caso> &Casos() {
          "RETANG fora do papel: y chega a 12.00, o papel A4 RETRATO tem 8.27 x 11.69 pol"},
         {"landscape paper", "ORIENTACAO PAISAGEM\nTEXTO 10 1 A10 N x\n", "", "f.fmt", 2, 7, false,
          ""},  // 10 in fits across a landscape letter sheet: no finding
-        {"unknown paper", "PAPEL OFICIO\n", "", "f.fmt", 1, 7, false, "PAPEL [OFICIO] nao muda o papel"},
+        {"unknown paper", "PAPEL OFICIO\n", "", "f.fmt", 1, 7, false,
+         "PAPEL [OFICIO] nao muda o papel"},
         {"section above 32", "INPUT 1 1 A10 \"\" 40\n", "", "f.fmt", 1, 18, false,
          "secao 40 nao existe (1 a 32)"},
         {"capture beyond the line",
@@ -175,17 +180,18 @@ TEST(Verificacao, NewcomerMistakesEachGiveTheirFinding) {
         if (!c.spool.empty()) Pasta::Grava("s.txt", c.spool);
         std::vector<Achado> achados;
         Resumo resumo;
-        ASSERT_EQ(VerificaArquivos("f.fmt", c.spool.empty() ? nullptr : "s.txt", c.utf8, achados,
-                                   resumo),
-                  0);
+        ASSERT_EQ(
+            VerificaArquivos("f.fmt", c.spool.empty() ? nullptr : "s.txt", c.utf8, achados, resumo),
+            0);
         if (c.trecho.empty()) {
             EXPECT_TRUE(achados.empty()) << Mostra(achados);
             continue;
         }
         bool achou = false;
         for (const Achado &a : achados)
-            achou = achou || (a.arquivo == c.arquivo && a.linha == c.linha && a.coluna == c.coluna &&
-                              a.erro == c.erro && a.texto.find(c.trecho) != std::string::npos);
+            achou =
+                achou || (a.arquivo == c.arquivo && a.linha == c.linha && a.coluna == c.coluna &&
+                          a.erro == c.erro && a.texto.find(c.trecho) != std::string::npos);
         EXPECT_TRUE(achou) << "expected " << c.arquivo << ":" << c.linha << ":" << c.coluna << " "
                            << c.trecho << "\ngot:\n"
                            << Mostra(achados);
@@ -209,8 +215,16 @@ TEST(Verificacao, TheSummaryCountsJobsPagesSidesAndDrawnObjects) {
 // The check mode's tokens are the loader's, with their columns.
 TEST(Verificacao, TokensWithColumnsAreTheLoadersTokens) {
     const std::vector<std::string> textos = {
-        "TEXTO 1 2 C10 N \"ola mundo\"\n", "  a\t\tb  c\r\n", "a \"\"\n", "a \"x\"y z\n",
-        "\"x\" y\n", "a \"never closed\n", "a \"tab\tb\n", "a b", "", " \t\r\n",
+        "TEXTO 1 2 C10 N \"ola mundo\"\n",
+        "  a\t\tb  c\r\n",
+        "a \"\"\n",
+        "a \"x\"y z\n",
+        "\"x\" y\n",
+        "a \"never closed\n",
+        "a \"tab\tb\n",
+        "a b",
+        "",
+        " \t\r\n",
     };
     for (const std::string &t : textos) {
         SCOPED_TRACE(t);
@@ -237,9 +251,9 @@ TEST(Verificacao, TokensWithColumnsAreTheLoadersTokens) {
 
 TEST(Verificacao, NearestCommand) {
     const std::pair<const char *, const char *> casos[] = {
-        {"LINAH", "LINHA"},   {"texto", "TEXTO"},     {"RETANGULO", "RETANG"},
-        {"CAPTUR", "CAPTURA"}, {"MD5X", "MD5"},       {"SALTA-PAGINA", "SALTA_PAGINA"},
-        {"XYZZYQ", ""},       {"", ""},
+        {"LINAH", "LINHA"},    {"texto", "TEXTO"}, {"RETANGULO", "RETANG"},
+        {"CAPTUR", "CAPTURA"}, {"MD5X", "MD5"},    {"SALTA-PAGINA", "SALTA_PAGINA"},
+        {"XYZZYQ", ""},        {"", ""},
     };
     for (auto [token, esperado] : casos)
         EXPECT_EQ(ComandoMaisProximo(token), esperado) << token;
@@ -271,7 +285,9 @@ namespace {
 // whole file at once, whatever the pieces.
 TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
     const std::string textos[] = {
-        "\xEF\xBB\xBF" "abc\nde \xC3\xA7" "a\n",       // UTF-8 after a byte order mark
+        "\xEF\xBB\xBF"
+        "abc\nde \xC3\xA7"
+        "a\n",                                        // UTF-8 after a byte order mark
         "linha 1\nlinha 2 caf\xE9 \xE7\n\xC3\xA9\n",  // ISO-8859-1 mostly
     };
     for (const std::string &t : textos) {

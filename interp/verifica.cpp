@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -24,13 +24,14 @@
 #include <tuple>
 #include <vector>
 
+#include <folimar/bar.h>
+#include <folimar/utf.h>
+
 #include "base/leitor.h"
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
-#include <folimar/bar.h>
-#include <folimar/utf.h>
 
 namespace {
 
@@ -52,14 +53,14 @@ struct Argumentos {
 };
 
 constexpr Argumentos kArgumentos[] = {
-    {Comando::Texto, "XDTTT"},    {Comando::Linha, "DDDDI"},      {Comando::Retang, "DDDDII"},
-    {Comando::RetangA, "DDDDTI"}, {Comando::Imagem, "DDDDAI"},    {Comando::Input, "XDTTS"},
-    {Comando::CodBar, "DDIKS"},   {Comando::CodBar2, "DDIKV"},    {Comando::Ignora, "S"},
-    {Comando::Captura, "SC"},     {Comando::Mostra, "XDTTV"},     {Comando::Duplex, ""},
-    {Comando::Papel, "P"},        {Comando::Orientacao, "O"},     {Comando::Alimentacao, "I"},
-    {Comando::Rotacao, "I"},      {Comando::Rotacao2, "I"},       {Comando::SaltaPagina, ""},
-    {Comando::Origem, "II"},      {Comando::Md5, "DDTTS"},        {Comando::Md5V, "DDTTM"},
-    {Comando::Marca, "I"},        {Comando::Dados, "T"},          {Comando::Verso, "T"},
+    {Comando::Texto, "XDTTT"},    {Comando::Linha, "DDDDI"},   {Comando::Retang, "DDDDII"},
+    {Comando::RetangA, "DDDDTI"}, {Comando::Imagem, "DDDDAI"}, {Comando::Input, "XDTTS"},
+    {Comando::CodBar, "DDIKS"},   {Comando::CodBar2, "DDIKV"}, {Comando::Ignora, "S"},
+    {Comando::Captura, "SC"},     {Comando::Mostra, "XDTTV"},  {Comando::Duplex, ""},
+    {Comando::Papel, "P"},        {Comando::Orientacao, "O"},  {Comando::Alimentacao, "I"},
+    {Comando::Rotacao, "I"},      {Comando::Rotacao2, "I"},    {Comando::SaltaPagina, ""},
+    {Comando::Origem, "II"},      {Comando::Md5, "DDTTS"},     {Comando::Md5V, "DDTTM"},
+    {Comando::Marca, "I"},        {Comando::Dados, "T"},       {Comando::Verso, "T"},
 };
 
 }  // namespace
@@ -83,9 +84,17 @@ bool Desenha(std::string_view nome) {
     const DefComando *d = AchaComando(nome);
     if (d == nullptr) return false;
     switch (d->comando) {
-        case Comando::Texto: case Comando::Linha: case Comando::Retang: case Comando::RetangA:
-        case Comando::Imagem: case Comando::Input: case Comando::Mostra: case Comando::CodBar:
-        case Comando::CodBar2: case Comando::Md5: case Comando::Md5V:
+        case Comando::Texto:
+        case Comando::Linha:
+        case Comando::Retang:
+        case Comando::RetangA:
+        case Comando::Imagem:
+        case Comando::Input:
+        case Comando::Mostra:
+        case Comando::CodBar:
+        case Comando::CodBar2:
+        case Comando::Md5:
+        case Comando::Md5V:
             return true;
         default:
             return false;
@@ -191,7 +200,8 @@ void LeLinhas(const std::string &texto) {
 // ---- Numbers -----------------------------------------------------------------
 
 bool Digitos(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool Inteiro(std::string_view s) {
@@ -220,18 +230,22 @@ void VerificaNumero(const Linha &l, int i, char tipo) {
     if (tipo == 'X' && t.starts_with('C')) return;  // centred
     const bool decimal = tipo == 'X' || tipo == 'D';
     if (decimal ? Decimal(t) : Inteiro(t)) return;
-    const std::string lido = decimal ? DuasCasas(LeDecimal(t.c_str())) : std::to_string(LeInteiro(t.c_str()));
+    const std::string lido =
+        decimal ? DuasCasas(LeDecimal(t.c_str())) : std::to_string(LeInteiro(t.c_str()));
     if (t.empty()) {
         Aviso(l, i, cmd + ": numero vazio; a conversao le " + lido);
     } else if (decimal && t.find(',') != std::string::npos) {
         std::string ponto = t;
         std::replace(ponto.begin(), ponto.end(), ',', '.');
-        Aviso(l, i, cmd + ": numero com virgula [" + t + "]; a conversao le " + lido +
-                        ", use ponto [" + ponto + "]");
+        Aviso(l, i,
+              cmd + ": numero com virgula [" + t + "]; a conversao le " + lido + ", use ponto [" +
+                  ponto + "]");
     } else if (!decimal && Decimal(t)) {
         Aviso(l, i, cmd + ": [" + t + "] deve ser um numero inteiro; a conversao le " + lido);
     } else if (tipo == 'X' && t.starts_with('c')) {
-        Aviso(l, i, cmd + ": [" + t + "] nao e um numero (centralizar e C maiusculo); a conversao le " + lido);
+        Aviso(l, i,
+              cmd + ": [" + t + "] nao e um numero (centralizar e C maiusculo); a conversao le " +
+                  lido);
     } else {
         Aviso(l, i, cmd + ": [" + t + "] nao e um numero; a conversao le " + lido);
     }
@@ -332,7 +346,8 @@ std::string ProblemaDaImagem(const std::string &caminho) {
     if (n >= 8 && std::memcmp(cab, "\x89PNG\r\n\x1a\n", 8) == 0) return "";
     if (n < 30 || cab[0] != 'B' || cab[1] != 'M') return "nao e um BMP";
     int bits = cab[28] | (cab[29] << 8);
-    if (bits != 1) return "e um BMP de " + std::to_string(bits) + " bits por ponto, nao monocromatico";
+    if (bits != 1)
+        return "e um BMP de " + std::to_string(bits) + " bits por ponto, nao monocromatico";
     return "";
 }
 
@@ -355,18 +370,25 @@ int Simbologia(std::string_view tipo) {
 bool Codifica(int simbologia, const std::string &conteudo) {
     unsigned char padrao[300];
     switch (simbologia) {
-        case 1: return i25(conteudo.c_str(), padrao) >= 0;
-        case 2: return code128c(conteudo.c_str(), padrao) >= 0;
-        case 3: return code39(conteudo.c_str(), padrao) >= 0;
-        default: return true;
+        case 1:
+            return i25(conteudo.c_str(), padrao) >= 0;
+        case 2:
+            return code128c(conteudo.c_str(), padrao) >= 0;
+        case 3:
+            return code39(conteudo.c_str(), padrao) >= 0;
+        default:
+            return true;
     }
 }
 
 const char *NomeSimbologia(int s) {
     switch (s) {
-        case 1: return "I25 (algarismos)";
-        case 2: return "Code 128 C (numero par de algarismos)";
-        default: return "Code 39 (maiusculas, algarismos e *)";
+        case 1:
+            return "I25 (algarismos)";
+        case 2:
+            return "Code 128 C (numero par de algarismos)";
+        default:
+            return "Code 39 (maiusculas, algarismos e *)";
     }
 }
 
@@ -389,9 +411,11 @@ void VerificaArgumentos(int indice) {
     const int n = static_cast<int>(l.tokens.size());
     for (int i = 1; i < n; ++i) {
         const int k = i - 1;
-        const char tipo = k < static_cast<int>(std::strlen(tipos)) ? tipos[k]
-                          : (std::strchr(tipos, 'C') != nullptr ? 'C'
-                             : std::strchr(tipos, 'M') != nullptr ? 'M' : 0);
+        const char tipo = k < static_cast<int>(std::strlen(tipos))
+                              ? tipos[k]
+                              : (std::strchr(tipos, 'C') != nullptr   ? 'C'
+                                 : std::strchr(tipos, 'M') != nullptr ? 'M'
+                                                                      : 0);
         const std::string &t = l.tokens[i].texto;
         switch (tipo) {
             case 'X':
@@ -419,14 +443,16 @@ void VerificaArgumentos(int indice) {
                 break;
             case 'O':
                 if (t != "RETRATO" && t != "PAISAGEM")
-                    Aviso(l, i, "ORIENTACAO [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
+                    Aviso(l, i,
+                          "ORIENTACAO [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
                 else
                     orientacao_nome = t;
                 break;
             case 'K':
                 if (Simbologia(t) == 0)
-                    Aviso(l, i, cmd + ": tipo de codigo de barras [" + t +
-                                    "] desconhecido (I25, C128, 128C, C39, 39)");
+                    Aviso(l, i,
+                          cmd + ": tipo de codigo de barras [" + t +
+                              "] desconhecido (I25, C128, 128C, C39, 39)");
                 break;
             case 'C': {
                 std::string_view nome;
@@ -438,10 +464,12 @@ void VerificaArgumentos(int indice) {
                     Aviso(l, i, "CAPTURA: [" + t + "] nao tem a forma nome:inicio:tamanho");
                 } else if (!Inteiro(t.substr(c1 + 1, c2 - c1 - 1)) || !Inteiro(t.substr(c2 + 1)) ||
                            inicio < 1 || tamanho < 1) {
-                    Aviso(l, i, "CAPTURA: [" + t + "] pede inicio e tamanho inteiros de 1 em diante");
+                    Aviso(l, i,
+                          "CAPTURA: [" + t + "] pede inicio e tamanho inteiros de 1 em diante");
                 } else if (t.find(':') > static_cast<size_t>(kNomeVar)) {
-                    Aviso(l, i, "CAPTURA: o nome de [" + t + "] passa de 20 caracteres; vale [" +
-                                    std::string(nome) + "]");
+                    Aviso(l, i,
+                          "CAPTURA: o nome de [" + t + "] passa de 20 caracteres; vale [" +
+                              std::string(nome) + "]");
                 }
                 capturas.push_back({std::string(nome), indice, i});
                 break;
@@ -484,7 +512,8 @@ void VerificaLinhas() {
         VerificaPapel(l);
         if (cmd == "MARCA") {
             antes = false;
-            blocos.push_back({static_cast<int>(i), l.tokens.size() > 1 ? LeInteiro(l.tokens[1].texto.c_str()) : 0});
+            blocos.push_back({static_cast<int>(i),
+                              l.tokens.size() > 1 ? LeInteiro(l.tokens[1].texto.c_str()) : 0});
         } else if (antes && tem_marca && antes_da_marca < 0 && cmd != "DADOS" && cmd != "VERSO") {
             antes_da_marca = static_cast<int>(i);
         }
@@ -493,7 +522,8 @@ void VerificaLinhas() {
         Aviso(linhas[antes_da_marca], 0,
               "linhas antes da primeira MARCA: um job com faixa de marcas (registro APA) nao as "
               "usa, pois a marca ainda e 0 no primeiro job e a ultima do arquivo nos seguintes");
-    bool positiva = std::any_of(blocos.begin(), blocos.end(), [](const Bloco &b) { return b.marca > 0; });
+    bool positiva =
+        std::any_of(blocos.begin(), blocos.end(), [](const Bloco &b) { return b.marca > 0; });
     for (const Bloco &b : blocos)
         if (b.marca <= 0 && positiva)
             Aviso(linhas[b.linha], 1,
@@ -549,9 +579,9 @@ enum class Tipo {
     SecaoFalta,          // the header is not on the page: the search empties the page
     CabecalhoConsumido,  // the header was taken by a read past the end of another section
     ConsomePonto,        // a read past a section's end took a data line that begins with "."
-    FimDaPagina,         // a read met the page end, and reads of sections found before came out empty
-    CapturaCurta,        // a capture spec that starts beyond the line's end
-    CodigoInvalido,      // a barcode the kind cannot encode
+    FimDaPagina,     // a read met the page end, and reads of sections found before came out empty
+    CapturaCurta,    // a capture spec that starts beyond the line's end
+    CodigoInvalido,  // a barcode the kind cannot encode
 };
 
 struct Nota {
@@ -605,9 +635,9 @@ std::string LinhaAntes(long fim) {
 using Chave = std::tuple<int, Tipo, std::string>;
 
 struct LeitorDaPagina {
-    int encerrou = 0;                     // the object whose read met the page end
-    Chave chave;                          // and its finding
-    std::map<int, int> cabecalho_lido;    // section -> object that took its header
+    int encerrou = 0;                   // the object whose read met the page end
+    Chave chave;                        // and its finding
+    std::map<int, int> cabecalho_lido;  // section -> object that took its header
 };
 LeitorDaPagina leitor;
 
@@ -685,7 +715,8 @@ void VerificaCodigo(int objeto, const std::string &tipo, std::string conteudo) {
     CortaNoBranco(conteudo);
     const int simbologia = Simbologia(tipo);
     if (conteudo.empty() || simbologia == 0 || Codifica(simbologia, conteudo)) return;
-    Anota(objeto, Tipo::CodigoInvalido, "", std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
+    Anota(objeto, Tipo::CodigoInvalido, "",
+          std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
 }
 
 // One side's list, as Interpreta reads it; counts what it draws.
@@ -829,8 +860,8 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     return 0;
 }
 
-int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
-                Resumo &resumo, std::string &msg) {
+int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
+                std::string &msg) {
     ++resumo.jobs;
     ++jobs_vistos;
     faixas.emplace_back(marcaini, marcafim);
@@ -876,7 +907,8 @@ namespace {
 
 std::string Onde(const Nota &n) {
     std::string s = n.paginas == 1 ? "em 1 pagina" : "em " + std::to_string(n.paginas) + " paginas";
-    return s + " (a primeira: job " + std::to_string(n.job) + ", pagina " + std::to_string(n.pagina) + ")";
+    return s + " (a primeira: job " + std::to_string(n.job) + ", pagina " +
+           std::to_string(n.pagina) + ")";
 }
 
 std::pair<std::string, std::string> Partes(const std::string &detalhe) {
@@ -946,7 +978,8 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
                 continue;
             std::string lista;
             for (auto [ini, fim] : faixas)
-                lista += (lista.empty() ? "" : ", ") + std::to_string(ini) + "-" + std::to_string(fim);
+                lista +=
+                    (lista.empty() ? "" : ", ") + std::to_string(ini) + "-" + std::to_string(fim);
             Aviso(linhas[static_cast<size_t>(b.linha)], 0,
                   "o bloco MARCA " + std::to_string(b.marca) +
                       " nao e usado por nenhum job do spool (faixas " + lista + ")");
@@ -1019,19 +1052,18 @@ void ConcluiCodificacao(const Codificacao &c, const std::string &arquivo, bool u
                         std::vector<Achado> &achados, bool com_lugar) {
     const utf2iso_conta &conta = c.conta;
     if (!utf8 && conta.sequencias > 0 && conta.sequencias >= conta.invalidos) {
-        achados.push_back({arquivo, com_lugar ? c.linha_seq : 0, com_lugar ? c.coluna_seq : 0,
-                           false,
-                           "texto em UTF-8 lido como ISO-8859-1 (" +
-                               std::to_string(conta.sequencias) +
-                               (conta.sequencias == 1 ? " caractere" : " caracteres") +
-                               " de mais de um byte): cada letra acentuada sai como dois "
-                               "caracteres errados; use --utf8"});
+        achados.push_back(
+            {arquivo, com_lugar ? c.linha_seq : 0, com_lugar ? c.coluna_seq : 0, false,
+             "texto em UTF-8 lido como ISO-8859-1 (" + std::to_string(conta.sequencias) +
+                 (conta.sequencias == 1 ? " caractere" : " caracteres") +
+                 " de mais de um byte): cada letra acentuada sai como dois "
+                 "caracteres errados; use --utf8"});
     } else if (utf8 && conta.invalidos > 0) {
-        achados.push_back({arquivo, com_lugar ? c.linha_inv : 0, com_lugar ? c.coluna_inv : 0,
-                           false,
-                           std::to_string(conta.invalidos) +
-                               " bytes que nao formam UTF-8 com --utf8: o arquivo parece ISO-8859-1; "
-                               "tire o --utf8"});
+        achados.push_back(
+            {arquivo, com_lugar ? c.linha_inv : 0, com_lugar ? c.coluna_inv : 0, false,
+             std::to_string(conta.invalidos) +
+                 " bytes que nao formam UTF-8 com --utf8: o arquivo parece ISO-8859-1; "
+                 "tire o --utf8"});
     }
 }
 

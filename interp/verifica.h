@@ -16,8 +16,8 @@
 // One finding: a place in a file and a one-line text.
 struct Achado {
     std::string arquivo;
-    int linha = 0;   // physical line, blank and comment lines counted; 0: the file as a whole
-    int coluna = 0;  // 1 for the first byte of the line
+    int linha = 0;      // physical line, blank and comment lines counted; 0: the file as a whole
+    int coluna = 0;     // 1 for the first byte of the line
     bool erro = false;  // a conversion with this format fails; else a warning
     std::string texto;
 };
@@ -33,16 +33,15 @@ struct Resumo {
 // Loads the format file with the loader, every error noted and the load going
 // on past it, and looks its lines over. 0, or -1 when the file cannot be read
 // (the message, as the converter writes it, in `msg`).
-int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados,
-                    std::string &msg);
+int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados, std::string &msg);
 
 // One job of the spool, split into the page file `pagina` (read through a
 // copy of `descritor`, from its start) and with its mark
 // range set: the format loaded as the converter loads it, and every page read
 // as drawing reads it. 0, or -1 when the format file or the page file cannot
 // be read (the converter's message in `msg`).
-int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
-                Resumo &resumo, std::string &msg);
+int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
+                std::string &msg);
 
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
@@ -76,9 +75,9 @@ std::string ComandoMaisProximo(std::string_view token);
 // (a test holds this to SeparaArgs).
 struct Token {
     std::string texto;
-    int coluna = 0;      // of its first byte, past `coluna_base` (of the opening quote when quoted)
+    int coluna = 0;  // of its first byte, past `coluna_base` (of the opening quote when quoted)
     bool citado = false;
-    char fim = 0;        // what ended it: '"' or a separator
+    char fim = 0;  // what ended it: '"' or a separator
 };
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens);
 
