@@ -76,8 +76,19 @@ bool DaNome(ArquivoPdf &pdf) {
 bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
     pdf = ArquivoPdf{};
     pdf.destino = destino;
+    struct stat st;
     if (destino == "-") {
         pdf.arquivo = stdout;
+    } else if (stat(destino.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device or a FIFO (/dev/null, a pipe to a printer) is written
+        // to where it is: renaming a file over it would replace it.
+        const int fd = open(destino.c_str(), O_WRONLY | O_CLOEXEC);
+        pdf.arquivo = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (pdf.arquivo == nullptr) {
+            if (fd >= 0) close(fd);
+            erro = "Erro na criacao do arquivo [" + destino + "]";
+            return false;
+        }
     } else {
         int fd = ArquivoSemNome(destino);
         if (fd >= 0) {

@@ -1,7 +1,8 @@
 // A PDF being written: cairo's PDF surface over a file that is created in
 // the target's folder without a name and given the target's name only once
 // complete, so a failed run never leaves a file that looks complete, or any
-// file at all. "-" writes to standard output.
+// file at all. "-" writes to standard output; a name that is no regular file
+// (a device, a FIFO) is written in place.
 #ifndef FOLIMAR_RENDER_ARQUIVO_PDF_H
 #define FOLIMAR_RENDER_ARQUIVO_PDF_H
 
