@@ -109,12 +109,14 @@ void DesenhaMolduras(Alvo &a) {
 
 void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
     if (im.largura <= 0 || im.altura <= 0) {
-        Aviso("imagem", "imagem [" + im.arquivo + "] sem tamanho " + Onde(lado) + " nao desenhada");
+        if (a.avisa)
+            Aviso("imagem",
+                  "imagem [" + im.arquivo + "] sem tamanho " + Onde(lado) + " nao desenhada");
         return;
     }
     const ImagemCarregada &c = a.imagens.Carrega(im.arquivo);
     if (c.superficie == nullptr) {
-        Aviso("imagem", "imagem [" + im.arquivo + "] " + Onde(lado) + ": " + c.erro);
+        if (a.avisa) Aviso("imagem", "imagem [" + im.arquivo + "] " + Onde(lado) + ": " + c.erro);
         Moldura(a, im.x, im.y, im.largura, im.altura, true);
         return;
     }
@@ -175,8 +177,9 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
     unsigned char padrao[257];
     const int modulos = PadraoCodBar(b.tipo, b.conteudo, padrao);
     if (modulos < 0) {
-        Aviso("codbar", "codigo de barras " + b.tipo + " [" + b.conteudo + "] " + Onde(lado) +
-                            ": tipo desconhecido ou conteudo que ele nao codifica");
+        if (a.avisa)
+            Aviso("codbar", "codigo de barras " + b.tipo + " [" + b.conteudo + "] " + Onde(lado) +
+                                ": tipo desconhecido ou conteudo que ele nao codifica");
         Moldura(a, b.x, b.y, ModulosEstimados(Maiusculas(b.tipo), b.conteudo.size()) * a.modulo,
                 b.altura, false);
         return;

@@ -20,6 +20,9 @@ struct Alvo {
     Fontes &fontes;
     Imagens &imagens;
     double modulo;  // narrow barcode module, points
+    // Whether what cannot be drawn is warned about: a side drawn on two
+    // targets is warned about once.
+    bool avisa = true;
     // Glyphs waiting to be drawn, by font in the order of first use; kept
     // between sides for their room.
     std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;

@@ -361,8 +361,10 @@ class Desenho {
           fontes_pdf_(1.0),
           fontes_png_(o.dpi / 72.0),
           imagens_(o.imagens),
-          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, {}, {}, {}},
-          alvo_png_{nullptr, fontes_png_, imagens_, o.modulo * 72, {}, {}, {}} {}
+          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}},
+          alvo_png_{
+              nullptr, fontes_png_, imagens_, o.modulo * 72, o.saida.empty() && o.por_job.empty(),
+              {},      {},          {}} {}
 
     ~Desenho() { AbandonaPdf(pdf_); }
 
