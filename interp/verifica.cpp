@@ -371,7 +371,9 @@ bool Codifica(int simbologia, const std::string &conteudo) {
     unsigned char padrao[300];
     switch (simbologia) {
         case 1:
-            return i25(conteudo.c_str(), padrao) >= 0;
+            // The encoder pads an odd count with a leading 0, a number other
+            // than the page's: the renderer draws no symbol for it.
+            return conteudo.size() % 2 == 0 && i25(conteudo.c_str(), padrao) >= 0;
         case 2:
             return code128c(conteudo.c_str(), padrao) >= 0;
         case 3:
@@ -384,7 +386,7 @@ bool Codifica(int simbologia, const std::string &conteudo) {
 const char *NomeSimbologia(int s) {
     switch (s) {
         case 1:
-            return "I25 (algarismos)";
+            return "I25 (numero par de algarismos)";
         case 2:
             return "Code 128 C (numero par de algarismos)";
         default:
