@@ -344,8 +344,10 @@ int ExecutaFolimar(int argc, char **argv) {
             Erro(op.erro);
             return Encerra(255);
         case Acao::Verifica:
-            // The findings are the output: trace lines would only hide them.
+            // The findings are the output: trace lines would only hide them,
+            // and what --utf8 changed is among them, with its place.
             SilenciaTrace(true);
+            em_utf8 = false;
             return Encerra(ExecutaVerificacao(op));
         case Acao::Converte:
             break;

@@ -117,6 +117,15 @@ const std::vector<Caso> &Casos() {
          false, "use --utf8"},
         {"ISO-8859-1 read with --utf8", "TEXTO 1 1 A10 N \"Cobran\347a\"\n", "", "f.fmt", 1, 24,
          false, "tire o --utf8", true},
+        // The first character is found whole: neither a later one nor a byte
+        // of its own sequence is taken for it.
+        {"UTF-8 spool: the first accent's place", "INPUT 1 1 A10 \"\" 0\n",
+         "Jos\303\251\342\202\254\n", "s.txt", 1, 4, false, "use --utf8"},
+        {"ISO-8859-1 after UTF-8, read with --utf8", "INPUT 1 1 A10 \"\" 0\n",
+         "Jos\303\251 Jos\351\n", "s.txt", 1, 10, false, "1 byte que nao forma UTF-8", true},
+        {"a character ISO-8859-1 lacks, read with --utf8", "INPUT 1 1 A10 \"\" 0\n",
+         "Pre\303\247o \342\202\254 5\n", "s.txt", 1, 8, false,
+         "1 caractere sem equivalente em ISO-8859-1 com --utf8: sai como ?", true},
         {"unknown command", "# x\nLINAH 1 1 2 2\n", "", "f.fmt", 2, 1, true,
          "Comando desconhecido [LINAH]; quis dizer LINHA? (na conversao: linha 2)"},
         {"lower-case command", "  texto 1 1 A10 N x\n", "", "f.fmt", 1, 3, true,
@@ -289,8 +298,9 @@ TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
     const std::string textos[] = {
         "\xEF\xBB\xBF"
         "abc\nde \xC3\xA7"
-        "a\n",                                        // UTF-8 after a byte order mark
-        "linha 1\nlinha 2 caf\xE9 \xE7\n\xC3\xA9\n",  // ISO-8859-1 mostly
+        "a\n",                                                // UTF-8 after a byte order mark
+        "linha 1\nlinha 2 caf\xE9 \xE7\n\xC3\xA9\n",          // ISO-8859-1 mostly
+        "a\n\xC3\xA9\xE2\x82\xAC b\xE9\n\xF0\x9F\x98\x80\n",  // past ISO-8859-1, a stray byte
     };
     for (const std::string &t : textos) {
         for (bool utf8 : {false, true}) {
@@ -318,6 +328,16 @@ TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].linha, 2);
     EXPECT_EQ(a[0].coluna, 4);
+    // With --utf8: the stray byte after two characters (two and three bytes),
+    // and the first character past ISO-8859-1.
+    a.clear();
+    VerificaCodificacao("s", textos[2], true, a, true);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].linha, 2);
+    EXPECT_EQ(a[0].coluna, 8);
+    EXPECT_EQ(a[1].linha, 2);
+    EXPECT_EQ(a[1].coluna, 3);
+    EXPECT_NE(a[1].texto.find("2 caracteres sem equivalente"), std::string::npos) << a[1].texto;
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ struct Codificacao {
     utf2iso_conta conta{};
     std::string resto;  // a sequence cut by the end of a piece
     bool inicio = true;
-    int linha = 1, coluna = 1;          // where the next byte stands
-    int linha_seq = 0, coluna_seq = 0;  // the first multi-byte sequence
-    int linha_inv = 0, coluna_inv = 0;  // the first byte that is no UTF-8
+    int linha = 1, coluna = 1;              // where the next byte stands
+    int linha_seq = 0, coluna_seq = 0;      // the first multi-byte sequence
+    int linha_troca = 0, coluna_troca = 0;  // the first character above U+00FF
+    int linha_inv = 0, coluna_inv = 0;      // the first byte that is no UTF-8
 };
 void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim);
 void ConcluiCodificacao(const Codificacao &c, const std::string &arquivo, bool utf8,
