@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -353,18 +354,113 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     long lados_ = 0;
 };
 
+// PNG images take far longer per side than PDF pages (a whole page
+// rasterised and compressed), and each is a surface of its own: they are
+// made on a few threads of their own, a few sides queued at most.
+class FabricaPng {
+  public:
+    FabricaPng(const Opcoes &o, bool avisa) : o_(o), avisa_(avisa) {
+        const unsigned nucleos = std::thread::hardware_concurrency();
+        const unsigned n = std::clamp(nucleos > 2 ? nucleos - 2 : 1u, 1u, kMaximoThreads);
+        for (unsigned i = 0; i < n; ++i)
+            threads_.emplace_back([this] { Executa(); });
+    }
+    ~FabricaPng() {
+        std::string erro;
+        Termina(erro);
+    }
+
+    // False once an image could not be written.
+    bool Poe(std::shared_ptr<const Lado> lado) {
+        std::unique_lock<std::mutex> g(trava_);
+        cheia_.wait(g, [this] { return fila_.size() < kFila || !erro_.empty(); });
+        if (!erro_.empty()) return false;
+        fila_.push_back(std::move(lado));
+        vazia_.notify_one();
+        return true;
+    }
+
+    // Waits for every image; false, with the message, when one failed.
+    bool Termina(std::string &erro) {
+        {
+            std::lock_guard<std::mutex> g(trava_);
+            fim_ = true;
+            vazia_.notify_all();
+        }
+        for (auto &t : threads_)
+            t.join();
+        threads_.clear();
+        if (erro_.empty()) return true;
+        erro = erro_;
+        return false;
+    }
+
+  private:
+    static constexpr unsigned kMaximoThreads = 4;
+    static constexpr size_t kFila = 8;
+
+    void Executa() {
+        Fontes fontes(o_.dpi / 72.0);
+        Imagens imagens(o_.imagens);
+        Alvo alvo{nullptr, fontes, imagens, o_.modulo * 72, avisa_, {}, {}, {}};
+        for (;;) {
+            std::shared_ptr<const Lado> lado;
+            {
+                std::unique_lock<std::mutex> g(trava_);
+                vazia_.wait(g, [this] { return !fila_.empty() || fim_; });
+                if (fila_.empty()) return;
+                lado = std::move(fila_.front());
+                fila_.pop_front();
+                cheia_.notify_one();
+            }
+            std::string erro;
+            if (!Png(*lado, alvo, erro)) {
+                std::lock_guard<std::mutex> g(trava_);
+                if (erro_.empty()) erro_ = erro;
+                cheia_.notify_all();
+            }
+        }
+    }
+
+    bool Png(const Lado &lado, Alvo &alvo, std::string &erro) {
+        const double escala = o_.dpi / 72.0;
+        const int w = static_cast<int>(std::ceil(lado.largura * escala));
+        const int h = static_cast<int>(std::ceil(lado.altura * escala));
+        cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t *cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, escala, escala);
+        alvo.cr = cr;
+        DesenhaLado(lado, alvo);
+        cairo_destroy(cr);
+        char nome[32];
+        std::snprintf(nome, sizeof nome, "/pagina-%06ld.png", lado.global);
+        const std::string caminho = o_.png + nome;
+        const bool ok = cairo_surface_write_to_png(s, caminho.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
+        if (!ok) erro = "Erro na gravacao do arquivo [" + caminho + "]";
+        return ok;
+    }
+
+    const Opcoes &o_;
+    const bool avisa_;
+    std::vector<std::thread> threads_;
+    std::mutex trava_;
+    std::condition_variable cheia_, vazia_;
+    std::deque<std::shared_ptr<const Lado>> fila_;
+    bool fim_ = false;
+    std::string erro_;
+};
+
 // The drawing side of the run: every side on the PDF and the PNG images.
 class Desenho {
   public:
     explicit Desenho(const Opcoes &o)
-        : o_(o),
-          fontes_pdf_(1.0),
-          fontes_png_(o.dpi / 72.0),
-          imagens_(o.imagens),
-          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}},
-          alvo_png_{
-              nullptr, fontes_png_, imagens_, o.modulo * 72, o.saida.empty() && o.por_job.empty(),
-              {},      {},          {}} {}
+        : o_(o), fontes_pdf_(1.0), imagens_(o.imagens), alvo_pdf_{nullptr,  fontes_pdf_,
+                                                                  imagens_, o.modulo * 72,
+                                                                  true,     {},
+                                                                  {},       {}} {}
 
     ~Desenho() { AbandonaPdf(pdf_); }
 
@@ -376,6 +472,7 @@ class Desenho {
                 erro_ = "Erro na criacao da pasta [" + o_.png + "]";
                 return false;
             }
+            png_.emplace(o_, o_.saida.empty() && o_.por_job.empty());
         }
         inicio_ = std::chrono::steady_clock::now();
         return true;
@@ -401,12 +498,13 @@ class Desenho {
                 ++arquivos_;
                 return true;
             case Item::Tipo::Lado:
-                return Desenha(item.lado);
+                return Desenha(std::move(item.lado));
         }
         return true;
     }
 
     bool Termina() {
+        if (png_ && !png_->Termina(erro_)) return false;
         if (!o_.saida.empty()) {
             if (pdf_.paginas == 0) {
                 erro_ = "Erro: a entrada nao tem nenhuma pagina";
@@ -432,7 +530,7 @@ class Desenho {
     }
 
   private:
-    bool Desenha(const Lado &lado) {
+    bool Desenha(Lado &&lado) {
         ++lados_;
         if (pdf_.cr != nullptr) {
             AbrePaginaPdf(pdf_, lado.largura, lado.altura);
@@ -440,32 +538,14 @@ class Desenho {
             DesenhaLado(lado, alvo_pdf_);
             FechaPaginaPdf(pdf_);
         }
-        if (!o_.png.empty() && lado.global >= o_.png_de &&
-            (o_.png_ate < 0 || lado.global <= o_.png_ate) && !Png(lado))
+        if (png_ && lado.global >= o_.png_de && (o_.png_ate < 0 || lado.global <= o_.png_ate) &&
+            !png_->Poe(std::make_shared<const Lado>(std::move(lado)))) {
+            // The first failure's message comes from the factory.
+            png_->Termina(erro_);
             return false;
+        }
         Progresso(false);
         return true;
-    }
-
-    bool Png(const Lado &lado) {
-        const double escala = o_.dpi / 72.0;
-        const int w = static_cast<int>(std::ceil(lado.largura * escala));
-        const int h = static_cast<int>(std::ceil(lado.altura * escala));
-        cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cairo_t *cr = cairo_create(s);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, escala, escala);
-        alvo_png_.cr = cr;
-        DesenhaLado(lado, alvo_png_);
-        cairo_destroy(cr);
-        char nome[32];
-        std::snprintf(nome, sizeof nome, "/pagina-%06ld.png", lado.global);
-        const std::string caminho = o_.png + nome;
-        const bool ok = cairo_surface_write_to_png(s, caminho.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(s);
-        if (!ok) erro_ = "Erro na gravacao do arquivo [" + caminho + "]";
-        return ok;
     }
 
     void Progresso(bool fim) {
@@ -486,9 +566,10 @@ class Desenho {
     const Opcoes &o_;
     ArquivoPdf pdf_;
     Fontes fontes_pdf_;
-    Fontes fontes_png_;
     Imagens imagens_;
-    Alvo alvo_pdf_, alvo_png_;
+    Alvo alvo_pdf_;
+    // A side drawn on the PDF too is warned about there, once.
+    std::optional<FabricaPng> png_;
     std::string erro_;
     int documentos_ = 0;
     long lados_ = 0;
