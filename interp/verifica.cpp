@@ -880,6 +880,9 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
         FinalizaInterp();
         return -1;
     }
+    // The loader leaves its last error in `msg` even when it went on; the
+    // record holds them all, and the caller takes a message for a failure.
+    msg.clear();
     for (int l : registro.filtradas)
         filtradas_por_job[l].push_back(job);
     const bool verso = TemObjsfv() || TemObjsvv();
