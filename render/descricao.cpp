@@ -411,7 +411,8 @@ void Caracteres(void *ctx, const xmlChar *ch, int n) {
     if (!d.coletando) return;
     const size_t cabe = kCampoMaximo - std::min(kCampoMaximo, d.texto.size());
     if (static_cast<size_t>(n) > cabe) {
-        AvisoContado("texto longo demais cortado");
+        // One warning for the text, however many pieces the parser hands over.
+        if (cabe > 0) AvisoContado("texto longo demais cortado");
         n = static_cast<int>(cabe);
     }
     d.texto.append(reinterpret_cast<const char *>(ch), static_cast<size_t>(n));

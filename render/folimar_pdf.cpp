@@ -48,7 +48,27 @@ struct Opcoes {
     std::string imagens = ".";
     double modulo = 0.01;  // inches
     bool quieto = false;
+    // The input file, when it is one: no output may be written over it.
+    bool entrada_arquivo = false;
+    dev_t entrada_dispositivo = 0;
+    ino_t entrada_inode = 0;
 };
+
+// Whether `nome` is the input file itself (or a link to it).
+bool EhAEntrada(const Opcoes &o, const std::string &nome) {
+    struct stat st;
+    return o.entrada_arquivo && ::stat(nome.c_str(), &st) == 0 &&
+           st.st_dev == o.entrada_dispositivo && st.st_ino == o.entrada_inode;
+}
+
+// Opens the PDF `nome` unless it is the input.
+bool AbrePdfSaida(const Opcoes &o, ArquivoPdf &pdf, const std::string &nome, std::string &erro) {
+    if (nome != "-" && EhAEntrada(o, nome)) {
+        erro = "Erro: a saida [" + nome + "] e o proprio arquivo de entrada";
+        return false;
+    }
+    return AbrePdf(pdf, nome, erro);
+}
 
 const char kUso[] =
     "Uso: folimar-pdf [opcoes] [ENTRADA]\n"
@@ -427,6 +447,13 @@ class FabricaPng {
         const int w = static_cast<int>(std::ceil(lado.largura * escala));
         const int h = static_cast<int>(std::ceil(lado.altura * escala));
         cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            erro = "Erro: sem memoria para uma imagem de " + std::to_string(w) + " x " +
+                   std::to_string(h) + " pixels (--dpi " +
+                   std::to_string(static_cast<int>(o_.dpi)) + ")";
+            return false;
+        }
         cairo_t *cr = cairo_create(s);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
@@ -465,7 +492,7 @@ class Desenho {
     ~Desenho() { AbandonaPdf(pdf_); }
 
     bool Comeca() {
-        if (!o_.saida.empty() && !AbrePdf(pdf_, o_.saida, erro_)) return false;
+        if (!o_.saida.empty() && !AbrePdfSaida(o_, pdf_, o_.saida, erro_)) return false;
         if (!o_.png.empty()) {
             struct stat st;
             if (stat(o_.png.c_str(), &st) != 0 && mkdir(o_.png.c_str(), 0777) != 0) {
@@ -486,7 +513,7 @@ class Desenho {
             case Item::Tipo::Documento:
                 ++documentos_;
                 if (!o_.por_job.empty())
-                    return AbrePdf(pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
+                    return AbrePdfSaida(o_, pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
                 return true;
             case Item::Tipo::FimDocumento:
                 if (o_.por_job.empty()) return true;
@@ -603,6 +630,12 @@ int ExecutaFolimarPdf(int argc, char **argv) {
     if (!AbreEntrada(o.entrada, entrada, erro)) {
         Diz(erro);
         return 255;
+    }
+    struct stat st;
+    if (::fstat(entrada.leitor->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        o.entrada_arquivo = true;
+        o.entrada_dispositivo = st.st_dev;
+        o.entrada_inode = st.st_ino;
     }
     // Reading and parsing on one thread, drawing on this one: the two take
     // about the same order of time per page, and cairo's PDF surface is one
