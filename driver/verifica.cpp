@@ -1,6 +1,7 @@
 #include "driver/verifica.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,16 +23,26 @@ void Erro(const std::string &texto) {
     std::fwrite(texto.data(), 1, texto.size(), stderr);
 }
 
-// The spool's own bytes, for its character set: a named file is read again
-// whole, through the buffered reader (a failed read told apart from the end
-// of the file); standard input has gone into the page files, which are
-// looked at instead (without a place: their lines are not quite the spool's).
+// The spool's own bytes, for its character set: a regular file is read
+// again whole, through the buffered reader (a failed read told apart from the
+// end of the file). Standard input, a pipe or a device can be read only once,
+// by the splitting: their page files are looked at instead (`por_paginas`;
+// without a place: their lines are not quite the spool's).
 Leitor leitor_spool;
 
-int VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados) {
-    if (std::string_view(nome) == "-") return 0;
-    const int fd = ::open(nome, O_RDONLY | O_CLOEXEC);
+int VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados, bool &por_paginas) {
+    por_paginas = true;
+    // Opening a named pipe would take it from the splitting, or wait for a
+    // writer: only a regular file is opened here.
+    struct stat st;
+    if (std::string_view(nome) == "-" || ::stat(nome, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const int fd = ::open(nome, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;  // said when the spool is opened to be split
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    por_paginas = false;
     AbreLeitor(leitor_spool, fd, true);
     Codificacao c;
     Leitura r;
@@ -66,15 +77,14 @@ bool VarrePagina(int fd, Codificacao &c) {
 
 // Every job of the spool, split as a conversion splits it, into page files
 // that live only as long as their descriptors.
-int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resumo,
-                  std::vector<Achado> &achados) {
+int PercorreSpool(const char *formato, const char *nome, bool utf8, bool por_paginas,
+                  Resumo &resumo, std::vector<Achado> &achados) {
     std::string msg;
     if (AbreSpool(nome, msg) != 0) {
         Erro(msg);
         return -1;
     }
-    const bool padrao = std::string_view(nome) == "-";
-    Codificacao lido;  // standard input as split, for its character set
+    Codificacao lido;  // the spool as split, for its character set
     int pendente_ini = 0, pendente_fim = 0;
     for (int job = 1;; ++job) {
         marcaini = pendente_ini;
@@ -105,7 +115,8 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resu
         pendente_ini = d.pendente_ini;
         pendente_fim = d.pendente_fim;
         const bool ultimo = !d.registro_job || SpoolNoFim();
-        if (padrao && !VarrePagina(fd, lido)) msg = "Erro na leitura do arquivo [" + pagina + "]\n";
+        if (por_paginas && !VarrePagina(fd, lido))
+            msg = "Erro na leitura do arquivo [" + pagina + "]\n";
         if (!msg.empty() || VerificaJob(formato, pagina.c_str(), fd, job, resumo, msg) != 0) {
             Erro(msg);
             ::close(fd);
@@ -116,7 +127,7 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, Resumo &resu
         if (ultimo) break;
     }
     FechaSpool();
-    if (padrao) {
+    if (por_paginas) {
         VarreCodificacao(lido, "", true);
         ConcluiCodificacao(lido, nome, utf8, achados, false);
     }
@@ -138,8 +149,9 @@ int VerificaArquivos(const char *formato, const char *spool, bool utf8,
         return -1;
     }
     if (spool != nullptr) {
-        if (VerificaSpool(spool, utf8, achados) != 0 ||
-            PercorreSpool(formato, spool, utf8, resumo, achados) != 0) {
+        bool por_paginas = true;
+        if (VerificaSpool(spool, utf8, achados, por_paginas) != 0 ||
+            PercorreSpool(formato, spool, utf8, por_paginas, resumo, achados) != 0) {
             ConcluiVerificacao(false, achados);
             return -1;
         }

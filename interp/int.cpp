@@ -319,22 +319,26 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
     bool verso = false;
     Trace("interp1 [%s]\n", formato);
 
-    const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ErroAbertura(msg, formato, errno);
-        return -1;
-    }
-    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        ErroAbertura(msg, formato, EISDIR);
-        return -1;
-    }
     std::string texto_formato;
-    if (LeFormatoInteiro(fd, texto_formato) != 0) {
-        msg = "Erro na leitura do arquivo [";
-        msg += formato;
-        msg += "]\n";
-        return -1;
+    if (registro != nullptr && registro->bytes != nullptr) {
+        texto_formato = *registro->bytes;
+    } else {
+        const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ErroAbertura(msg, formato, errno);
+            return -1;
+        }
+        if (struct stat st; ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            ErroAbertura(msg, formato, EISDIR);
+            return -1;
+        }
+        if (LeFormatoInteiro(fd, texto_formato) != 0) {
+            msg = "Erro na leitura do arquivo [";
+            msg += formato;
+            msg += "]\n";
+            return -1;
+        }
     }
     if (formato_em_utf8) {
         utf2iso_conta conta{};

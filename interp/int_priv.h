@@ -53,6 +53,10 @@ struct RegistroDeCarga {
     // objs_verso.variaveis.
     std::vector<int> linhas[4];
     std::vector<int> filtradas;  // lines the mark range dropped
+    // The format file's bytes as the check read them, loaded in place of the
+    // file: a pipe can be read only once, and every load of one check then
+    // sees the same text. Null: the file is read.
+    const std::string *bytes = nullptr;
 };
 // Null: loads as usual.
 void RegistraCarga(RegistroDeCarga *registro);

@@ -112,9 +112,11 @@ struct Linha {
 std::string arquivo_formato;
 std::vector<Linha> linhas;
 std::vector<Achado> *saida = nullptr;
-// The format file's own bytes are read through the buffered reader, as the
-// loader reads them: a failed read is told apart from the end of the file.
+// The format file's own bytes are read once, through the buffered reader, as
+// the loader reads them (a failed read told apart from the end of the file),
+// and every load of the check is handed them.
 Leitor leitor_formato;
+std::string bytes_formato;
 
 void Acha(int fisica, int coluna, bool erro, std::string texto) {
     saida->push_back({arquivo_formato, fisica, coluna, erro, std::move(texto)});
@@ -819,7 +821,8 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
         msg = std::string("Erro na abertura do arquivo [") + formato + "] #" + std::to_string(erro);
         return -1;
     }
-    std::string bruto;
+    std::string &bruto = bytes_formato;
+    bruto.clear();
     AbreLeitor(leitor_formato, fd, true);
     Leitura lida;
     while ((lida = EncheLeitor(leitor_formato)) == Leitura::Dados)
@@ -843,6 +846,7 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     const int marca_antes = marca, ini = marcaini, fim = marcafim;
     marca = marcaini = marcafim = 0;
     RegistroDeCarga registro;
+    registro.bytes = &bytes_formato;
     RegistraCarga(&registro);
     // A page file is given, as a conversion gives one, so DADOS lines are
     // passed over as there.
@@ -870,6 +874,7 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     job_atual = job;
     descritor_pagina = descritor;
     RegistroDeCarga registro;
+    registro.bytes = &bytes_formato;
     RegistraCarga(&registro);
     const int r = InicializaInterp(formato, pagina, msg, descritor);
     RegistraCarga(nullptr);
@@ -992,6 +997,8 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
     }
     linhas.clear();
     notas.clear();
+    bytes_formato.clear();
+    bytes_formato.shrink_to_fit();
     saida = nullptr;
 }
 
