@@ -226,6 +226,22 @@ TEST(Verificacao, TheSummaryCountsJobsPagesSidesAndDrawnObjects) {
     EXPECT_EQ(resumo.objetos, 4);  // the text and the field, twice; section 9 draws nothing
 }
 
+// A MARCA 0 block that no job of the spool uses is one finding, the spool's,
+// and a range that many jobs share is named once.
+TEST(Verificacao, AnUnusedMarkBlockIsOneFinding) {
+    Pasta pasta;
+    ReiniciaInterp();
+    Pasta::Grava("f.fmt", "MARCA 1\nTEXTO 1 1 A10 N um\nMARCA 0\nTEXTO 1 2 A10 N zero\n");
+    Pasta::Grava("s.txt", "APA01QTD01\nA\nAPA01QTD01\nB\nAPA01QTD01\nC\n");
+    std::vector<Achado> achados;
+    Resumo resumo;
+    ASSERT_EQ(VerificaArquivos("f.fmt", "s.txt", false, achados, resumo), 0);
+    ASSERT_EQ(achados.size(), 1u) << Mostra(achados);
+    EXPECT_EQ(achados[0].linha, 3);
+    EXPECT_EQ(achados[0].coluna, 1);
+    EXPECT_EQ(achados[0].texto, "o bloco MARCA 0 nao e usado por nenhum job do spool (faixas 1-1)");
+}
+
 // The check mode's tokens are the loader's, with their columns.
 TEST(Verificacao, TokensWithColumnsAreTheLoadersTokens) {
     const std::vector<std::string> textos = {

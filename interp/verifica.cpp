@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -401,6 +402,7 @@ const char *NomeSimbologia(int s) {
 struct Bloco {
     int linha;  // index into `linhas` of its MARCA line
     int marca;
+    size_t aviso = SIZE_MAX;  // its warning of a mark below 1, an index into the findings
 };
 std::vector<Bloco> blocos;
 int antes_da_marca = -1;  // first object line before the first MARCA, or -1
@@ -528,11 +530,13 @@ void VerificaLinhas() {
               "usa, pois a marca ainda e 0 no primeiro job e a ultima do arquivo nos seguintes");
     bool positiva =
         std::any_of(blocos.begin(), blocos.end(), [](const Bloco &b) { return b.marca > 0; });
-    for (const Bloco &b : blocos)
-        if (b.marca <= 0 && positiva)
+    for (Bloco &b : blocos)
+        if (b.marca <= 0 && positiva) {
+            b.aviso = saida->size();
             Aviso(linhas[b.linha], 1,
                   "MARCA " + std::to_string(b.marca) +
                       ": nenhum job com faixa de marcas usa este bloco (as faixas comecam em 1)");
+        }
 }
 
 // ---- Loader errors -----------------------------------------------------------
@@ -987,12 +991,19 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
             if (f == filtradas_por_job.end() || static_cast<int>(f->second.size()) < jobs_vistos)
                 continue;
             std::string lista;
-            for (auto [ini, fim] : faixas)
-                lista +=
-                    (lista.empty() ? "" : ", ") + std::to_string(ini) + "-" + std::to_string(fim);
-            Aviso(linhas[static_cast<size_t>(b.linha)], 0,
-                  "o bloco MARCA " + std::to_string(b.marca) +
-                      " nao e usado por nenhum job do spool (faixas " + lista + ")");
+            for (size_t j = 0; j < faixas.size(); ++j)
+                if (std::find(faixas.begin(), faixas.begin() + j, faixas[j]) == faixas.begin() + j)
+                    lista += (lista.empty() ? "" : ", ") + std::to_string(faixas[j].first) + "-" +
+                             std::to_string(faixas[j].second);
+            const std::string texto = "o bloco MARCA " + std::to_string(b.marca) +
+                                      " nao e usado por nenhum job do spool (faixas " + lista + ")";
+            // What the spool shows replaces what the format file alone suggested.
+            if (b.aviso != SIZE_MAX) {
+                achados[b.aviso].coluna = 1;
+                achados[b.aviso].texto = texto;
+            } else {
+                Aviso(linhas[static_cast<size_t>(b.linha)], 0, texto);
+            }
         }
     }
     linhas.clear();
