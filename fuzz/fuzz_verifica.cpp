@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     bool erro = false;
     for (const Achado &a : achados) {
         const std::string_view texto = a.arquivo == arq_formato ? formato : spool;
-        if (a.linha < 0 || a.coluna < 0 || a.linha > Linhas(texto) || a.texto.empty())
-            std::abort();
+        if (a.linha < 0 || a.coluna < 0 || a.linha > Linhas(texto) || a.texto.empty()) std::abort();
         erro = erro || a.erro;
     }
     if (resumo.lados < resumo.paginas || resumo.lados > 2 * resumo.paginas) std::abort();
