@@ -573,8 +573,9 @@ void ReportaErro(const RegistroDeCarga::Erro &e) {
         if (std::string perto = ComandoMaisProximo(sem_marca); !perto.empty())
             texto += "; quis dizer " + perto + "?";
     } else if (texto.starts_with("Numero de argumentos")) {
-        texto += ": " + cmd + " com " + std::to_string(l.tokens.size()) + " tokens, pede " +
-                 TokensPedidos(cmd) + " (o comando incluido)";
+        texto += ": " + cmd + " com " + std::to_string(l.tokens.size()) +
+                 (l.tokens.size() == 1 ? " token" : " tokens") + ", pede " + TokensPedidos(cmd) +
+                 " (o comando incluido)";
     }
     texto += " (na conversao: linha " + std::to_string(e.linha) + ")";
     Acha(l.fisica, coluna, true, texto);
@@ -959,7 +960,7 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
             break;
         case Tipo::CapturaCurta:
             t = "CAPTURA " + a + " comeca depois do fim da linha capturada (" + b +
-                " caracteres) " + Onde(n) + "; a variavel sai vazia";
+                (b == "1" ? " caractere) " : " caracteres) ") + Onde(n) + "; a variavel sai vazia";
             for (size_t i = 2; i < l.tokens.size(); ++i)
                 if (l.tokens[i].texto == a) token = static_cast<int>(i);
             break;
