@@ -51,6 +51,35 @@ std::string EscreveArquivo(const std::string &texto) {
     return caminho;
 }
 
+// A format loaded over a page file of `paginas` pages, with the document
+// started and the outputs silenced, for as long as the object lives; the
+// scratch files are removed with it. `ok` is false (and the benchmark marked
+// as skipped) when the format does not load.
+struct FormatoCarregado {
+    std::string arq_formato, arq_paginas, msg;
+    bool ok = false;
+
+    FormatoCarregado(benchmark::State &state, const std::string &formato, int paginas)
+        : arq_formato(EscreveArquivo(formato)), arq_paginas(EscreveArquivoDePaginas(paginas)) {
+        bench::SilenciaSaidas();
+        ReiniciaInterp();
+        ok = InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) == 0;
+        if (!ok) {
+            state.SkipWithError(msg.c_str());
+            return;
+        }
+        InicializaImp();
+    }
+    ~FormatoCarregado() {
+        if (ok) FinalizaInterp();
+        bench::RestauraSaidas();
+        std::filesystem::remove(arq_formato);
+        std::filesystem::remove(arq_paginas);
+    }
+    FormatoCarregado(const FormatoCarregado &) = delete;
+    FormatoCarregado &operator=(const FormatoCarregado &) = delete;
+};
+
 void BM_SeparaArgs(benchmark::State &state) {
     const std::string linhas[] = {
         "TEXTO C10 0.80 C10 \"\" \"Fatura de servi\\,cos <2\\-a via>\"\n",
@@ -138,17 +167,9 @@ void BM_Pagina(benchmark::State &state) {
         std::snprintf(linha, sizeof linha, modelo, secao);
         formato += linha;
     }
-    const std::string arq_formato = EscreveArquivo(formato);
-    const std::string arq_paginas = EscreveArquivoDePaginas(200);
-    bench::SilenciaSaidas();
-    std::string msg;
-    ReiniciaInterp();
-    if (InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
-        bench::RestauraSaidas();
-        state.SkipWithError(msg.c_str());
-        return;
-    }
-    InicializaImp();
+    FormatoCarregado carga(state, formato, 200);
+    if (!carga.ok) return;
+    std::string &msg = carga.msg;
     PrimeiraPagina();
     for (auto _ : state) {
         InterpretaFixFrente(msg);
@@ -156,11 +177,7 @@ void BM_Pagina(benchmark::State &state) {
         ImprimePdf();
         if (ProximaPagina() != 0) PrimeiraPagina();
     }
-    FinalizaInterp();
-    bench::RestauraSaidas();
     state.SetItemsProcessed(state.iterations() * (10 + variaveis));
-    std::filesystem::remove(arq_formato);
-    std::filesystem::remove(arq_paginas);
 }
 BENCHMARK(BM_Pagina)->Arg(10)->Arg(100)->Arg(1000);
 
@@ -180,27 +197,15 @@ void BM_Capturas(benchmark::State &state) {
         std::snprintf(linha, sizeof linha, "MOSTRA 1 1 C10 \"\" V%07d\n", i);
         formato += linha;
     }
-    const std::string arq_formato = EscreveArquivo(formato);
-    const std::string arq_paginas = EscreveArquivoDePaginas(1);
-    bench::SilenciaSaidas();
-    std::string msg;
-    ReiniciaInterp();
-    if (InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
-        bench::RestauraSaidas();
-        state.SkipWithError(msg.c_str());
-        return;
-    }
-    InicializaImp();
+    FormatoCarregado carga(state, formato, 1);
+    if (!carga.ok) return;
+    std::string &msg = carga.msg;
     for (auto _ : state) {
         PrimeiraPagina();
         InterpretaVarFrente(msg);
         ImprimePdf();
     }
-    FinalizaInterp();
-    bench::RestauraSaidas();
     state.SetItemsProcessed(state.iterations() * 2 * n);
-    std::filesystem::remove(arq_formato);
-    std::filesystem::remove(arq_paginas);
 }
 BENCHMARK(BM_Capturas)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(30000);
 
