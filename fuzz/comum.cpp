@@ -64,3 +64,10 @@ int Sumidouro() {
     if (fd < 0) Aborta("cannot open", "/dev/null");
     return fd;
 }
+
+SpoolEFormato SeparaSpoolEFormato(std::string_view entrada) {
+    constexpr std::string_view kSeparador = "\n--formato--\n";
+    const size_t p = entrada.find(kSeparador);
+    if (p == std::string_view::npos) return {entrada, {}};
+    return {entrada.substr(0, p + 1), entrada.substr(p + kSeparador.size())};
+}

@@ -18,6 +18,15 @@ const std::string &DiretorioPrivado();
 // not pass for a finding of the code under test.
 std::string GravaArquivo(const char *nome, std::string_view bytes);
 
+// An input of the targets that run a whole conversion: the spool, then the
+// line "--formato--", then the format file. Without that line it is all spool
+// and the format is empty.
+struct SpoolEFormato {
+    std::string_view spool;
+    std::string_view formato;
+};
+SpoolEFormato SeparaSpoolEFormato(std::string_view entrada);
+
 // A descriptor on /dev/null, opened once.
 int Sumidouro();
 

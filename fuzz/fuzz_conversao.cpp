@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr std::string_view kSeparador = "\n--formato--\n";
-
 // Page files are "folimar" and six characters; the run must have removed its own.
 bool SobrouPagina() {
     DIR *d = ::opendir(DiretorioPrivado().c_str());
@@ -42,12 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     Controle controle(dados, tamanho);
     const unsigned forma = controle.Byte(5);
     std::string_view resto = controle.Resto();
-    std::string_view spool = resto;
-    std::string_view formato;
-    if (size_t p = resto.find(kSeparador); p != std::string_view::npos) {
-        spool = resto.substr(0, p + 1);
-        formato = resto.substr(p + kSeparador.size());
-    }
+    const auto [spool, formato] = SeparaSpoolEFormato(resto);
     std::string arq_spool = GravaArquivo("spool.txt", spool);
     std::string arq_formato = GravaArquivo("formato.fmt", formato);
     std::string arq_saida = DiretorioPrivado() + "/saida.xml";

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr std::string_view kSeparador = "\n--formato--\n";
-
 // Every piece of the format file as the loader reads it: the tokens of the
 // check mode are those of SeparaArgs.
 void ConfereTokens(std::string_view formato) {
@@ -64,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const bool utf8 = escolha & 1;
     const bool com_spool = escolha & 2;
     std::string_view resto = controle.Resto();
-    std::string_view spool = resto;
-    std::string_view formato;
-    if (size_t p = resto.find(kSeparador); p != std::string_view::npos) {
-        spool = resto.substr(0, p + 1);
-        formato = resto.substr(p + kSeparador.size());
-    }
+    const auto [spool, formato] = SeparaSpoolEFormato(resto);
     const std::string arq_spool = GravaArquivo("spool.txt", spool);
     const std::string arq_formato = GravaArquivo("formato.fmt", formato);
     ConfereTokens(formato);
