@@ -6,11 +6,7 @@ include(CMakePackageConfigHelpers)
 
 set(FOLIMAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/folimar_support)
 
-foreach(programa folimar folimar-dbg folimar-pdf)
-  if(TARGET ${programa})
-    install(TARGETS ${programa} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS folimar folimar-dbg folimar-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The headers include only system headers, so they work as they are under
 # include/folimar/: a consumer writes #include <folimar/cla.h>.
