@@ -1,7 +1,6 @@
 #include "output/saida.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdio>
 
 #include "base/buffer.h"
+#include "base/escrita.h"
 
 namespace {
 
@@ -24,23 +24,7 @@ void GravaTudo(const char *p, size_t n) {
     // Standard error may be fully buffered (the trace build buffers it):
     // what was written there before these bytes goes out first.
     std::fflush(stderr);
-    while (n > 0 && !saida_falhou) {
-        ssize_t k = ::write(saida_fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        // A non-blocking output (a descriptor the caller set so) is full
-        // for now, not broken: wait until it takes bytes again.
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd espera = {saida_fd, POLLOUT, 0};
-            if (::poll(&espera, 1, -1) >= 0 || errno == EINTR) continue;
-        }
-        // A write that takes nothing would never finish: count it as a failure.
-        if (k <= 0) {
-            saida_falhou = true;
-            return;
-        }
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
+    if (!saida_falhou && !EscreveTudo(saida_fd, p, n)) saida_falhou = true;
 }
 
 void Esvazia() {

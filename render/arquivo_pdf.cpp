@@ -9,17 +9,33 @@
 
 #include <cstdlib>
 
+#include "base/buffer.h"
+#include "base/escrita.h"
 #include "render/versao.h"
 
 namespace {
 
+// Standard output is written through its descriptor, not stdio: one the
+// caller made non-blocking is waited for when it is full, not given up on.
+// Blocks of 64 KiB go out at a time.
+constexpr size_t kBlocoSaida = 1 << 16;
+Buffer saida_padrao;
+
+bool EsvaziaSaidaPadrao() {
+    const bool ok = EscreveTudo(STDOUT_FILENO, saida_padrao.bytes.get(), saida_padrao.usado);
+    EsvaziaBuffer(saida_padrao);
+    return ok;
+}
+
 cairo_status_t Escreve(void *closure, const unsigned char *dados, unsigned int n) {
     auto &pdf = *static_cast<ArquivoPdf *>(closure);
-    if (pdf.falhou || std::fwrite(dados, 1, n, pdf.arquivo) != n) {
+    if (!pdf.falhou && pdf.arquivo == stdout) {
+        AnexaBuffer(saida_padrao, std::string_view(reinterpret_cast<const char *>(dados), n));
+        if (saida_padrao.usado >= kBlocoSaida && !EsvaziaSaidaPadrao()) pdf.falhou = true;
+    } else if (!pdf.falhou && std::fwrite(dados, 1, n, pdf.arquivo) != n) {
         pdf.falhou = true;
-        return CAIRO_STATUS_WRITE_ERROR;
     }
-    return CAIRO_STATUS_SUCCESS;
+    return pdf.falhou ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
 
 void Destroi(ArquivoPdf &pdf) {
@@ -114,8 +130,6 @@ bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
             return false;
         }
     }
-    static char buffer_saida[1 << 16];
-    if (pdf.arquivo == stdout) std::setvbuf(stdout, buffer_saida, _IOFBF, sizeof buffer_saida);
     pdf.superficie = cairo_pdf_surface_create_for_stream(Escreve, &pdf, 612, 792);
     cairo_pdf_surface_set_metadata(pdf.superficie, CAIRO_PDF_METADATA_CREATOR,
                                    "folimar-pdf " FOLIMAR_VERSAO);
@@ -135,7 +149,7 @@ void FechaPaginaPdf(ArquivoPdf &pdf) {
 bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
     Destroi(pdf);
     if (pdf.arquivo == stdout) {
-        if (std::fflush(stdout) != 0) pdf.falhou = true;
+        if (!EsvaziaSaidaPadrao()) pdf.falhou = true;
     } else if (pdf.arquivo != nullptr) {
         if (std::fflush(pdf.arquivo) != 0) pdf.falhou = true;
         if (!pdf.falhou && pdf.sem_nome && !DaNome(pdf)) pdf.falhou = true;
@@ -165,7 +179,7 @@ void AbandonaPdf(ArquivoPdf &pdf) {
         pdf.superficie = nullptr;
     }
     if (pdf.arquivo != nullptr && pdf.arquivo != stdout) std::fclose(pdf.arquivo);
-    if (pdf.arquivo == stdout) std::fflush(stdout);
+    if (pdf.arquivo == stdout) EsvaziaSaidaPadrao();
     pdf.arquivo = nullptr;
     if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
     pdf.temporario.clear();
