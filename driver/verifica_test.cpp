@@ -152,6 +152,13 @@ const std::vector<Caso> &Casos() {
          "RETANG fora do papel: y chega a 12.00, o papel A4 RETRATO tem 8.27 x 11.69 pol"},
         {"landscape paper", "ORIENTACAO PAISAGEM\nTEXTO 10 1 A10 N x\n", "", "f.fmt", 2, 7, false,
          ""},  // 10 in fits across a landscape letter sheet: no finding
+        // The paper is the document's: the last PAPEL and ORIENTACAO count,
+        // wherever they stand.
+        {"paper set after the objects", "TEXTO 1 11.5 A10 N x\nPAPEL A4\n", "", "", 0, 0, false,
+         ""},
+        {"the last orientation counts",
+         "ORIENTACAO PAISAGEM\nTEXTO 10 1 A10 N x\nORIENTACAO RETRATO\n", "", "f.fmt", 2, 7, false,
+         "TEXTO fora do papel: x chega a 10.00, o papel CARTA RETRATO tem 8.50 x 11.00 pol"},
         {"unknown paper", "PAPEL OFICIO\n", "", "f.fmt", 1, 7, false,
          "PAPEL [OFICIO] nao muda o papel"},
         {"section above 32", "INPUT 1 1 A10 \"\" 40\n", "", "f.fmt", 1, 18, false,

@@ -444,15 +444,11 @@ void VerificaArgumentos(int indice) {
             case 'P':
                 if (t != "CARTA" && t != "A4")
                     Aviso(l, i, "PAPEL [" + t + "] nao muda o papel (CARTA ou A4)");
-                else
-                    papel_nome = t;
                 break;
             case 'O':
                 if (t != "RETRATO" && t != "PAISAGEM")
                     Aviso(l, i,
                           "ORIENTACAO [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
-                else
-                    orientacao_nome = t;
                 break;
             case 'K':
                 if (Simbologia(t) == 0)
@@ -503,7 +499,21 @@ void VerificaCitacoes(const Linha &l) {
     }
 }
 
+// The paper and orientation of the document: settings act on the whole of
+// it, so the last well-formed line of each counts, wherever the objects stand.
+void AchaPapel() {
+    for (const Linha &l : linhas) {
+        const DefComando *c = AchaComando(l.tokens[0].texto);
+        if (c == nullptr || !ContagemValida(*c, static_cast<int>(l.tokens.size()))) continue;
+        const std::string &t = l.tokens[1].texto;
+        if (c->comando == Comando::Papel && (t == "CARTA" || t == "A4")) papel_nome = t;
+        if (c->comando == Comando::Orientacao && (t == "RETRATO" || t == "PAISAGEM"))
+            orientacao_nome = t;
+    }
+}
+
 void VerificaLinhas() {
+    AchaPapel();
     bool tem_marca = false;
     for (const Linha &l : linhas)
         if (l.tokens[0].texto == "MARCA") tem_marca = true;
