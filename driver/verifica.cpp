@@ -115,10 +115,11 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, bool por_pag
         pendente_ini = d.pendente_ini;
         pendente_fim = d.pendente_fim;
         const bool ultimo = !d.registro_job || SpoolNoFim();
+        std::string falha;
         if (por_paginas && !VarrePagina(fd, lido))
-            msg = "Erro na leitura do arquivo [" + pagina + "]\n";
-        if (!msg.empty() || VerificaJob(formato, pagina.c_str(), fd, job, resumo, msg) != 0) {
-            Erro(msg);
+            falha = "Erro na leitura do arquivo [" + pagina + "]\n";
+        if (!falha.empty() || VerificaJob(formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
+            Erro(falha);
             ::close(fd);
             FechaSpool();
             return -1;
