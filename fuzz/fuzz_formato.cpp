@@ -45,11 +45,15 @@ std::array<std::vector<std::string>, 4> Listas() {
 }
 
 // The writer adds no line ends, so only lists whose every line kept its own
-// (a line cut at 511 characters has none) can be read back line for line.
+// (a line cut at 511 characters has none) can be read back line for line;
+// and a last line of 511 characters that the end of the file ended is stored
+// with the line end it lacked, one character more than a line can be read.
 bool TodasTerminadas(const std::array<std::vector<std::string>, 4> &listas) {
     for (const auto &lista : listas)
         for (const std::string &linha : lista)
-            if (linha.empty() || linha.back() != '\n') return false;
+            if (linha.empty() || linha.back() != '\n' ||
+                linha.size() > static_cast<size_t>(kLinhaFormato))
+                return false;
     return true;
 }
 
