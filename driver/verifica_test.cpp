@@ -178,6 +178,10 @@ const std::vector<Caso> &Casos() {
          "IMAGEM: o arquivo [logo.bmp] nao existe"},
         {"image not monochrome", "IMAGEM 1 1 2 1 cor.bmp\n", "", "f.fmt", 1, 16, false,
          "e um BMP de 24 bits por ponto, nao monocromatico"},
+        // The loader stops reading a line at a NUL byte; the next line is
+        // still the next physical line.
+        {"a NUL byte in a line", "TEXTO 1 1 A10 N \"a\0b\"\nLINHA 1 1 2\n"s, "", "f.fmt", 2, 1,
+         true, "LINHA com 4 tokens"},
         {"the last line without a line end is whole", "LINHA 1 1 2 2", "", "", 0, 0, false, ""},
     };
     return casos;

@@ -183,15 +183,16 @@ void LeLinhas(const std::string &texto) {
         if (n > static_cast<size_t>(kLinhaFormato)) n = kLinhaFormato;
         std::string pedaco = texto.substr(i, n);
         i += n;
-        // The loader goes by the C string, up to a NUL byte.
+        // The line ends where its line feed is, but the loader goes by the C
+        // string, up to a NUL byte, which may leave it without its line end.
+        const bool fim_de_linha = pedaco.back() == '\n';
         pedaco.resize(std::strlen(pedaco.c_str()));
-        const bool com_fim = !pedaco.empty() && pedaco.back() == '\n';
-        if (!pedaco.empty() && !com_fim && i >= texto.size()) pedaco += '\n';
+        if (!pedaco.empty() && pedaco.back() != '\n' && i >= texto.size()) pedaco += '\n';
         Linha l;
         l.fisica = fisica;
         SeparaComPosicoes(pedaco, coluna_base, l.tokens);
         if (!l.tokens.empty()) linhas.push_back(std::move(l));
-        if (com_fim) {
+        if (fim_de_linha) {
             ++fisica;
             coluna_base = 0;
         } else {
