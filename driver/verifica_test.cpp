@@ -182,6 +182,9 @@ const std::vector<Caso> &Casos() {
         // still the next physical line.
         {"a NUL byte in a line", "TEXTO 1 1 A10 N \"a\0b\"\nLINHA 1 1 2\n"s, "", "f.fmt", 2, 1,
          true, "LINHA com 4 tokens"},
+        {"a job's mark range leaves out a format without MARCA", "INPUT 1 1 A10 \"\" 1\n",
+         "APA01QTD01\n.secao 1\nJOSE\n", "f.fmt", 0, 0, false,
+         "nenhum objeto do formato entra em 1 job do spool (o primeiro: job 1, faixa 1-1)"},
         {"the last line without a line end is whole", "LINHA 1 1 2 2", "", "", 0, 0, false, ""},
     };
     return casos;

@@ -619,6 +619,11 @@ std::set<std::tuple<int, Tipo, std::string>> nesta_pagina;
 std::map<int, std::vector<int>> filtradas_por_job;  // loader count -> jobs that dropped it
 int jobs_vistos = 0;
 std::vector<std::pair<int, int>> faixas;  // of the jobs seen
+// A job whose mark range leaves out every object of the format file gets an
+// empty document: how many did, and the first.
+size_t objetos_do_formato = 0;  // objects of the load without a mark range
+int jobs_vazios = 0;
+int primeiro_vazio = 0;
 
 int job_atual = 0;
 long pagina_atual = 0;
@@ -828,6 +833,8 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     filtradas_por_job.clear();
     faixas.clear();
     jobs_vistos = 0;
+    objetos_do_formato = 0;
+    jobs_vazios = 0;
 
     const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -873,6 +880,8 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     marca = marca_antes, marcaini = ini, marcafim = fim;
     if (carga != 0) return -1;
     msg.clear();
+    for (const std::vector<int> &lista : registro.linhas)
+        objetos_do_formato += lista.size();
     erros_de_carga.clear();
     for (const RegistroDeCarga::Erro &e : registro.erros)
         ReportaErro(e);
@@ -906,6 +915,11 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     msg.clear();
     for (int l : registro.filtradas)
         filtradas_por_job[l].push_back(job);
+    if (objetos_do_formato > 0 &&
+        std::all_of(std::begin(registro.linhas), std::end(registro.linhas),
+                    [](const std::vector<int> &lista) { return lista.empty(); }) &&
+        jobs_vazios++ == 0)
+        primeiro_vazio = job;
     const bool verso = TemObjsfv() || TemObjsvv();
     pagina_atual = 0;
     for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
@@ -988,6 +1002,17 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
     saida = &achados;
     for (const auto &[k, n] : notas)
         ReportaNota(std::get<0>(k), std::get<1>(k), n);
+    if (com_spool && jobs_vazios > 0) {
+        const auto [ini, fim] = faixas[static_cast<size_t>(primeiro_vazio - 1)];
+        achados.push_back(
+            {arquivo_formato, 0, 0, false,
+             "nenhum objeto do formato entra em " +
+                 (jobs_vazios == 1 ? std::string("1 job") : std::to_string(jobs_vazios) + " jobs") +
+                 " do spool (o primeiro: job " + std::to_string(primeiro_vazio) + ", faixa " +
+                 std::to_string(ini) + "-" + std::to_string(fim) +
+                 "): a faixa de marcas deixa todas as linhas de fora e as paginas saem em branco" +
+                 (blocos.empty() ? "; sem MARCA no arquivo, a marca e 0, fora da faixa" : "")});
+    }
     if (com_spool && jobs_vistos > 0) {
         // A conversion of this spool never loads a line that every job's mark
         // range drops, so an error there does not stop it.
