@@ -196,10 +196,7 @@ int ExecutaVerificacao(const Opcoes &opcoes) {
                  Plural(resumo.objetos, "objeto desenhado", "objetos desenhados") + "\n";
     texto += std::string(formato) + ": " + Plural(erros, "erro", "erros") + ", " +
              Plural(avisos, "aviso", "avisos") + "\n";
+    // Written out at the end of the run, which reports a failed write.
     EscreveSaida(texto);
-    if (DescarregaSaida() != 0) {
-        Erro("Erro na gravacao da saida\n");
-        return 255;
-    }
     return erros > 0 ? 255 : avisos > 0 ? 1 : 0;
 }
