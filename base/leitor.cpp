@@ -58,6 +58,25 @@ Leitura EncheLeitor(Leitor &l) {
     }
 }
 
+Leitura LeRestoLeitor(Leitor &l, std::string &texto, size_t maximo) {
+    size_t lidos = 0;
+    for (;;) {
+        if (l.pos == l.cheio) {
+            const Leitura r = EncheLeitor(l);
+            if (r != Leitura::Dados) return r;
+        }
+        const std::string_view janela = JanelaLeitor(l);
+        if (janela.size() > maximo - lidos) {
+            texto.append(janela.substr(0, maximo - lidos));
+            AvancaLeitor(l, maximo - lidos);
+            return Leitura::Dados;
+        }
+        texto.append(janela);
+        lidos += janela.size();
+        AvancaLeitor(l, janela.size());
+    }
+}
+
 bool LeLinhaLeitor(Leitor &l, std::string &linha, size_t maximo) {
     linha.clear();
     while (linha.size() < maximo) {

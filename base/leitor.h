@@ -84,6 +84,12 @@ Leitura EncheLeitor(Leitor &l);
 // at the end of the file or on a read error.
 bool LeLinhaLeitor(Leitor &l, std::string &linha, size_t maximo = std::string::npos);
 
+// Appends the rest of the file to `texto`, taking at most `maximo` bytes:
+// Fim once the end of the file is reached, Erro when a read failed (see
+// ErroLeitor), Dados when the file holds more than `maximo` bytes (an endless
+// source such as /dev/zero among them), what was read up to the limit kept.
+Leitura LeRestoLeitor(Leitor &l, std::string &texto, size_t maximo);
+
 // Moves to `offset`: within the buffer without a system call. 0, or -1 when
 // the file cannot be moved there (a pipe, a negative offset), the position
 // then unchanged.

@@ -47,6 +47,32 @@ TEST(Leitor, LinesUpToALineFeedOrTheLimitNulIncluded) {
     EXPECT_EQ(ErroLeitor(*l), 0);
 }
 
+TEST(Leitor, TheRestOfAFileUpToALimit) {
+    // Sizes around the limit and around the buffer's size, which the limit
+    // may fall inside of.
+    const size_t k = kTamanhoLeitor;
+    const struct {
+        size_t tamanho, maximo;
+        Leitura esperada;
+    } casos[] = {
+        {0, 10, Leitura::Fim},          {9, 10, Leitura::Fim},
+        {10, 10, Leitura::Fim},         {11, 10, Leitura::Dados},
+        {2 * k, 2 * k, Leitura::Fim},   {2 * k + 1, 2 * k, Leitura::Dados},
+        {3 * k, k + 7, Leitura::Dados}, {3 * k, 0, Leitura::Dados},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::to_string(c.tamanho) + " of at most " + std::to_string(c.maximo));
+        std::string conteudo(c.tamanho, '\0');
+        for (size_t i = 0; i < conteudo.size(); ++i)
+            conteudo[i] = static_cast<char>('a' + i % 26);
+        auto l = std::make_unique<Leitor>();
+        AbreLeitor(*l, DescritorCom(conteudo), true);
+        std::string texto = "antes:";
+        EXPECT_EQ(LeRestoLeitor(*l, texto, c.maximo), c.esperada);
+        EXPECT_EQ(texto, "antes:" + conteudo.substr(0, c.maximo));
+    }
+}
+
 TEST(Leitor, MovesInsideAndOutsideTheBufferAndMeasures) {
     // Three buffers' worth, each byte telling its offset modulo 251.
     std::string conteudo(3 * kTamanhoLeitor + 17, '\0');

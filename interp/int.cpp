@@ -190,14 +190,11 @@ Leitor leitor_formato;
 
 // Appends the bytes of `fd` (closed here) to `texto`; the error number of a
 // failed read, or 0.
-int LeFormatoInteiro(int fd, std::string &texto) {
+Leitura LeFormatoInteiro(int fd, std::string &texto) {
     AbreLeitor(leitor_formato, fd, true);
-    Leitura r;
-    while ((r = EncheLeitor(leitor_formato)) == Leitura::Dados)
-        texto.append(JanelaLeitor(leitor_formato));
-    const int erro = r == Leitura::Erro ? ErroLeitor(leitor_formato) : 0;
+    const Leitura r = LeRestoLeitor(leitor_formato, texto, kMaximoFormato);
     FechaLeitor(leitor_formato);
-    return erro;
+    return r;
 }
 
 // A stream over `texto`, which must outlive it. A stream over an empty text
@@ -333,11 +330,15 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
             ErroAbertura(msg, formato, EISDIR);
             return -1;
         }
-        if (LeFormatoInteiro(fd, texto_formato) != 0) {
-            msg = "Erro na leitura do arquivo [";
-            msg += formato;
-            msg += "]\n";
-            return -1;
+        switch (LeFormatoInteiro(fd, texto_formato)) {
+            case Leitura::Fim:
+                break;
+            case Leitura::Erro:
+                msg = std::string("Erro na leitura do arquivo [") + formato + "]\n";
+                return -1;
+            case Leitura::Dados:
+                msg = std::string("Arquivo de formato grande demais [") + formato + "]\n";
+                return -1;
         }
     }
     if (formato_em_utf8) {

@@ -34,6 +34,9 @@ extern Lista *vars;           // "%-20s%s" entries captured on the current page
 constexpr int kLinhaDados = 255;
 // Longest format line; a longer physical line is read as several.
 constexpr int kLinhaFormato = 511;
+// Largest format file that is loaded: far above any real layout, and a
+// bound on the memory an endless or mistaken source (/dev/zero) can take.
+constexpr size_t kMaximoFormato = size_t{64} << 20;
 // Width of the name field of a variable entry.
 constexpr int kNomeVar = 20;
 

@@ -847,12 +847,14 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     std::string &bruto = bytes_formato;
     bruto.clear();
     AbreLeitor(leitor_formato, fd, true);
-    Leitura lida;
-    while ((lida = EncheLeitor(leitor_formato)) == Leitura::Dados)
-        bruto.append(JanelaLeitor(leitor_formato));
+    const Leitura lida = LeRestoLeitor(leitor_formato, bruto, kMaximoFormato);
     FechaLeitor(leitor_formato);
     if (lida == Leitura::Erro) {
         msg = std::string("Erro na leitura do arquivo [") + formato + "]";
+        return -1;
+    }
+    if (lida == Leitura::Dados) {
+        msg = std::string("Arquivo de formato grande demais [") + formato + "]";
         return -1;
     }
 
