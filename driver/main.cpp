@@ -4,7 +4,7 @@
 #include "base/memoria.h"
 #include "driver/diag.h"
 #include "driver/folimar.h"
-#include "driver/sinais.h"
+#include "base/sinais.h"
 
 namespace {
 

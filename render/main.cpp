@@ -1,7 +1,7 @@
 #include <new>
 
 #include "base/memoria.h"
-#include "driver/sinais.h"
+#include "base/sinais.h"
 #include "render/folimar_pdf.h"
 
 int main(int argc, char **argv) {

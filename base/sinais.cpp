@@ -1,4 +1,4 @@
-#include "driver/sinais.h"
+#include "base/sinais.h"
 
 #include <signal.h>
 #include <unistd.h>
