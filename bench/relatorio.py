@@ -144,10 +144,8 @@ set title 'pages per second, K=100 (log scale)'
 set logscale y
 set ylabel 'pages per second'
 plot {pps}
-unset logscale y
-set title 'peak resident memory of the pipeline (sum of its stages)'
+set title 'peak resident memory of the pipeline, sum of its stages (log scale)'
 set ylabel 'MiB'
-set yrange [0:*]
 plot {rss}
 unset multiplot
 """
