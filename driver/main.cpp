@@ -2,9 +2,9 @@
 #include <new>
 
 #include "base/memoria.h"
+#include "base/sinais.h"
 #include "driver/diag.h"
 #include "driver/folimar.h"
-#include "base/sinais.h"
 
 namespace {
 
