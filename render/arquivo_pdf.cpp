@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include <cstdlib>
@@ -69,16 +70,16 @@ int ArquivoSemNome(const std::string &destino) {
 
 // Gives the unnamed file a name beside the target, then the target's name,
 // replacing what stood there in one step.
-bool DaNome(ArquivoPdf &pdf) {
-    const std::string origem = "/proc/self/fd/" + std::to_string(fileno(pdf.arquivo));
+bool DaNome(int fd, const std::string &destino) {
+    const std::string origem = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned tentativa = 0; tentativa < 100; ++tentativa) {
         const std::string nome =
-            pdf.destino + "." + std::to_string(::getpid()) + "-" + std::to_string(tentativa);
+            destino + "." + std::to_string(::getpid()) + "-" + std::to_string(tentativa);
         if (::linkat(AT_FDCWD, origem.c_str(), AT_FDCWD, nome.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-        if (std::rename(nome.c_str(), pdf.destino.c_str()) != 0) {
+        if (std::rename(nome.c_str(), destino.c_str()) != 0) {
             ::unlink(nome.c_str());
             return false;
         }
@@ -87,7 +88,38 @@ bool DaNome(ArquivoPdf &pdf) {
     return false;
 }
 
+cairo_status_t EscrevePng(void *closure, const unsigned char *dados, unsigned int n) {
+    return std::fwrite(dados, 1, n, static_cast<FILE *>(closure)) == n ? CAIRO_STATUS_SUCCESS
+                                                                       : CAIRO_STATUS_WRITE_ERROR;
+}
+
 }  // namespace
+
+bool GravaPng(cairo_surface_t *imagem, const std::string &destino, std::string &erro) {
+    // Where no unnamed file can be made, a named one of this process stands
+    // in (created with the usual mode: the PNG threads must not touch the
+    // process's umask) and is removed on failure.
+    static std::atomic<unsigned> numero{0};
+    std::string temporario;
+    int fd = ArquivoSemNome(destino);
+    if (fd < 0) {
+        temporario = destino + "." + std::to_string(::getpid()) + "-" + std::to_string(numero++);
+        fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    FILE *f = fd < 0 ? nullptr : fdopen(fd, "wb");
+    bool ok = f != nullptr;
+    if (f == nullptr && fd >= 0) ::close(fd);
+    if (ok) {
+        ok = cairo_surface_write_to_png_stream(imagem, EscrevePng, f) == CAIRO_STATUS_SUCCESS &&
+             std::fflush(f) == 0;
+        if (ok && temporario.empty()) ok = DaNome(fileno(f), destino);
+        if (std::fclose(f) != 0) ok = false;
+        if (ok && !temporario.empty()) ok = std::rename(temporario.c_str(), destino.c_str()) == 0;
+    }
+    if (!ok && !temporario.empty()) ::unlink(temporario.c_str());
+    if (!ok) erro = "Erro na gravacao do arquivo [" + destino + "]";
+    return ok;
+}
 
 bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
     pdf = ArquivoPdf{};
@@ -152,7 +184,8 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
         if (!EsvaziaSaidaPadrao()) pdf.falhou = true;
     } else if (pdf.arquivo != nullptr) {
         if (std::fflush(pdf.arquivo) != 0) pdf.falhou = true;
-        if (!pdf.falhou && pdf.sem_nome && !DaNome(pdf)) pdf.falhou = true;
+        if (!pdf.falhou && pdf.sem_nome && !DaNome(fileno(pdf.arquivo), pdf.destino))
+            pdf.falhou = true;
         if (std::fclose(pdf.arquivo) != 0) pdf.falhou = true;
     }
     pdf.arquivo = nullptr;

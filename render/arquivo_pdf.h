@@ -2,7 +2,8 @@
 // the target's folder without a name and given the target's name only once
 // complete, so a failed run never leaves a file that looks complete, or any
 // file at all. "-" writes to standard output; a name that is no regular file
-// (a device, a FIFO) is written in place.
+// (a device, a FIFO) is written in place. PNG images are written the same
+// way (GravaPng).
 #ifndef FOLIMAR_RENDER_ARQUIVO_PDF_H
 #define FOLIMAR_RENDER_ARQUIVO_PDF_H
 
@@ -35,5 +36,10 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro);
 
 // Drops the file (a failed run).
 void AbandonaPdf(ArquivoPdf &pdf);
+
+// Writes an image surface as the PNG file `destino` the same way: made
+// without a name in its folder and named only once complete. False, with
+// the message, when anything failed; nothing is then left under any name.
+bool GravaPng(cairo_surface_t *imagem, const std::string &destino, std::string &erro);
 
 #endif

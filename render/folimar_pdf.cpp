@@ -464,9 +464,8 @@ class FabricaPng {
         char nome[32];
         std::snprintf(nome, sizeof nome, "/pagina-%06ld.png", lado.global);
         const std::string caminho = o_.png + nome;
-        const bool ok = cairo_surface_write_to_png(s, caminho.c_str()) == CAIRO_STATUS_SUCCESS;
+        const bool ok = GravaPng(s, caminho, erro);
         cairo_surface_destroy(s);
-        if (!ok) erro = "Erro na gravacao do arquivo [" + caminho + "]";
         return ok;
     }
 
