@@ -25,13 +25,13 @@
 #include <tuple>
 #include <vector>
 
-#include <folimar/bar.h>
 #include <folimar/utf.h>
 
 #include "base/leitor.h"
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
+#include "output/codbar.h"
 #include "output/imp.h"
 
 namespace {
@@ -362,36 +362,16 @@ std::string Maiusculas(std::string_view s) {
     return r;
 }
 
-// 1 Interleaved 2 of 5, 2 Code 128 C, 3 Code 39; 0 a kind the renderer lacks.
-int Simbologia(std::string_view tipo) {
-    std::string t = Maiusculas(tipo);
-    if (t == "I25") return 1;
-    if (t == "C128" || t == "128C") return 2;
-    if (t == "C39" || t == "39") return 3;
-    return 0;
+bool Codifica(Simbologia s, const std::string &conteudo) {
+    unsigned char padrao[kPadraoCodBar];
+    return s == Simbologia::Nenhuma || PadraoDe(s, conteudo.c_str(), padrao) >= 0;
 }
 
-bool Codifica(int simbologia, const std::string &conteudo) {
-    unsigned char padrao[300];
-    switch (simbologia) {
-        case 1:
-            // The encoder pads an odd count with a leading 0, a number other
-            // than the page's: the renderer draws no symbol for it.
-            return conteudo.size() % 2 == 0 && i25(conteudo.c_str(), padrao) >= 0;
-        case 2:
-            return code128c(conteudo.c_str(), padrao) >= 0;
-        case 3:
-            return code39(conteudo.c_str(), padrao) >= 0;
-        default:
-            return true;
-    }
-}
-
-const char *NomeSimbologia(int s) {
+const char *NomeSimbologia(Simbologia s) {
     switch (s) {
-        case 1:
+        case Simbologia::I25:
             return "I25 (numero par de algarismos)";
-        case 2:
+        case Simbologia::Code128C:
             return "Code 128 C (numero par de algarismos)";
         default:
             return "Code 39 (maiusculas, algarismos e *)";
@@ -452,7 +432,7 @@ void VerificaArgumentos(int indice) {
                           "ORIENTACAO [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
                 break;
             case 'K':
-                if (Simbologia(t) == 0)
+                if (SimbologiaDe(t) == Simbologia::Nenhuma)
                     Aviso(l, i,
                           cmd + ": tipo de codigo de barras [" + t +
                               "] desconhecido (I25, C128, 128C, C39, 39)");
@@ -738,8 +718,9 @@ void CortaNoBranco(std::string &s) {
 
 void VerificaCodigo(int objeto, const std::string &tipo, std::string conteudo) {
     CortaNoBranco(conteudo);
-    const int simbologia = Simbologia(tipo);
-    if (conteudo.empty() || simbologia == 0 || Codifica(simbologia, conteudo)) return;
+    const Simbologia simbologia = SimbologiaDe(tipo);
+    if (conteudo.empty() || simbologia == Simbologia::Nenhuma || Codifica(simbologia, conteudo))
+        return;
     Anota(objeto, Tipo::CodigoInvalido, "",
           std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
 }

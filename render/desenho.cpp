@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include <folimar/bar.h>
+#include "output/codbar.h"
 #include "render/avisos.h"
 
 namespace {
@@ -137,16 +137,10 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
     }
 }
 
-std::string Maiusculas(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Modules an unencodable symbol would take, for the size of its frame.
-double ModulosEstimados(const std::string &tipo, size_t n) {
-    if (tipo == "I25") return 9.0 * (n + n % 2) + 9;
-    if (tipo == "C39" || tipo == "39") return 14.0 * (n + 2);
+double ModulosEstimados(Simbologia s, size_t n) {
+    if (s == Simbologia::I25) return 9.0 * (n + n % 2) + 9;
+    if (s == Simbologia::Code39) return 14.0 * (n + 2);
     return 11.0 * ((n + 1) / 2) + 35;
 }
 
@@ -174,14 +168,15 @@ cairo_pattern_t *Fatia(Alvo &a, unsigned bits) {
 }
 
 void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
-    unsigned char padrao[257];
-    const int modulos = PadraoCodBar(b.tipo, b.conteudo, padrao);
+    unsigned char padrao[kPadraoCodBar];
+    const Simbologia simbologia = SimbologiaDe(b.tipo);
+    const int modulos = PadraoDe(simbologia, b.conteudo.c_str(), padrao);
     if (modulos < 0) {
         if (a.avisa)
             Aviso("codbar", "codigo de barras " + b.tipo + " [" + b.conteudo + "] " + Onde(lado) +
                                 ": tipo desconhecido ou conteudo que ele nao codifica");
-        Moldura(a, b.x, b.y, ModulosEstimados(Maiusculas(b.tipo), b.conteudo.size()) * a.modulo,
-                b.altura, false);
+        Moldura(a, b.x, b.y, ModulosEstimados(simbologia, b.conteudo.size()) * a.modulo, b.altura,
+                false);
         return;
     }
     // The pattern is drawn as one-row stencils of 16 modules stretched to
@@ -246,16 +241,6 @@ void LiberaFatias(Alvo &a) {
 
 Alvo::~Alvo() {
     LiberaFatias(*this);
-}
-
-int PadraoCodBar(const std::string &tipo, const std::string &conteudo, unsigned char *padrao) {
-    const std::string t = Maiusculas(tipo);
-    // The encoder would pad an odd count with a leading 0, drawing a number
-    // other than the document's: such content is not encoded.
-    if (t == "I25") return conteudo.size() % 2 != 0 ? -1 : i25(conteudo.c_str(), padrao);
-    if (t == "C128" || t == "128C") return code128c(conteudo.c_str(), padrao);
-    if (t == "C39" || t == "39") return code39(conteudo.c_str(), padrao);
-    return -1;
 }
 
 void DesenhaLado(const Lado &lado, Alvo &a) {

@@ -37,8 +37,4 @@ void LiberaFatias(Alvo &a);
 
 void DesenhaLado(const Lado &lado, Alvo &alvo);
 
-// The modules of a barcode (bar or space), or -1 when the kind is unknown
-// or the content cannot be encoded in it. `padrao` holds 257 bytes.
-int PadraoCodBar(const std::string &tipo, const std::string &conteudo, unsigned char *padrao);
-
 #endif
