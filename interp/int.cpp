@@ -67,13 +67,6 @@ void ErroArgumentos(std::string &msg) {
     msg = "Numero de argumentos invalido - linha " + std::to_string(linha);
 }
 
-bool Separador(char c) {
-    return c == '\r' || c == '\n' || c == '\t' || c == ' ';
-}
-bool FimDeCitacao(char c) {
-    return c == '"' || c == '\r' || c == '\n' || c == '\t';
-}
-
 bool Igual(const char *a, const char *b) {
     return std::strcmp(a, b) == 0;
 }
@@ -266,30 +259,9 @@ float LeDecimal(const char *s) {
 }
 
 void SeparaArgs(std::string_view texto) {
-    size_t i = 0;
-    const size_t n = texto.size();
-    while (i < n && Separador(texto[i]))
-        ++i;
-    bool primeiro = true;
-    while (i < n) {
-        size_t inicio;
-        if (!primeiro && texto[i] == '"') {
-            inicio = ++i;
-            while (i < n && !FimDeCitacao(texto[i]))
-                ++i;
-        } else {
-            inicio = i;
-            while (i < n && !Separador(texto[i]))
-                ++i;
-        }
-        // Text that runs to the end without a terminating character is no token.
-        if (i == n) return;
-        AnexaLista(&args, &argsfim, texto.data() + inicio, i - inicio);
-        ++i;
-        while (i < n && Separador(texto[i]))
-            ++i;
-        primeiro = false;
-    }
+    SeparaTokens(texto, [&](size_t inicio, size_t fim, bool) {
+        AnexaLista(&args, &argsfim, texto.data() + inicio, fim - inicio);
+    });
 }
 
 int ContaArgs(const Lista *lista) {

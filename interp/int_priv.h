@@ -74,6 +74,45 @@ long PosicaoDados();
 // `f` ended gets the line end it lacks.
 void TerminaUltimaLinha(char *texto, std::FILE *f);
 
+// The token rule of a format line, the one the loader and the check mode
+// both read by: tokens are separated by blanks, tabs and line ends; a token
+// after the first that begins with a double quote runs to the next double
+// quote, tab or line end; text that runs to the end without such a character
+// is no token. `emite(inicio, fim, citado)` gets each token as the bytes
+// [inicio, fim) of `texto` (a quoted one without its quote); texto[fim] is the
+// character that ended it.
+template <class Emite>
+inline void SeparaTokens(std::string_view texto, Emite &&emite) {
+    const auto separador = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; };
+    const auto fim_de_citacao = [](char c) {
+        return c == '"' || c == '\r' || c == '\n' || c == '\t';
+    };
+    size_t i = 0;
+    const size_t n = texto.size();
+    while (i < n && separador(texto[i]))
+        ++i;
+    bool primeiro = true;
+    while (i < n) {
+        size_t inicio;
+        const bool citado = !primeiro && texto[i] == '"';
+        if (citado) {
+            inicio = ++i;
+            while (i < n && !fim_de_citacao(texto[i]))
+                ++i;
+        } else {
+            inicio = i;
+            while (i < n && !separador(texto[i]))
+                ++i;
+        }
+        if (i == n) return;
+        emite(inicio, i, citado);
+        ++i;
+        while (i < n && separador(texto[i]))
+            ++i;
+        primeiro = false;
+    }
+}
+
 // Tokens.
 void SeparaArgs(std::string_view texto);
 void EsvaziaArgs();

@@ -127,45 +127,19 @@ void Aviso(const Linha &l, int token, std::string texto) {
     Acha(l.fisica, coluna, false, std::move(texto));
 }
 
-bool Separador(char c) {
-    return c == '\r' || c == '\n' || c == '\t' || c == ' ';
-}
-bool FimDeCitacao(char c) {
-    return c == '"' || c == '\r' || c == '\n' || c == '\t';
-}
-
 }  // namespace
 
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens) {
     tokens.clear();
-    size_t i = 0;
-    const size_t n = texto.size();
-    while (i < n && Separador(texto[i]))
-        ++i;
-    bool primeiro = true;
-    while (i < n) {
+    SeparaTokens(texto, [&](size_t inicio, size_t fim, bool citado) {
         Token t;
-        t.coluna = coluna_base + static_cast<int>(i) + 1;
-        size_t inicio;
-        if (!primeiro && texto[i] == '"') {
-            t.citado = true;
-            inicio = ++i;
-            while (i < n && !FimDeCitacao(texto[i]))
-                ++i;
-        } else {
-            inicio = i;
-            while (i < n && !Separador(texto[i]))
-                ++i;
-        }
-        if (i == n) return;
-        t.texto.assign(texto.substr(inicio, i - inicio));
-        t.fim = texto[i];
+        // A quoted token's column is its quote's.
+        t.coluna = coluna_base + static_cast<int>(inicio - (citado ? 1 : 0)) + 1;
+        t.citado = citado;
+        t.texto.assign(texto.substr(inicio, fim - inicio));
+        t.fim = texto[fim];
         tokens.push_back(std::move(t));
-        ++i;
-        while (i < n && Separador(texto[i]))
-            ++i;
-        primeiro = false;
-    }
+    });
 }
 
 namespace {
