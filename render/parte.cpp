@@ -1,0 +1,129 @@
+#include "render/parte.h"
+
+#include <cairo-pdf.h>
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+constexpr std::string_view kMarca = "folimar-parte/1";
+
+// The next space-separated word of `texto` from `pos`.
+std::string_view Palavra(std::string_view texto, size_t &pos) {
+    while (pos < texto.size() && texto[pos] == ' ')
+        ++pos;
+    const size_t inicio = pos;
+    while (pos < texto.size() && texto[pos] != ' ')
+        ++pos;
+    return texto.substr(inicio, pos - inicio);
+}
+
+// The value of "chave=valor", empty optional when the word has another key.
+std::optional<std::string_view> Valor(std::string_view palavra, std::string_view chave) {
+    if (palavra.size() <= chave.size() || palavra.substr(0, chave.size()) != chave ||
+        palavra[chave.size()] != '=')
+        return std::nullopt;
+    return palavra.substr(chave.size() + 1);
+}
+
+// A whole decimal number without sign, and nothing else.
+template <typename T>
+bool Numero(std::string_view texto, T &valor) {
+    if (texto.empty() || texto[0] < '0' || texto[0] > '9') return false;
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    return erro == std::errc() && fim == texto.data() + texto.size();
+}
+
+bool Hexadecimal(std::string_view texto) {
+    if (texto.size() != 32) return false;
+    for (const char c : texto)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool LeDocumentos(std::string_view texto, std::vector<DocumentoDaParte> &documentos) {
+    if (texto == "-") return true;
+    size_t pos = 0;
+    while (pos <= texto.size()) {
+        size_t fim = texto.find(',', pos);
+        if (fim == std::string_view::npos) fim = texto.size();
+        const std::string_view item = texto.substr(pos, fim - pos);
+        const size_t a = item.find(':');
+        const size_t b = a == std::string_view::npos ? a : item.find(':', a + 1);
+        if (b == std::string_view::npos) return false;
+        DocumentoDaParte d{};
+        int duplex = 0;
+        if (!Numero(item.substr(0, a), d.documento) ||
+            !Numero(item.substr(a + 1, b - a - 1), d.lados) ||
+            !Numero(item.substr(b + 1), duplex) || duplex > 1 || d.documento < 1 || d.lados < 1)
+            return false;
+        d.duplex = duplex == 1;
+        if (!documentos.empty() && d.documento <= documentos.back().documento) return false;
+        documentos.push_back(d);
+        pos = fim + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EscreveRegistroParte(const RegistroParte &r) {
+    std::string s(kMarca);
+    s += " k=" + std::to_string(r.k) + " n=" + std::to_string(r.n);
+    s += " lados=" + std::to_string(r.primeiro_lado) + "-" + std::to_string(r.ultimo_lado);
+    s += " total=" + std::to_string(r.total_lados);
+    s += " fluxo=" + std::to_string(r.tamanho_fluxo) + " md5=" + r.md5_fluxo + " docs=";
+    if (r.documentos.empty()) s += "-";
+    for (size_t i = 0; i < r.documentos.size(); ++i) {
+        const DocumentoDaParte &d = r.documentos[i];
+        if (i > 0) s += ",";
+        s += std::to_string(d.documento) + ":" + std::to_string(d.lados) + ":" +
+             (d.duplex ? "1" : "0");
+    }
+    return s;
+}
+
+std::optional<RegistroParte> LeRegistroParte(std::string_view texto) {
+    size_t pos = 0;
+    if (Palavra(texto, pos) != kMarca) return std::nullopt;
+    RegistroParte r;
+    std::optional<std::string_view> v;
+    if (!(v = Valor(Palavra(texto, pos), "k")) || !Numero(*v, r.k)) return std::nullopt;
+    if (!(v = Valor(Palavra(texto, pos), "n")) || !Numero(*v, r.n)) return std::nullopt;
+    if (!(v = Valor(Palavra(texto, pos), "lados"))) return std::nullopt;
+    const size_t traco = v->find('-');
+    if (traco == std::string_view::npos || !Numero(v->substr(0, traco), r.primeiro_lado) ||
+        !Numero(v->substr(traco + 1), r.ultimo_lado))
+        return std::nullopt;
+    if (!(v = Valor(Palavra(texto, pos), "total")) || !Numero(*v, r.total_lados))
+        return std::nullopt;
+    if (!(v = Valor(Palavra(texto, pos), "fluxo")) || !Numero(*v, r.tamanho_fluxo))
+        return std::nullopt;
+    if (!(v = Valor(Palavra(texto, pos), "md5")) || !Hexadecimal(*v)) return std::nullopt;
+    r.md5_fluxo = std::string(*v);
+    if (!(v = Valor(Palavra(texto, pos), "docs")) || !LeDocumentos(*v, r.documentos))
+        return std::nullopt;
+    if (!Palavra(texto, pos).empty()) return std::nullopt;
+
+    // The numbers must agree with each other: the joiner relies on them.
+    if (r.k < 1 || r.k > r.n) return std::nullopt;
+    // An empty part is written where it stands (lados=35-34) or as 0-0.
+    const bool vazia = r.primeiro_lado == 0 && r.ultimo_lado == 0;
+    if (!vazia && (r.primeiro_lado < 1 || r.ultimo_lado < r.primeiro_lado - 1 ||
+                   r.ultimo_lado > r.total_lados))
+        return std::nullopt;
+    long soma = 0;
+    for (const DocumentoDaParte &d : r.documentos) {
+        if (d.lados > std::numeric_limits<long>::max() - soma) return std::nullopt;
+        soma += d.lados;
+    }
+    const long lados = vazia ? 0 : r.ultimo_lado - r.primeiro_lado + 1;
+    if (soma != lados) return std::nullopt;
+    return r;
+}
+
+void GravaRegistroParte(cairo_surface_t *superficie, const RegistroParte &registro) {
+    cairo_pdf_surface_set_metadata(superficie, CAIRO_PDF_METADATA_KEYWORDS,
+                                   EscreveRegistroParte(registro).c_str());
+}

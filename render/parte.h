@@ -1,0 +1,48 @@
+// The record a part PDF carries about itself: which of the stream's splits
+// it is, the sides it holds, the stream it was drawn from and the documents
+// whose sides it holds. The joiner reads it to refuse parts that do not
+// belong together and to write the outline of the whole stream.
+//
+// The record travels as the PDF's /Keywords, one line of printable ASCII
+// without parentheses or backslash, so that cairo writes it as a literal
+// string the joiner finds as it was written:
+//   folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=<hex>
+//   docs=3:10:0,4:24:1
+// (documents: global number, sides in this part, 1 when duplex). A part with
+// no sides writes where it stands, lados=35-34 (0-0 is read too), and docs=-.
+#ifndef FOLIMAR_RENDER_PARTE_H
+#define FOLIMAR_RENDER_PARTE_H
+
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct DocumentoDaParte {
+    long documento;  // global document number, 1-based
+    long lados;      // its sides in this part
+    bool duplex;
+};
+
+struct RegistroParte {
+    int k = 1, n = 1;                                          // this part is the k-th of n
+    long primeiro_lado = 0, ultimo_lado = 0, total_lados = 0;  // global 1-based; may hold 0 sides
+    unsigned long long tamanho_fluxo = 0;                      // bytes of the whole stream
+    std::string md5_fluxo;                                     // hex digest of the whole stream
+    std::vector<DocumentoDaParte> documentos;
+};
+
+std::string EscreveRegistroParte(const RegistroParte &registro);
+
+// The record written by EscreveRegistroParte; nullopt for anything else,
+// including a record whose numbers do not agree with each other (k outside
+// 1..n, sides out of order or past the total, documents' sides not adding up
+// to the part's).
+std::optional<RegistroParte> LeRegistroParte(std::string_view texto);
+
+// Sets the record as the keywords of a cairo PDF surface.
+void GravaRegistroParte(cairo_surface_t *superficie, const RegistroParte &registro);
+
+#endif

@@ -1,0 +1,98 @@
+#include "render/parte.h"
+
+#include <cairo-pdf.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kMd5 = "0123456789abcdef0123456789abcdef";
+
+RegistroParte Exemplo() {
+    RegistroParte r;
+    r.k = 2;
+    r.n = 3;
+    r.primeiro_lado = 35;
+    r.ultimo_lado = 68;
+    r.total_lados = 100;
+    r.tamanho_fluxo = 123456;
+    r.md5_fluxo = kMd5;
+    r.documentos = {{3, 10, false}, {4, 24, true}};
+    return r;
+}
+
+TEST(Parte, EscreveELeOMesmoRegistro) {
+    const std::string texto = EscreveRegistroParte(Exemplo());
+    EXPECT_EQ(texto, "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=" + kMd5 +
+                         " docs=3:10:0,4:24:1");
+    const auto r = LeRegistroParte(texto);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(EscreveRegistroParte(*r), texto);
+    ASSERT_EQ(r->documentos.size(), 2u);
+    EXPECT_TRUE(r->documentos[1].duplex);
+    EXPECT_EQ(r->tamanho_fluxo, 123456u);
+}
+
+TEST(Parte, ParteSemLados) {
+    for (const auto [primeiro, ultimo] : {std::pair{35L, 34L}, std::pair{0L, 0L}}) {
+        RegistroParte r = Exemplo();
+        r.primeiro_lado = primeiro;
+        r.ultimo_lado = ultimo;
+        r.documentos.clear();
+        const std::string texto = EscreveRegistroParte(r);
+        EXPECT_NE(texto.find("docs=-"), std::string::npos);
+        const auto lido = LeRegistroParte(texto);
+        ASSERT_TRUE(lido) << texto;
+        EXPECT_TRUE(lido->documentos.empty());
+    }
+}
+
+// Whatever is not a record the program wrote, or whose numbers disagree,
+// is no record: the joiner then refuses the PDF.
+TEST(Parte, RecusaOQueNaoERegistro) {
+    const std::string base =
+        "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=" + kMd5;
+    for (const std::string &texto : std::vector<std::string>{
+             std::string(""),
+             std::string("palavras de um autor"),
+             "folimar-parte/2 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
+             base,                          // no documents
+             base + " docs=3:34:0 extra",   // a word too many
+             base + " docs=3:33:0",         // documents' sides do not add up
+             base + " docs=3:34:2",         // duplex neither 0 nor 1
+             base + " docs=4:10:0,3:24:0",  // documents out of order
+             base + " docs=3:0:0,4:34:0",   // a document without sides here
+             base + " docs=3:34",           // a field missing
+             base + " docs=",               // empty list
+             "folimar-parte/1 k=4 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
+             "folimar-parte/1 k=0 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
+             "folimar-parte/1 k=2 n=3 lados=35-101 total=100 fluxo=1 md5=" + kMd5 + " docs=3:67:0",
+             "folimar-parte/1 k=2 n=3 lados=35-30 total=100 fluxo=1 md5=" + kMd5 + " docs=-",
+             "folimar-parte/1 k=-2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
+             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=0123 docs=3:34:0",
+             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=99999999999999999999 md5=" +
+                 kMd5 + " docs=3:34:0",
+             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 +
+                 " docs=3:9223372036854775807:0,4:9223372036854775807:0",
+         })
+        EXPECT_FALSE(LeRegistroParte(texto)) << texto;
+}
+
+// The record reaches the PDF as a literal string, as written.
+TEST(Parte, GravadoNasPalavrasChaveDoPdf) {
+    std::string pdf;
+    cairo_surface_t *s = cairo_pdf_surface_create_for_stream(
+        [](void *c, const unsigned char *d, unsigned n) {
+            static_cast<std::string *>(c)->append(reinterpret_cast<const char *>(d), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &pdf, 100, 100);
+    GravaRegistroParte(s, Exemplo());
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    EXPECT_NE(pdf.find("/Keywords (" + EscreveRegistroParte(Exemplo()) + ")"), std::string::npos);
+}
+
+}  // namespace
