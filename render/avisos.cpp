@@ -18,12 +18,16 @@ bool silencio = false;
 constexpr long kEscritosPorTipo = 5;
 
 void Escreve(std::string_view texto) {
+    Diz(texto);
+}
+
+}  // namespace
+
+void Diz(std::string_view texto) {
     std::string linha(texto);
     linha += '\n';
     Mensagem(linha);
 }
-
-}  // namespace
 
 void Aviso(std::string_view tipo, std::string_view texto) {
     std::lock_guard<std::mutex> g(trava);

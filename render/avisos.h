@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// One line for the user through the diagnostics interface; the line feed
+// is added.
+void Diz(std::string_view texto);
+
 // A warning of kind `tipo`: counted, and written as "Aviso: <texto>" for the
 // first few of its kind; a note says when further ones are only counted.
 void Aviso(std::string_view tipo, std::string_view texto);

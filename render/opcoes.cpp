@@ -1,0 +1,177 @@
+#include "render/opcoes.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "render/avisos.h"
+#include "render/versao.h"
+
+namespace {
+
+const char kUso[] =
+    "Uso: folimar-pdf [opcoes] [ENTRADA]\n"
+    "Desenha em PDF (e PNG) a saida do folimar: ENTRADA, ou a entrada padrao quando\n"
+    "ausente ou -.\n"
+    "\n"
+    "  -o, --output ARQUIVO     o PDF de todos os documentos (- para a saida padrao,\n"
+    "                           que e o destino quando nada mais e pedido)\n"
+    "      --per-job MODELO     um PDF por documento, MODELO com um %d, como conta-%03d.pdf\n"
+    "      --png PASTA          um PNG por pagina, PASTA/pagina-000001.png ...\n"
+    "      --png-pages N[-M]    so as paginas N a M em PNG\n"
+    "      --dpi N              resolucao dos PNG (padrao 150)\n"
+    "      --images PASTA       onde procurar as imagens (padrao a pasta atual)\n"
+    "      --module POLEGADAS   modulo estreito dos codigos de barras (padrao 0.01)\n"
+    "  -q, --quiet              sem avisos, progresso nem resumo\n"
+    "      --help               esta ajuda\n"
+    "      --version            a versao\n";
+
+bool LeNumeroOpcao(const char *texto, double minimo, double maximo, double &v) {
+    char *fim = nullptr;
+    v = std::strtod(texto, &fim);
+    return fim != texto && *fim == '\0' && std::isfinite(v) && v >= minimo && v <= maximo;
+}
+
+}  // namespace
+
+bool ModeloValido(const std::string &m) {
+    int conversoes = 0;
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (m[i] != '%') continue;
+        if (i + 1 < m.size() && m[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        if (j < m.size() && m[j] == '0') ++j;
+        size_t digitos = 0;
+        while (j < m.size() && m[j] >= '0' && m[j] <= '9' && digitos < 2) {
+            ++j;
+            ++digitos;
+        }
+        if (j >= m.size() || m[j] != 'd') return false;
+        ++conversoes;
+        i = j;
+    }
+    return conversoes == 1;
+}
+
+std::string NomeDoJob(const std::string &modelo, int documento) {
+    char nome[4096];
+    std::snprintf(nome, sizeof nome, modelo.c_str(), documento);
+    return nome;
+}
+
+namespace {
+
+bool LeIntervalo(const char *texto, long &de, long &ate) {
+    char *fim = nullptr;
+    de = std::strtol(texto, &fim, 10);
+    if (fim == texto || de < 1) return false;
+    if (*fim == '\0') {
+        ate = de;
+        return true;
+    }
+    if (*fim != '-') return false;
+    const char *resto = fim + 1;
+    ate = std::strtol(resto, &fim, 10);
+    return fim != resto && *fim == '\0' && ate >= de;
+}
+
+}  // namespace
+
+int LeOpcoes(int argc, char **argv, Opcoes &o) {
+    enum { kPorJob = 256, kPng, kPngPaginas, kDpi, kImagens, kModulo, kAjuda, kVersao };
+    static const option longas[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"per-job", required_argument, nullptr, kPorJob},
+        {"png", required_argument, nullptr, kPng},
+        {"png-pages", required_argument, nullptr, kPngPaginas},
+        {"dpi", required_argument, nullptr, kDpi},
+        {"images", required_argument, nullptr, kImagens},
+        {"module", required_argument, nullptr, kModulo},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, kAjuda},
+        {"version", no_argument, nullptr, kVersao},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        const int c = getopt_long(argc, argv, ":o:q", longas, nullptr);
+        if (c == -1) break;
+        double v;
+        switch (c) {
+            case 'o':
+                o.saida = optarg;
+                break;
+            case kPorJob:
+                if (!ModeloValido(optarg)) {
+                    Diz(std::string("Erro: modelo de --per-job sem um %d [") + optarg + "]");
+                    return -1;
+                }
+                o.por_job = optarg;
+                break;
+            case kPng:
+                o.png = optarg;
+                break;
+            case kPngPaginas:
+                if (!LeIntervalo(optarg, o.png_de, o.png_ate)) {
+                    Diz(std::string("Erro: intervalo de paginas invalido [") + optarg + "]");
+                    return -1;
+                }
+                break;
+            case kDpi:
+                if (!LeNumeroOpcao(optarg, 10, 2400, v)) {
+                    Diz(std::string("Erro: resolucao invalida (10 a 2400) [") + optarg + "]");
+                    return -1;
+                }
+                o.dpi = v;
+                break;
+            case kImagens:
+                o.imagens = optarg;
+                break;
+            case kModulo:
+                if (!LeNumeroOpcao(optarg, 0.001, 1, v)) {
+                    Diz(std::string("Erro: modulo invalido (0.001 a 1 polegada) [") + optarg + "]");
+                    return -1;
+                }
+                o.modulo = v;
+                break;
+            case 'q':
+                o.quieto = true;
+                break;
+            case kAjuda:
+                std::fputs(kUso, stdout);
+                return 0;
+            case kVersao:
+                std::fputs("folimar-pdf " FOLIMAR_VERSAO "\n", stdout);
+                return 0;
+            case ':':
+                Diz(std::string("Erro: a opcao [") + argv[optind - 1] + "] pede um valor");
+                return -1;
+            default:
+                Diz(std::string("Erro: opcao desconhecida [") + argv[optind - 1] + "]");
+                std::fputs("Uso: folimar-pdf [opcoes] [ENTRADA] (folimar-pdf --help)\n", stderr);
+                return -1;
+        }
+    }
+    if (optind < argc) o.entrada = argv[optind++];
+    if (optind < argc) {
+        Diz(std::string("Erro: argumento a mais [") + argv[optind] + "]");
+        return -1;
+    }
+    if (!o.saida.empty() && !o.por_job.empty()) {
+        Diz("Erro: --output e --per-job nao vao juntas");
+        return -1;
+    }
+    if (o.saida.empty() && o.por_job.empty() && o.png.empty()) o.saida = "-";
+    if (o.saida == "-" && isatty(1)) {
+        Diz("Erro: a saida padrao e um terminal; de o PDF com -o ARQUIVO");
+        return -1;
+    }
+    return 1;
+}

@@ -1,0 +1,38 @@
+// The command line of folimar-pdf: what a run is asked to make, read and
+// checked before anything is opened.
+#ifndef FOLIMAR_RENDER_OPCOES_H
+#define FOLIMAR_RENDER_OPCOES_H
+
+#include <sys/types.h>
+
+#include <string>
+
+struct Opcoes {
+    std::string entrada = "-";
+    std::string saida;    // -o
+    std::string por_job;  // --per-job
+    std::string png;      // --png
+    double dpi = 150;
+    long png_de = 1, png_ate = -1;  // --png-pages, -1 no bound
+    std::string imagens = ".";
+    double modulo = 0.01;  // inches
+    bool quieto = false;
+    // The input file, when it is one: no output may be written over it.
+    bool entrada_arquivo = false;
+    dev_t entrada_dispositivo = 0;
+    ino_t entrada_inode = 0;
+};
+
+// Reads the command line into `o`: 1 to go on, 0 to end with status 0 (the
+// help or the version was written), -1 for a usage error (its message
+// written).
+int LeOpcoes(int argc, char **argv, Opcoes &o);
+
+// Whether `modelo` is a file name pattern with exactly one integer
+// conversion (%d, %03d, ...), as --per-job takes.
+bool ModeloValido(const std::string &modelo);
+
+// The file name of document `documento` by a valid --per-job pattern.
+std::string NomeDoJob(const std::string &modelo, int documento);
+
+#endif

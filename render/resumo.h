@@ -1,0 +1,18 @@
+// The summary line that ends a run: what was drawn and where it went.
+#ifndef FOLIMAR_RENDER_RESUMO_H
+#define FOLIMAR_RENDER_RESUMO_H
+
+#include <string>
+
+#include "render/opcoes.h"
+
+struct Totais {
+    long documentos = 0;
+    long lados = 0;
+    long arquivos = 0;  // PDF files of --per-job
+};
+
+// "Resumo: 2 documentos, 5 paginas, 1 aviso; PDF em x.pdf".
+std::string LinhaResumo(const Totais &t, long avisos, const Opcoes &o);
+
+#endif
