@@ -100,9 +100,10 @@ const std::vector<Caso> &Casos() {
          kSpool, "f.fmt", 2, 1, false,
          "INPUT le a secao 9, que falta em 2 paginas (a primeira: job 1, pagina 1): a busca vai "
          "ate o fim da pagina; 4 leituras seguintes ficam vazias"},
-        {"a section read past its end takes the next header",
-         "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\nINPUT 1 3 A10 \"\" 2\n", kSpool, "f.fmt", 3,
-         1, false, "o cabecalho dela ja foi lido pelo INPUT da linha 2"},
+        // More reads than the table has rows: the rows left over come out
+        // empty and the next section is still found.
+        {"a short table", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\nINPUT 1 3 A10 \"\" 2\n",
+         kSpool, "", 0, 0, false, ""},
         {"a data line that begins with a full stop", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\n",
          ".secao 1\nTotal\n.50 de desconto\n", "f.fmt", 2, 1, false,
          "ate a linha [.50 de desconto], que comeca com ponto"},

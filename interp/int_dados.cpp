@@ -2,7 +2,9 @@
 //
 // One file position serves every section of a page. A section remembers where
 // its next line starts, so only its first read on a page searches for the
-// header; the search itself starts wherever the last read left the file.
+// header; the search itself starts wherever the last read left the file. The
+// line that ends a section (one that begins with a full stop) is never taken
+// by that section's reads.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -386,11 +388,17 @@ void LeDados(int secao, std::string &campo) {
             posicao = Posicao();
         }
     }
+    const long inicio = Posicao();
     readline(linha);
     if (fimpag || fimarq) return;
     if (secao >= 1) {
+        // A line that begins with a full stop ends the section and is left
+        // unread: it is the next section's header as a rule, and a table
+        // shorter than the reads of its rows must not take it from the search
+        // for that section later on the page.
         if (linha[0] == '.') {
             secoes[secao - 1] = -1;
+            Move(inicio);
             return;
         }
         secoes[secao - 1] = Posicao();

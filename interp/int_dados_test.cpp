@@ -240,8 +240,20 @@ TEST_F(Leitor, SectionsDeliverTheirLinesInOrder) {
          tres,
          {{1, "a"}, {2, "c"}, {1, "b"}, {3, "e"}, {2, ""}, {2, "d"}}},
         {"an exhausted section stays empty", tres, {{1, "a"}, {1, "b"}, {1, ""}, {1, ""}}},
-        // The read that found section 1 exhausted consumed the header of 2.
-        {"a section's end uses up the next header", tres, {{1, "a"}, {1, "b"}, {1, ""}, {2, ""}}},
+        // A table shorter than its reads: the read that finds section 1
+        // exhausted leaves the header of 2 where the search for it looks.
+        {"a short table leaves the next header unread",
+         tres,
+         {{1, "a"}, {1, "b"}, {1, ""}, {1, ""}, {2, "c"}, {3, "e"}}},
+        {"section 0 after a section's end delivers the line that ended it",
+         tres,
+         {{1, "a"}, {1, "b"}, {1, ""}, {0, ".secao 2"}, {0, "c"}}},
+        {"a data line that begins with a full stop ends its section, unread",
+         ".secao 1\na\n.5 kg\n.secao 2\nc\n",
+         {{1, "a"}, {1, ""}, {2, "c"}, {1, ""}}},
+        {"a piece that begins with a full stop ends its section",
+         ".secao 1\n" + std::string(255, 'q') + ".x\n.secao 2\nc\n",
+         {{1, std::string(255, 'q')}, {1, ""}, {0, ".x"}, {2, "c"}}},
         {"a search starts where the last read left the file", tres, {{3, "e"}, {1, ""}, {2, ""}}},
         {"the header of section 12 satisfies section 1", ".secao 12\nx\n.secao 1\ny\n", {{1, "x"}}},
         {"text after the section number is allowed", ".secao 2 TOTAIS\nt\n", {{2, "t"}}},

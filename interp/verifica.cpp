@@ -550,9 +550,8 @@ void ReportaErro(const RegistroDeCarga::Erro &e) {
 
 // A kind of finding on the pages, gathered per object over every page.
 enum class Tipo {
-    SecaoFalta,          // the header is not on the page: the search empties the page
-    CabecalhoConsumido,  // the header was taken by a read past the end of another section
-    ConsomePonto,        // a read past a section's end took a data line that begins with "."
+    SecaoFalta,      // the header is not on the page: the search empties the page
+    ConsomePonto,    // a section ends at a data line that begins with "."
     FimDaPagina,     // a read met the page end, and reads of sections found before came out empty
     CapturaCurta,    // a capture spec that starts beyond the line's end
     CodigoInvalido,  // a barcode the kind cannot encode
@@ -594,40 +593,33 @@ void Anota(int linha, Tipo tipo, const std::string &chave, const std::string &de
     }
 }
 
-// The line that ends just before `fim` in the page file, as the reader
-// delivered it (carriage returns dropped, 255 characters at most).
-std::string LinhaAntes(long fim) {
+// The line that begins at `inicio` in the page file, as the reader delivers
+// it (carriage returns dropped, 255 characters at most).
+std::string LinhaEm(long inicio) {
     char buf[1024];
-    const long inicio = std::max(0L, fim - static_cast<long>(sizeof buf));
-    ssize_t n = ::pread(descritor_pagina, buf, static_cast<size_t>(fim - inicio), inicio);
+    ssize_t n = ::pread(descritor_pagina, buf, sizeof buf, inicio);
     if (n <= 0) return "";
     std::string_view v(buf, static_cast<size_t>(n));
-    if (v.ends_with('\n')) v.remove_suffix(1);
-    if (size_t p = v.rfind('\n'); p != std::string_view::npos) v.remove_prefix(p + 1);
+    if (size_t p = v.find('\n'); p != std::string_view::npos) v = v.substr(0, p);
     std::string r;
     for (char c : v)
         if (c != '\r') r += c;
-    if (r.size() > static_cast<size_t>(kLinhaDados)) r = r.substr(r.size() - kLinhaDados);
+    if (r.size() > static_cast<size_t>(kLinhaDados)) r.resize(kLinhaDados);
     return r;
 }
 
 using Chave = std::tuple<int, Tipo, std::string>;
 
 struct LeitorDaPagina {
-    int encerrou = 0;                   // the object whose read met the page end
-    Chave chave;                        // and its finding
-    std::map<int, int> cabecalho_lido;  // section -> object that took its header
+    int encerrou = 0;  // the object whose read met the page end
+    Chave chave;       // and its finding
 };
 LeitorDaPagina leitor;
 
-std::string Nome(int linha) {
-    const Linha &l = linhas[static_cast<size_t>(linha - 1)];
-    return l.tokens[0].texto + " da linha " + std::to_string(l.fisica);
-}
-
 // One read of a section as LeDados makes it, with what it did to the page:
-// whether it ran into the page end, took a line that begins with a full stop
-// (another section's header, as a rule), or found its section missing.
+// whether it ran into the page end, ended at a data line that begins with a
+// full stop (a line the reader leaves unread, as it leaves the next header),
+// or found its section missing.
 void Le(int objeto, int secao, std::string &campo) {
     const bool fim0 = fimpag || fimarq;
     const bool numerada = secao >= 1 && secao <= kSecoes;
@@ -651,27 +643,18 @@ void Le(int objeto, int secao, std::string &campo) {
     const long s1 = numerada ? secoes[secao - 1] : 0;
     const std::string s = std::to_string(secao);
     if (numerada && s0 != -1 && s1 == -1) {
-        std::string l = LinhaAntes(PosicaoDados());
+        std::string l = LinhaEm(PosicaoDados());
         int m = 0;
-        if (std::sscanf(l.c_str(), ".secao %d", &m) == 1) {
-            leitor.cabecalho_lido[m] = objeto;
-        } else {
+        if (std::sscanf(l.c_str(), ".secao %d", &m) != 1)
             Anota(objeto, Tipo::ConsomePonto, s, s + "\x01" + l);
-        }
         return;
     }
     if (!fim1) return;
     leitor.encerrou = objeto;
     leitor.chave = std::make_tuple(objeto, Tipo::FimDaPagina, s);
     if (numerada && s0 == 0) {
-        auto lido = leitor.cabecalho_lido.find(secao);
-        if (lido != leitor.cabecalho_lido.end()) {
-            leitor.chave = std::make_tuple(objeto, Tipo::CabecalhoConsumido, s);
-            Anota(objeto, Tipo::CabecalhoConsumido, s, s + "\x01" + Nome(lido->second));
-        } else {
-            leitor.chave = std::make_tuple(objeto, Tipo::SecaoFalta, s);
-            Anota(objeto, Tipo::SecaoFalta, s, s);
-        }
+        leitor.chave = std::make_tuple(objeto, Tipo::SecaoFalta, s);
+        Anota(objeto, Tipo::SecaoFalta, s, s);
     }
 }
 
@@ -928,10 +911,6 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
         case Tipo::SecaoFalta:
             t = cmd + " le a secao " + a + ", que falta " + Onde(n) +
                 ": a busca vai ate o fim da pagina" + vazias;
-            break;
-        case Tipo::CabecalhoConsumido:
-            t = cmd + " le a secao " + a + ", mas o cabecalho dela ja foi lido pelo " + b +
-                ", que leu alem do fim da secao anterior, " + Onde(n) + vazias;
             break;
         case Tipo::ConsomePonto:
             t = cmd + " le a secao " + a + " ate a linha [" + b +
