@@ -14,10 +14,22 @@ namespace {
 bool modo_log = false;
 std::FILE *dbg = nullptr;
 
+// The last line written to standard error was left without its line end: the
+// loader's message names the line and ends there. What comes after it starts
+// on a line of its own.
+bool linha_aberta = false;
+
 // Standard error is fully buffered (main sets it so), and this module is its
 // only writer while a run lasts: no lock is taken.
-void TraceEmErro(std::string_view linha) {
+void EscreveEmErro(std::string_view linha) {
+    if (linha.empty()) return;
+    if (linha_aberta) fputc_unlocked('\n', stderr);
     fwrite_unlocked(linha.data(), 1, linha.size(), stderr);
+    linha_aberta = linha.back() != '\n';
+}
+
+void TraceEmErro(std::string_view linha) {
+    EscreveEmErro(linha);
 }
 
 void LogEmArquivo(std::string_view linha) {
@@ -25,7 +37,7 @@ void LogEmArquivo(std::string_view linha) {
 }
 
 void MensagemEmErro(std::string_view linha) {
-    std::fwrite(linha.data(), 1, linha.size(), stderr);
+    EscreveEmErro(linha);
 }
 
 // The log is made in whatever folder the run starts in, which may be shared:

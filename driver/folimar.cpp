@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/diag.h"
 #include "driver/diag.h"
@@ -106,6 +108,15 @@ int Encerra(int status) {
     FechaSpool();
     FechaLogDbg();
     return status;
+}
+
+// An output named like a PDF is a user who expects one.
+bool NomeDePdf(std::string_view nome) {
+    if (nome.size() < 4) return false;
+    std::string fim(nome.substr(nome.size() - 4));
+    for (char &c : fim)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return fim == ".pdf";
 }
 
 void EscreveUso() {
@@ -264,6 +275,11 @@ int Converte(int argc, char **argv) {
     num_args = pula_primeira ? 3 : argc;
     args_cmd = argv;
     saida_em_arquivo = num_args == 4;
+    if (saida_em_arquivo && NomeDePdf(argv[3]))
+        Erro(std::string("Aviso: [") + argv[3] +
+             "]: folimar escreve a descricao de pagina (XML), nao o PDF; o PDF e feito pelo "
+             "folimar-pdf: folimar <dados> <fmt> | folimar-pdf > " +
+             argv[3] + "\n");
     Trace("teste3\n");
     Trace("teste4\n");
     AbreLogDbg();
