@@ -12,6 +12,7 @@
 
 #include "base/buffer.h"
 #include "base/escrita.h"
+#include "render/junta.h"
 #include "render/versao.h"
 
 namespace {
@@ -93,6 +94,14 @@ cairo_status_t EscrevePng(void *closure, const unsigned char *dados, unsigned in
                                                                        : CAIRO_STATUS_WRITE_ERROR;
 }
 
+// cairo's PDF surface of `pdf`, writing into `arquivo`'s file.
+void CriaSuperficie(ArquivoPdf &pdf, ArquivoPdf &arquivo) {
+    pdf.superficie = cairo_pdf_surface_create_for_stream(Escreve, &arquivo, 612, 792);
+    cairo_pdf_surface_set_metadata(pdf.superficie, CAIRO_PDF_METADATA_CREATOR,
+                                   "folimar-pdf " FOLIMAR_VERSAO);
+    pdf.cr = cairo_create(pdf.superficie);
+}
+
 }  // namespace
 
 bool GravaPng(cairo_surface_t *imagem, const std::string &destino, std::string &erro) {
@@ -121,7 +130,7 @@ bool GravaPng(cairo_surface_t *imagem, const std::string &destino, std::string &
     return ok;
 }
 
-bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
+bool AbreArquivoPdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
     pdf = ArquivoPdf{};
     pdf.destino = destino;
     struct stat st;
@@ -162,10 +171,77 @@ bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
             return false;
         }
     }
-    pdf.superficie = cairo_pdf_surface_create_for_stream(Escreve, &pdf, 612, 792);
-    cairo_pdf_surface_set_metadata(pdf.superficie, CAIRO_PDF_METADATA_CREATOR,
-                                   "folimar-pdf " FOLIMAR_VERSAO);
-    pdf.cr = cairo_create(pdf.superficie);
+    return true;
+}
+
+bool EscreveArquivoPdf(ArquivoPdf &pdf, std::string_view bytes) {
+    if (bytes.size() > 0xffffffffu) return false;
+    return Escreve(&pdf, reinterpret_cast<const unsigned char *>(bytes.data()),
+                   static_cast<unsigned int>(bytes.size())) == CAIRO_STATUS_SUCCESS;
+}
+
+std::string PastaDaParte(const std::string &destino) {
+    struct stat st;
+    if (destino != "-" && !(stat(destino.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+        const size_t barra = destino.rfind('/');
+        return barra == std::string::npos ? "." : barra == 0 ? "/" : destino.substr(0, barra);
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+namespace {
+
+bool AbreArquivoParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro) {
+    pdf = ArquivoPdf{};
+    pdf.destino = pasta;
+    // Unnamed from the start; where the folder cannot hold an unnamed file,
+    // a named one loses its name at once.
+    int fd = ::open(pasta.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string modelo = pasta + "/.folimar-parte-XXXXXX";
+        fd = mkostemp(modelo.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(modelo.c_str());
+    }
+    pdf.arquivo = fd < 0 ? nullptr : fdopen(fd, "w+b");
+    if (pdf.arquivo == nullptr) {
+        if (fd >= 0) close(fd);
+        erro = "Erro na criacao de um arquivo temporario em [" + pasta + "]";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AbreParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro) {
+    if (!AbreArquivoParte(pdf, pasta, erro)) return false;
+    CriaSuperficie(pdf, pdf);
+    return true;
+}
+
+bool TerminaParte(ArquivoPdf &pdf, std::string &erro) {
+    Destroi(pdf);
+    if (std::fflush(pdf.arquivo) != 0) pdf.falhou = true;
+    if (pdf.falhou) {
+        erro = "Erro na gravacao de um arquivo temporario em [" + pdf.destino + "]";
+        return false;
+    }
+    return true;
+}
+
+int DescritorDaParte(const ArquivoPdf &pdf) {
+    return pdf.arquivo == nullptr ? -1 : fileno(pdf.arquivo);
+}
+
+bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
+    if (!AbreArquivoPdf(pdf, destino, erro)) return false;
+    pdf.parte = std::make_unique<ArquivoPdf>();
+    if (!AbreArquivoParte(*pdf.parte, PastaDaParte(destino), erro)) {
+        AbandonaPdf(pdf);
+        return false;
+    }
+    CriaSuperficie(pdf, *pdf.parte);
     return true;
 }
 
@@ -173,12 +249,51 @@ void AbrePaginaPdf(ArquivoPdf &pdf, double largura, double altura) {
     cairo_pdf_surface_set_size(pdf.superficie, largura, altura);
 }
 
-void FechaPaginaPdf(ArquivoPdf &pdf) {
+void FechaPaginaPdf(ArquivoPdf &pdf, int documento, bool duplex) {
     cairo_show_page(pdf.cr);
     ++pdf.paginas;
+    if (pdf.documentos.empty() || pdf.documentos.back().documento != documento)
+        pdf.documentos.push_back({documento, 0, duplex});
+    ++pdf.documentos.back().lados;
 }
 
+namespace {
+
+// The part drawn, joined into the file: the one place the document-level
+// structure of the PDF is written.
+bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
+    ArquivoPdf &parte = *pdf.parte;
+    RegistroParte r;
+    r.primeiro_lado = pdf.paginas > 0 ? 1 : 0;
+    r.ultimo_lado = r.total_lados = pdf.paginas;
+    r.md5_fluxo = std::string(32, '0');  // one part of one run: nothing to match
+    r.documentos = pdf.documentos;
+    GravaRegistroParte(pdf.superficie, r);
+    Destroi(pdf);
+    if (pdf.falhou || parte.falhou || std::fflush(parte.arquivo) != 0) {
+        erro = "Erro na gravacao de um arquivo temporario em [" + parte.destino + "]";
+        return false;
+    }
+    OpcoesJunta o;
+    o.titulo = TituloDoPdf(pdf.destino);
+    o.confere_divisao = false;
+    ResultadoJunta resultado;
+    const bool ok = Junta(
+        {{parte.destino, DescritorDaParte(parte)}}, o,
+        [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, resultado, erro);
+    AbandonaPdf(parte);
+    pdf.parte.reset();
+    if (!ok && !pdf.falhou) return false;  // the joiner's message
+    return true;                           // a failed write: FechaPdf says so
+}
+
+}  // namespace
+
 bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
+    if (pdf.parte && !JuntaAParte(pdf, erro)) {
+        AbandonaPdf(pdf);
+        return false;
+    }
     Destroi(pdf);
     if (pdf.arquivo == stdout) {
         if (!EsvaziaSaidaPadrao()) pdf.falhou = true;
@@ -202,6 +317,8 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
 }
 
 void AbandonaPdf(ArquivoPdf &pdf) {
+    // What the surface still writes into the part is dropped.
+    if (pdf.parte) pdf.parte->falhou = true;
     if (pdf.cr != nullptr) cairo_destroy(pdf.cr);
     pdf.cr = nullptr;
     if (pdf.superficie != nullptr) {
@@ -216,4 +333,8 @@ void AbandonaPdf(ArquivoPdf &pdf) {
     pdf.arquivo = nullptr;
     if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
     pdf.temporario.clear();
+    if (pdf.parte) {
+        AbandonaPdf(*pdf.parte);
+        pdf.parte.reset();
+    }
 }

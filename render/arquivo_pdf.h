@@ -10,10 +10,15 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/parte.h"
 
 struct ArquivoPdf {
-    std::string destino;
+    std::string destino;     // a part's: its folder
     std::string temporario;  // the named temporary file, if one stands in
     bool sem_nome = false;   // the file has no name until it is complete
     FILE *arquivo = nullptr;
@@ -21,14 +26,38 @@ struct ArquivoPdf {
     cairo_t *cr = nullptr;
     long paginas = 0;
     bool falhou = false;  // a write failed
+    // What AbrePdf's surface draws into, joined into this file by FechaPdf
+    // (so every PDF gets the joiner's page tree, outline and Info), and the
+    // documents whose pages it holds.
+    std::unique_ptr<ArquivoPdf> parte;
+    std::vector<DocumentoDaParte> documentos;
 };
 
 bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
 
+// The file alone, without a cairo surface: its bytes come through
+// EscreveArquivoPdf (the joiner writes the PDF), then FechaPdf or
+// AbandonaPdf as for any other.
+bool AbreArquivoPdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
+bool EscreveArquivoPdf(ArquivoPdf &pdf, std::string_view bytes);
+
+// A part: cairo's surface over a file without a name in `pasta`, read back
+// by the joiner once TerminaParte completed it, then dropped with
+// AbandonaPdf (it never has a name, so nothing of it outlives the run).
+bool AbreParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro);
+bool TerminaParte(ArquivoPdf &pdf, std::string &erro);
+int DescritorDaParte(const ArquivoPdf &pdf);
+
+// Where the part of a PDF written under `destino` is kept: beside it, where
+// there is room for the PDF; TMPDIR (or /tmp) for standard output and
+// devices.
+std::string PastaDaParte(const std::string &destino);
+
 // Starts a page of the given size in points; draw through pdf.cr, then
-// FechaPaginaPdf.
+// FechaPaginaPdf with the page's document (its number in the stream) and
+// whether that document is two-sided.
 void AbrePaginaPdf(ArquivoPdf &pdf, double largura, double altura);
-void FechaPaginaPdf(ArquivoPdf &pdf);
+void FechaPaginaPdf(ArquivoPdf &pdf, int documento, bool duplex);
 
 // Completes the file and gives it its name. False, with the message, when
 // anything failed; the partial file is then removed.

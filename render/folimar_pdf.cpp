@@ -214,7 +214,7 @@ class Desenho {
             AbrePaginaPdf(pdf_, lado.largura, lado.altura);
             alvo_pdf_.cr = pdf_.cr;
             DesenhaLado(lado, alvo_pdf_);
-            FechaPaginaPdf(pdf_);
+            FechaPaginaPdf(pdf_, lado.documento, lado.duplex);
         }
         if (png_ && lado.global >= o_.png_de && (o_.png_ate < 0 || lado.global <= o_.png_ate) &&
             !png_->Poe(std::make_shared<const Lado>(std::move(lado)))) {
