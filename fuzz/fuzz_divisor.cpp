@@ -1,7 +1,9 @@
 // The renderer's reading of a stream: the splitter and the document reader
 // over any bytes, fed in blocks of a size the last byte chooses, as the
 // reading thread feeds them. The splitter must give every block split the
-// same documents and the same drawings per side as the whole stream.
+// same documents and the same drawings per side as the whole stream, and
+// the reader must end exactly the sides the splitter counted, with every
+// drawing taken by its side.
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +26,8 @@ struct Leitura : DestinoXml, ReceptorLados {
     std::vector<size_t> desenhos;  // per side
     int numero = 0;
     bool falhou = false;
+    bool algum_falhou = false;
+    long perdidos = 0;  // drawings of sides the reader never ended
 
     void InicioDocumento() override {
         Termina();
@@ -36,11 +40,13 @@ struct Leitura : DestinoXml, ReceptorLados {
         if (descricao && !falhou && !AlimentaDescricao(**descricao, b)) falhou = true;
     }
     void RecebeLado(Lado &lado) override {
-        TomaDesenhos(divisor, static_cast<long>(desenhos.size()), lado.pcl);
+        perdidos += TomaDesenhos(divisor, static_cast<long>(desenhos.size()), lado.pcl);
         desenhos.push_back(lado.pcl.size());
     }
+    bool RaizFechaLado() override { return FimDeRaizFechaLado(divisor); }
     void Termina() {
-        if (descricao && !falhou) TerminaDescricao(**descricao);
+        if (descricao && !falhou && !TerminaDescricao(**descricao)) falhou = true;
+        if (falhou) algum_falhou = true;
         descricao.reset();
         falhou = false;
     }
@@ -65,7 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const auto inteiro = Le(fluxo, fluxo.size() + 1);
     const auto em_blocos = Le(fluxo, bloco);
     if (inteiro->documentos != em_blocos->documentos || inteiro->desenhos != em_blocos->desenhos ||
-        inteiro->divisor.controles != em_blocos->divisor.controles)
+        inteiro->divisor.controles != em_blocos->divisor.controles ||
+        inteiro->divisor.erro != em_blocos->divisor.erro)
+        std::abort();
+    // A stream read without a fault: one count of sides, no drawing lost.
+    const Leitura &l = *inteiro;
+    if (!l.algum_falhou && l.divisor.erro.empty() && l.numero > 0 &&
+        (l.divisor.lados != static_cast<long>(l.desenhos.size()) || l.perdidos != 0))
         std::abort();
     ReiniciaAvisos();
     ReiniciaControles();

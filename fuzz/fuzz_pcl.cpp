@@ -1,6 +1,7 @@
 // The printer-language interpreter over any bytes, in pieces of a size the
 // last byte chooses: it takes no byte past the end of the run, never more
-// than it was given, and draws the same in pieces as in one go.
+// than it was given, and draws the same in pieces as in one go; data or a
+// label that run into a declaration stop it at the same byte either way.
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace {
 
 struct Resultado {
     size_t tomados = 0;
+    bool invadido = false;
     std::vector<size_t> elementos;  // per element: index of its kind, text length or segments
 };
 
@@ -27,6 +29,10 @@ Resultado Interpreta(std::string_view bytes, size_t pedaco) {
         const size_t n = InterpretaPcl(p, v, saida);
         if (n > v.size()) std::abort();
         r.tomados += n;
+        if (!p.invasao.empty()) {
+            r.invadido = true;
+            break;
+        }
         if (n < v.size()) {
             // The run ends only where the description resumes.
             if (v[n] != '<' && v[n] != '\n') std::abort();
@@ -52,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const std::string_view bytes = controle.Resto();
     const Resultado inteiro = Interpreta(bytes, bytes.size() + 1);
     const Resultado pedacos = Interpreta(bytes, pedaco);
-    if (inteiro.tomados != pedacos.tomados || inteiro.elementos != pedacos.elementos) std::abort();
+    if (inteiro.tomados != pedacos.tomados || inteiro.invadido != pedacos.invadido ||
+        inteiro.elementos != pedacos.elementos)
+        std::abort();
     ReiniciaAvisos();
     return 0;
 }

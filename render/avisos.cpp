@@ -16,6 +16,10 @@ bool silencio = false;
 
 // Warnings of one kind written before the rest are only counted.
 constexpr long kEscritosPorTipo = 5;
+// Kinds of counted warnings kept by their text: a stream can make one kind
+// per element name, and neither the table nor the summary may grow with it.
+constexpr size_t kContadosPorNome = 100;
+constexpr std::string_view kOutros = "avisos de outros tipos";
 
 void Escreve(std::string_view texto) {
     Diz(texto);
@@ -45,15 +49,24 @@ void AvisoContado(std::string_view descricao) {
     std::lock_guard<std::mutex> g(trava);
     ++total;
     auto it = contados.find(descricao);
-    if (it == contados.end()) it = contados.emplace(std::string(descricao), 0).first;
+    if (it == contados.end()) {
+        if (contados.size() >= kContadosPorNome) descricao = kOutros;
+        it = contados.find(descricao);
+        if (it == contados.end()) it = contados.emplace(std::string(descricao), 0).first;
+    }
     ++it->second;
 }
 
 void EscreveAvisosContados() {
     std::lock_guard<std::mutex> g(trava);
     if (silencio) return;
+    const auto linha = [](std::string_view descricao, long n) {
+        Escreve("Aviso: " + std::string(descricao) + " (" + std::to_string(n) +
+                (n == 1 ? " vez)" : " vezes)"));
+    };
     for (const auto &[descricao, n] : contados)
-        Escreve("Aviso: " + descricao + " (" + std::to_string(n) + (n == 1 ? " vez)" : " vezes)"));
+        if (descricao != kOutros) linha(descricao, n);
+    if (auto it = contados.find(kOutros); it != contados.end()) linha(kOutros, it->second);
 }
 
 long TotalAvisos() {

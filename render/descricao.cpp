@@ -124,7 +124,9 @@ struct Descricao {
     bool paisagem = false;
     bool duplex = false;
     int paginas = 0;
-    bool excedeu = false;  // the side at hand has more elements than are kept
+    bool excedeu = false;        // the side at hand has more elements than are kept
+    size_t texto_do_lado = 0;    // text bytes kept for the side at hand
+    bool excedeu_texto = false;  // and some were dropped
     Lado lado;
 };
 
@@ -289,7 +291,17 @@ void FechaElemento(Descricao &d) {
             t.centrado = t.x == -72;
             t.fonte = LeFonte(d);
             t.texto = ParaLatin1(d.campos[kBuf]);
-            if (!t.texto.empty()) el.emplace_back(std::move(t));
+            if (t.texto.empty()) return;
+            if (d.texto_do_lado + t.texto.size() > kTextoPorLado) {
+                if (!d.excedeu_texto)
+                    Aviso("excedentes", "mais de " + std::to_string(kTextoPorLado) +
+                                            " bytes de texto " + Onde(d) +
+                                            ": os excedentes nao foram desenhados");
+                d.excedeu_texto = true;
+                return;
+            }
+            d.texto_do_lado += t.texto.size();
+            el.emplace_back(std::move(t));
             return;
         }
         case Tipo::Linha: {
@@ -357,8 +369,22 @@ void EntregaLado(Descricao &d) {
     l.duplex = d.duplex;
     d.receptor->RecebeLado(l);
     d.excedeu = false;
+    d.excedeu_texto = false;
+    d.texto_do_lado = 0;
     l.elementos.clear();
     l.pcl.clear();
+}
+
+// An element's name as warnings show it: a name of any length is no name
+// of the page description's, and the first bytes tell it.
+std::string Nomeado(const char *nome) {
+    constexpr size_t kMostrado = 64;
+    std::string s(nome, strnlen(nome, kMostrado + 1));
+    if (s.size() > kMostrado) {
+        s.resize(kMostrado);
+        s += "...";
+    }
+    return s;
 }
 
 Tipo TipoDe(const char *nome) {
@@ -374,8 +400,7 @@ void Inicio(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *, i
     const int nivel = d.profundidade++;
     if (nivel == 0) {
         if (d.raiz_vista || std::strcmp(nome, "pdf") != 0)
-            Falha(d,
-                  std::string("o documento nao e uma descricao de pagina (raiz <") + nome + ">)");
+            Falha(d, "o documento nao e uma descricao de pagina (raiz <" + Nomeado(nome) + ">)");
         d.raiz_vista = true;
         return;
     }
@@ -388,7 +413,7 @@ void Inicio(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *, i
         d.texto.clear();
         d.coletando = d.tipo == Tipo::Formato || d.tipo == Tipo::Orientacao;
         if (d.tipo == Tipo::Desconhecido)
-            AvisoContado(std::string("elemento desconhecido <") + nome + "> ignorado");
+            AvisoContado("elemento desconhecido <" + Nomeado(nome) + "> ignorado");
         return;
     }
     d.coletando = false;
@@ -397,13 +422,13 @@ void Inicio(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *, i
         for (int i = 0; i < kCampos; ++i)
             if (std::strcmp(kNomesCampos[i], nome) == 0) d.campo = i;
         if (d.campo < 0)
-            AvisoContado(std::string("elemento desconhecido <") + nome + "> em <" +
-                         NomeTipo(d.tipo) + "> ignorado");
+            AvisoContado("elemento desconhecido <" + Nomeado(nome) + "> em <" + NomeTipo(d.tipo) +
+                         "> ignorado");
         d.texto.clear();
         d.coletando = d.campo >= 0;
         return;
     }
-    AvisoContado(std::string("elemento desconhecido <") + nome + "> ignorado");
+    AvisoContado("elemento desconhecido <" + Nomeado(nome) + "> ignorado");
 }
 
 void Caracteres(void *ctx, const xmlChar *ch, int n) {
@@ -464,7 +489,7 @@ void Fim(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *) {
     }
     if (nivel == 0) {
         d.fim_raiz = true;
-        if (!d.lado.elementos.empty() || !d.lado.pcl.empty()) {
+        if (d.receptor->RaizFechaLado()) {
             Aviso("fim",
                   "pagina sem <salta_pagina /> no fim " + Onde(d) + ": desenhada assim mesmo");
             EntregaLado(d);
@@ -477,10 +502,30 @@ void SubconjuntoInterno(void *ctx, const xmlChar *, const xmlChar *, const xmlCh
     Falha(*static_cast<Descricao *>(ctx), "declaracoes DOCTYPE nao sao aceitas");
 }
 
+// The XML reader's own bounds, which a document can run into: which one,
+// from the reader's error. An empty text when the error is another.
+std::string Limite(const xmlError &e) {
+    const std::string_view m = e.message != nullptr ? e.message : "";
+    if (e.code == XML_ERR_NAME_TOO_LONG)
+        return "nome com mais de " + std::to_string(XML_MAX_NAME_LENGTH) + " bytes";
+    if (m.find("Excessive depth") != std::string_view::npos)
+        return "mais de " + std::to_string(xmlParserMaxDepth) + " niveis de elementos";
+    if (m.find("Huge input lookup") != std::string_view::npos ||
+        m.find("too long") != std::string_view::npos ||
+        m.find("too big") != std::string_view::npos || m.find("huge") != std::string_view::npos)
+        return "item com mais de " + std::to_string(XML_MAX_TEXT_LENGTH) + " bytes";
+    if (e.code == XML_ERR_NO_MEMORY) return "memoria do leitor de XML esgotada";
+    return {};
+}
+
 void ErroXml(void *ctx, xmlErrorPtr e) {
     auto &d = *static_cast<Descricao *>(ctx);
     if (e == nullptr || e->level < XML_ERR_ERROR || !d.erro.empty()) return;
-    if (d.terminando && d.raiz_vista)
+    const std::string limite = Limite(*e);
+    if (!limite.empty())
+        Falha(d, "XML malformado na linha " + std::to_string(e->line) +
+                     ": limite do leitor de XML (" + limite + ")");
+    else if (d.terminando && d.raiz_vista)
         Falha(d, "documento truncado");
     else if (d.terminando && !d.algo)
         Falha(d, "documento vazio");

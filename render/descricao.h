@@ -16,6 +16,9 @@ class ReceptorLados {
     virtual ~ReceptorLados() = default;
     // `lado` is the receiver's to keep or empty; its `global` is not set.
     virtual void RecebeLado(Lado &lado) = 0;
+    // Whether the root's end closes one more side: the stream splitter
+    // counts the sides (divisor.h), the reader only asks.
+    virtual bool RaizFechaLado() = 0;
 };
 
 struct Descricao;

@@ -12,6 +12,7 @@ namespace {
 struct Lados : ReceptorLados {
     std::vector<Lado> lados;
     void RecebeLado(Lado &l) override { lados.push_back(l); }
+    bool RaizFechaLado() override { return false; }
 };
 
 const std::string kDocumento =

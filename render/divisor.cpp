@@ -1,78 +1,291 @@
 #include "render/divisor.h"
 
+#include <algorithm>
+
+#include "render/avisos.h"
+
 namespace {
 
+using Lexico = Divisor::Lexico;
+
 constexpr char kEsc = 0x1b;
-constexpr std::string_view kDeclaracao = "<?xml";
-constexpr std::string_view kSaltaPagina = "<salta_pagina";
 
 bool EhControle(unsigned char c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
+}
+
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Drawings of printer sequences kept for one side at most: beyond them a
 // side is no page of a report, and memory must not grow with it.
 constexpr long kDesenhosPorLado = 20000;
 
+// Longest name the scan keeps: longer ones are none of the page's.
+constexpr size_t kNomeGuardado = 16;
+
+bool EhDesenhado(const std::string &nome) {
+    return nome == "texto" || nome == "linha" || nome == "retangulo" || nome == "imagem" ||
+           nome == "codbar";
+}
+
 void Enfileira(Divisor &d) {
     if (d.lado_dos_desenhos != d.lados) {
         d.lado_dos_desenhos = d.lados;
         d.desenhos_do_lado = 0;
+        d.texto_do_lado = 0;
     }
     for (Elemento &e : d.feitos) {
-        if (++d.desenhos_do_lado > kDesenhosPorLado) {
+        const auto *t = std::get_if<Texto>(&e);
+        const size_t texto = t != nullptr ? t->texto.size() : 0;
+        if (++d.desenhos_do_lado > kDesenhosPorLado || d.texto_do_lado + texto > kTextoPorLado) {
             ++d.excedentes;
             continue;
         }
+        d.texto_do_lado += texto;
         d.fila.emplace_back(d.lados, std::move(e));
     }
     d.feitos.clear();
 }
 
-// One byte of an XML line. A match of "<?xml" in progress keeps its bytes in
-// `xml` until it is decided, so that they reach the right document.
+// Something other than blanks before any declaration is a document of its
+// own, as the reading side takes it.
+void Implicito(Divisor &d) {
+    if (d.documentos > 0) return;
+    d.documentos = 1;
+    d.lados_antes_do_documento = d.lados;
+}
+
+void IniciaMarcacao(Divisor &d) {
+    d.lexico = Lexico::Menor;
+    d.menor = d.xml.size();
+    d.nome.clear();
+    d.casado = 0;
+    d.descartando = false;
+}
+
+void GuardaNome(Divisor &d, char c) {
+    // The local part: a prefix is no part of what the page description
+    // means, as the reader takes it.
+    if (c == ':') {
+        d.nome.clear();
+        return;
+    }
+    if (d.nome.size() <= kNomeGuardado) d.nome += c;
+}
+
+// The name of a start tag is complete; `profundidade` is its parent's depth.
+void NomeCompleto(Divisor &d) {
+    if (d.profundidade != 1) return;
+    if (d.nome == "salta_pagina") {
+        ++d.lados;
+        d.conteudo = false;
+    } else if (EhDesenhado(d.nome)) {
+        d.conteudo = true;
+    }
+}
+
+void FimDaRaiz(Divisor &d) {
+    const bool desenhos = d.lado_dos_desenhos == d.lados && d.desenhos_do_lado > 0;
+    const bool lado = d.conteudo || desenhos;
+    if (lado) ++d.lados;
+    d.conteudo = false;
+    d.raiz_fechada = true;
+    d.finais.push_back(lado);
+}
+
+void NovoDocumento(Divisor &d, DestinoXml &destino) {
+    const std::string resto = d.xml.substr(d.menor);
+    d.xml.resize(d.menor);
+    if (!d.xml.empty()) destino.Xml(d.xml);
+    d.xml = resto;
+    d.menor = 0;
+    destino.InicioDocumento();
+    ++d.documentos;
+    d.lados_antes_do_documento = d.lados;
+    d.profundidade = 0;
+    d.conteudo = false;
+    d.raiz_fechada = false;
+}
+
+// One byte of the XML, through the scan. False when it is dropped (an
+// attribute beyond the bound).
+bool Lexica(Divisor &d, char c, DestinoXml &destino) {
+    switch (d.lexico) {
+        case Lexico::Texto:
+            if (c == '<')
+                IniciaMarcacao(d);
+            else if (!EhBranco(c))
+                Implicito(d);
+            return true;
+        case Lexico::Menor:
+            if (c == '?') {
+                d.lexico = Lexico::NomeInstrucao;
+                return true;
+            }
+            if (c == '<') {
+                IniciaMarcacao(d);
+                return true;
+            }
+            Implicito(d);
+            if (c == '!') {
+                d.lexico = Lexico::Exclamacao;
+            } else if (c == '/') {
+                d.lexico = Lexico::NomeFim;
+            } else {
+                d.lexico = Lexico::Nome;
+                d.atributos = 0;
+                d.barra = false;
+                GuardaNome(d, c);
+            }
+            return true;
+        case Lexico::NomeInstrucao:
+            if (!EhBranco(c) && c != '?' && c != '<' && c != '>') {
+                GuardaNome(d, c);
+                return true;
+            }
+            if (d.nome == "xml" && c != '<' && c != '>') {
+                d.xml += c;  // the new document's from its '<' on
+                NovoDocumento(d, destino);
+                d.xml.pop_back();
+            } else {
+                Implicito(d);
+            }
+            d.lexico = Lexico::Instrucao;
+            d.casado = 0;
+            if (c == '<') IniciaMarcacao(d);
+            [[fallthrough]];
+        case Lexico::Instrucao:
+            if (c == '?')
+                d.casado = 1;
+            else if (c == '>' && d.casado == 1)
+                d.lexico = Lexico::Texto;
+            else
+                d.casado = 0;
+            return true;
+        case Lexico::Exclamacao: {
+            d.nome += c;
+            constexpr std::string_view kComentario = "--", kCdata = "[CDATA[";
+            if (d.nome == kComentario) {
+                d.lexico = Lexico::Comentario;
+                d.casado = 0;
+            } else if (d.nome == kCdata) {
+                d.lexico = Lexico::Cdata;
+                d.casado = 0;
+            } else if (!kComentario.starts_with(d.nome) && !kCdata.starts_with(d.nome)) {
+                d.lexico = Lexico::Declaracao;
+                d.colchetes = 0;
+                d.nome.clear();
+                if (c == '[') ++d.colchetes;
+                if (c == '>') d.lexico = Lexico::Texto;
+            }
+            return true;
+        }
+        case Lexico::Comentario:
+        case Lexico::Cdata: {
+            const char fecho = d.lexico == Lexico::Comentario ? '-' : ']';
+            if (c == fecho)
+                d.casado = std::min<size_t>(d.casado + 1, 2);
+            else if (c == '>' && d.casado == 2)
+                d.lexico = Lexico::Texto;
+            else
+                d.casado = 0;
+            return true;
+        }
+        case Lexico::Declaracao:
+            if (c == '[') ++d.colchetes;
+            if (c == ']') --d.colchetes;
+            if (c == '>' && d.colchetes <= 0) d.lexico = Lexico::Texto;
+            return true;
+        case Lexico::Nome:
+            if (c == '<') {
+                IniciaMarcacao(d);
+                return true;
+            }
+            if (!EhBranco(c) && c != '/' && c != '>') {
+                GuardaNome(d, c);
+                return true;
+            }
+            NomeCompleto(d);
+            d.lexico = Lexico::Marcacao;
+            d.nome.clear();
+            [[fallthrough]];
+        case Lexico::Marcacao:
+            if (c == '<') {
+                IniciaMarcacao(d);
+                return true;
+            }
+            if (c == '>') {
+                if (!d.barra)
+                    ++d.profundidade;
+                else if (d.profundidade == 0)
+                    FimDaRaiz(d);  // an empty root
+                d.lexico = Lexico::Texto;
+                return true;
+            }
+            d.barra = c == '/';
+            if (c == '"' || c == '\'') {
+                d.aspas = c;
+                d.lexico = Lexico::Aspas;
+                return !d.descartando;
+            }
+            if (EhBranco(c) || c == '=' || c == '/') return !d.descartando || EhBranco(c);
+            // A byte of an attribute's name: a new attribute when it follows
+            // a blank or a value.
+            if (d.nome.empty()) {
+                d.nome = "a";
+                if (++d.atributos == kAtributosPorElemento + 1)
+                    AvisoContado("atributos alem de " + std::to_string(kAtributosPorElemento) +
+                                 " num elemento ignorados");
+                d.descartando = d.atributos > kAtributosPorElemento;
+            }
+            return !d.descartando;
+        case Lexico::Aspas:
+            if (c == '<') {
+                IniciaMarcacao(d);
+                return true;
+            }
+            if (c == d.aspas) {
+                d.lexico = Lexico::Marcacao;
+                d.nome.clear();
+                const bool guarda = !d.descartando;
+                d.descartando = false;
+                return guarda;
+            }
+            return !d.descartando;
+        case Lexico::NomeFim:
+            if (c == '<') {
+                IniciaMarcacao(d);
+            } else if (c == '>') {
+                d.lexico = Lexico::Texto;
+                if (d.profundidade > 0 && --d.profundidade == 0) FimDaRaiz(d);
+            }
+            return true;
+    }
+    return true;
+}
+
+// One byte of an XML line.
 void ByteXml(Divisor &d, char c, DestinoXml &destino) {
     if (EhControle(static_cast<unsigned char>(c))) {
         ++d.controles;
         return;
     }
-    if (c == '<') {
-        d.casado_decl = d.casado_lado = 1;
-        d.menor = d.xml.size();
-        d.xml += c;
-        return;
-    }
-    d.xml += c;
-    if (d.casado_decl > 0) {
-        if (kDeclaracao[d.casado_decl] == c) {
-            if (++d.casado_decl == kDeclaracao.size()) {
-                d.casado_decl = 0;
-                const std::string resto = d.xml.substr(d.menor);
-                d.xml.resize(d.menor);
-                if (!d.xml.empty()) destino.Xml(d.xml);
-                d.xml = resto;
-                d.menor = 0;
-                destino.InicioDocumento();
-            }
-        } else {
-            d.casado_decl = 0;
-        }
-    }
-    if (d.casado_lado > 0) {
-        if (kSaltaPagina[d.casado_lado] == c) {
-            if (++d.casado_lado == kSaltaPagina.size()) {
-                d.casado_lado = 0;
-                ++d.lados;
-            }
-        } else {
-            d.casado_lado = 0;
-        }
-    }
+    // A blank ends an attribute's name or value in a tag.
+    if (d.lexico == Lexico::Marcacao && EhBranco(c)) d.nome.clear();
+    if (Lexica(d, c, destino)) d.xml += c;
     if (c == '\n') d.inicio_linha = true;
 }
 
+// Whether a "<?xml" may be starting at `menor`, its bytes kept back.
+bool Indeciso(const Divisor &d) {
+    return d.lexico == Lexico::Menor ||
+           (d.lexico == Lexico::NomeInstrucao && std::string_view("xml").starts_with(d.nome));
+}
+
 void Entrega(Divisor &d, DestinoXml &destino) {
-    if (d.casado_decl > 0) {
+    if (Indeciso(d)) {
         // Keep the undecided bytes for the next block.
         if (d.menor > 0) {
             destino.Xml(std::string_view(d.xml).substr(0, d.menor));
@@ -83,16 +296,36 @@ void Entrega(Divisor &d, DestinoXml &destino) {
     }
     if (!d.xml.empty()) destino.Xml(d.xml);
     d.xml.clear();
+    d.menor = 0;
+}
+
+// A run that reached into the next document: the stream cannot be read on.
+void Invadido(Divisor &d) {
+    long documento = std::max(d.documentos, 1L);
+    long pagina = d.lados - d.lados_antes_do_documento + 1;
+    if (d.raiz_fechada) {
+        // After the root's end the run belongs to the next document.
+        ++documento;
+        pagina = 1;
+    }
+    d.erro = "Erro no documento " + std::to_string(documento) + ", pagina " +
+             std::to_string(pagina) + ": " + d.pcl.invasao;
 }
 
 }  // namespace
 
 void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
+    if (!d.erro.empty()) return;
     size_t i = 0;
     while (i < bloco.size()) {
         if (d.em_pcl) {
             const size_t n = InterpretaPcl(d.pcl, bloco.substr(i), d.feitos);
             i += n;
+            if (!d.pcl.invasao.empty()) {
+                Invadido(d);
+                d.feitos.clear();
+                return;
+            }
             if (i < bloco.size()) {
                 TerminaPcl(d.pcl, d.feitos);
                 d.em_pcl = false;
@@ -114,12 +347,13 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
 }
 
 void TerminaDivisor(Divisor &d, DestinoXml &destino) {
+    if (!d.erro.empty()) return;
     if (d.em_pcl) {
         TerminaPcl(d.pcl, d.feitos);
         Enfileira(d);
         d.em_pcl = false;
     }
-    d.casado_decl = 0;
+    if (Indeciso(d)) d.lexico = Lexico::Texto;
     Entrega(d, destino);
 }
 
@@ -133,4 +367,11 @@ long TomaDesenhos(Divisor &d, long lado, std::vector<Elemento> &saida) {
         d.fila.pop_front();
     }
     return descartados;
+}
+
+bool FimDeRaizFechaLado(Divisor &d) {
+    if (d.finais.empty()) return false;
+    const bool lado = d.finais.front();
+    d.finais.pop_front();
+    return lado;
 }

@@ -1,13 +1,24 @@
 // The stream splitter: separates the printer-language runs of a folimar
 // output stream from the XML of its documents, and the documents from one
-// another.
+// another. It is the one place where the stream's page sides are counted.
 //
 // A run starts with an escape byte at the start of a line (or right after
 // another run) and ends where the page description resumes (see pcl.h); an
 // escape byte inside an XML line is a control byte of a text. What a run
 // draws belongs to the page side whose first XML line follows it, so every
-// drawing is tagged with the number of side ends ("<salta_pagina") seen
-// before it in the stream. A "<?xml" starts a new document.
+// drawing is tagged with the number of side ends seen before it in the
+// stream.
+//
+// The XML is followed only as far as counting needs: markup is told from
+// text, comments, processing instructions and CDATA sections are passed
+// over whole, and elements are nested by their tags. A side ends at a
+// "salta_pagina" element (any prefix) that is a child of the root, and at the
+// root's end when something was placed on the side since the last one: an
+// element of a drawn kind or a drawing of a run. A "<?xml" declaration in
+// text starts a new document. The document reader (descricao.h) asks the
+// splitter about the root's end instead of deciding it itself, so the two
+// can never disagree on which side a drawing belongs to, however the stream
+// is cut into blocks.
 #ifndef FOLIMAR_RENDER_DIVISOR_H
 #define FOLIMAR_RENDER_DIVISOR_H
 
@@ -32,16 +43,50 @@ struct Divisor {
     Pcl pcl;
     bool inicio_linha = true;
     bool em_pcl = false;
-    std::string xml;         // bytes of this block for the current document
-    size_t casado_decl = 0;  // of "<?xml" matched so far
-    size_t casado_lado = 0;  // of "<salta_pagina" matched so far
-    size_t menor = 0;        // where in `xml` the '<' of a partial match stands
-    long lados = 0;          // side ends seen
-    long controles = 0;      // control bytes dropped from XML lines
+    std::string xml;  // bytes of this block for the current document
+
+    // Where the XML scan stands.
+    enum class Lexico {
+        Texto,
+        Menor,          // after '<'
+        Nome,           // the name of a start tag
+        NomeFim,        // the name of an end tag
+        Marcacao,       // inside a tag, after its name
+        Aspas,          // inside a quoted attribute value
+        Exclamacao,     // after "<!"
+        Comentario,     // inside "<!-- ... -->"
+        Cdata,          // inside "<![CDATA[ ... ]]>"
+        Declaracao,     // inside "<!DOCTYPE ...>" and the like
+        Instrucao,      // inside "<? ... ?>"
+        NomeInstrucao,  // the target of a processing instruction
+    } lexico = Lexico::Texto;
+    std::string nome;          // of the tag or instruction at hand (its first bytes)
+    bool barra = false;        // the tag at hand ended in "/" so far
+    char aspas = 0;            // the quote of the value at hand
+    size_t casado = 0;         // of the opening or closing delimiter matched so far
+    int colchetes = 0;         // open '[' of a declaration
+    size_t menor = 0;          // where in `xml` the '<' of an undecided "<?xml" stands
+    bool decidindo = false;    // a "<?xml" may be starting at `menor`
+    long atributos = 0;        // of the tag at hand
+    bool descartando = false;  // the attribute at hand is beyond the bound, dropped
+
+    int profundidade = 0;       // open elements of the document
+    bool conteudo = false;      // something drawn was placed on the side at hand
+    bool raiz_fechada = false;  // the document's root has ended
+
+    long documentos = 0;  // documents begun
+    long lados = 0;       // side ends seen
+    long lados_antes_do_documento = 0;
+    long controles = 0;  // control bytes dropped from XML lines
     long lado_dos_desenhos = 0, desenhos_do_lado = 0;
-    long excedentes = 0;  // drawings beyond the bound of a side, dropped
+    long excedentes = 0;       // drawings beyond the bound of a side, dropped
+    size_t texto_do_lado = 0;  // text bytes of the side's drawings
     std::vector<Elemento> feitos;
     std::deque<std::pair<long, Elemento>> fila;  // drawings by side
+    // For every end of a root element, in order: whether it ended a side.
+    std::deque<bool> finais;
+    // Set once the stream cannot be read on; nothing more is split.
+    std::string erro;
 };
 
 // Splits one block of the stream.
@@ -54,5 +99,13 @@ void TerminaDivisor(Divisor &d, DestinoXml &destino);
 // drawings of earlier sides still waiting are dropped. Returns how many were
 // dropped.
 long TomaDesenhos(Divisor &d, long lado, std::vector<Elemento> &saida);
+
+// Whether the next end of a root element, in stream order, ended a side.
+// The document reader asks this once per document it reads to its end.
+bool FimDeRaizFechaLado(Divisor &d);
+
+// Attributes kept on one element: the page description uses none, and the
+// XML reader checks every attribute against every other.
+constexpr long kAtributosPorElemento = 256;
 
 #endif

@@ -79,6 +79,116 @@ TEST(Divisor, EscapeInsideAnXmlLineIsAControlByteOfTheText) {
     EXPECT_TRUE(r.lados.empty());
 }
 
+// The side count: what ends a side and what does not. `lados` is the sides
+// counted, `finais` whether each root's end closed one, `docs` the documents.
+struct Contagem {
+    const char *nome;
+    std::string fluxo;
+    long lados;
+    std::vector<bool> finais;
+    size_t docs;  // documents begun by a declaration
+};
+
+const std::string kDecl = "<?xml version=\"1.0\"?>\n";
+const std::vector<Contagem> kContagens = {
+    {"plain", kDecl + "<pdf><salta_pagina /><salta_pagina/></pdf>", 2, {false}, 1},
+    {"in a comment",
+     kDecl + "<pdf><!-- <salta_pagina /> <?xml x --><salta_pagina /></pdf>",
+     1,
+     {false},
+     1},
+    {"in a PI and CDATA",
+     kDecl + "<pdf><?x <salta_pagina/> <?xml ?><texto><buf><![CDATA[<salta_pagina/>]]]></buf>"
+             "</texto><salta_pagina /></pdf>",
+     1,
+     {false},
+     1},
+    {"prefixed",
+     kDecl + "<pdf xmlns:a=\"u\"><a:salta_pagina/><salta_pagina></salta_pagina></pdf>",
+     2,
+     {false},
+     1},
+    {"not a child of the root", kDecl + "<pdf><texto><salta_pagina/></texto></pdf>", 1, {true}, 1},
+    {"longer name", kDecl + "<pdf><salta_paginas/><salta_pagina a='>'/></pdf>", 1, {false}, 1},
+    {"root's end after a text",
+     kDecl + "<pdf><linha/></pdf>" + kDecl + "<pdf><formato/></pdf>",
+     1,
+     {true, false},
+     2},
+    {"root's end after a drawing", kDecl + "<pdf>\n\x1b*p1X\x1b*p1YA\n</pdf>", 1, {true}, 1},
+    {"empty root", kDecl + "<pdf/>", 0, {false}, 1},
+    {"no declaration in a PI's name", "<?xml-stylesheet x?>" + kDecl + "<pdf/>", 0, {false}, 1},
+    {"doctype", kDecl + "<!DOCTYPE pdf [<!ENTITY a \"<salta_pagina/>\">]><pdf/>", 0, {false}, 1},
+};
+
+TEST(Divisor, CountsTheSidesTheReaderEnds) {
+    for (const Contagem &c : kContagens) {
+        std::vector<size_t> byte_a_byte;
+        for (size_t i = 1; i < c.fluxo.size(); ++i)
+            byte_a_byte.push_back(i);
+        for (const auto &cortes : {std::vector<size_t>{}, byte_a_byte}) {
+            Divisor d;
+            Registro r;
+            size_t i = 0;
+            for (size_t k : cortes) {
+                Divide(d, std::string_view(c.fluxo).substr(i, k - i), r);
+                i = k;
+            }
+            Divide(d, std::string_view(c.fluxo).substr(i), r);
+            TerminaDivisor(d, r);
+            EXPECT_EQ(d.lados, c.lados) << c.nome;
+            EXPECT_EQ(std::vector<bool>(d.finais.begin(), d.finais.end()), c.finais) << c.nome;
+            EXPECT_EQ(r.documentos.size(), c.docs + 1) << c.nome;
+            std::string todos;
+            for (const auto &doc : r.documentos)
+                todos += doc;
+            // Every XML byte reaches a document.
+            EXPECT_EQ(todos.size() + (c.fluxo.find('\x1b') != std::string::npos ? 11 : 0),
+                      c.fluxo.size())
+                << c.nome;
+        }
+    }
+}
+
+TEST(Divisor, AttributesBeyondTheBoundAreDropped) {
+    std::string tag = "<texto";
+    for (long i = 0; i < kAtributosPorElemento + 3; ++i)
+        tag += " a" + std::to_string(i) + "=\"v>\"";
+    const Resultado r = Divide(kDecl + "<pdf>" + tag + "/></pdf>", {});
+    const std::string &doc = r.documentos[1];
+    EXPECT_NE(doc.find(" a" + std::to_string(kAtributosPorElemento - 1) + "=\"v>\""),
+              std::string::npos);
+    EXPECT_EQ(doc.find(" a" + std::to_string(kAtributosPorElemento) + "="), std::string::npos);
+    EXPECT_NE(doc.find("/></pdf>"), std::string::npos);
+}
+
+TEST(Divisor, DataThatRunIntoTheNextDocumentStopTheStream) {
+    struct Caso {
+        std::string fluxo, erro;
+    };
+    const std::vector<Caso> casos = {
+        {"\x1b*b9999W" + kDecl + "<pdf/>",
+         "Erro no documento 1, pagina 1: dados da sequencia de impressora ESC*b#W entram no "
+         "documento seguinte"},
+        {kDecl + "<pdf><salta_pagina/></pdf>\n\x1b%1BIN;LBabc\n" + kDecl + "<pdf/>",
+         "Erro no documento 2, pagina 1: rotulo HP-GL/2 LB sem fim entra no documento seguinte"},
+        {kDecl + "<pdf><salta_pagina/>\n\x1b*b99W\n</pdf>" + kDecl,
+         "Erro no documento 1, pagina 2: dados da sequencia de impressora ESC*b#W entram no "
+         "documento seguinte"},
+    };
+    for (const Caso &c : casos) {
+        for (size_t corte : {size_t{0}, size_t{3}}) {
+            Divisor d;
+            Registro r;
+            for (size_t i = 0; i < c.fluxo.size(); i += corte == 0 ? c.fluxo.size() : corte)
+                Divide(d, std::string_view(c.fluxo).substr(i, corte == 0 ? c.fluxo.size() : corte),
+                       r);
+            TerminaDivisor(d, r);
+            EXPECT_EQ(d.erro, c.erro) << c.fluxo;
+        }
+    }
+}
+
 TEST(Divisor, TakingTheDrawingsOfASide) {
     Divisor d;
     Registro r;

@@ -59,6 +59,7 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         std::string_view bloco;
         while (LeEntrada(entrada, bloco, erro_)) {
             Divide(divisor_, bloco, *this);
+            if (erro_.empty()) erro_ = divisor_.erro;
             if (!erro_.empty() || fila_.Parada()) break;
         }
         if (erro_.empty() && !fila_.Parada()) Termina();
@@ -95,6 +96,8 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado)};
         fila_.Poe(std::move(item));
     }
+
+    bool RaizFechaLado() override { return FimDeRaizFechaLado(divisor_); }
 
   private:
     bool TerminaDocumento() {

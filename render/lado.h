@@ -5,6 +5,7 @@
 #ifndef FOLIMAR_RENDER_LADO_H
 #define FOLIMAR_RENDER_LADO_H
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -63,6 +64,10 @@ struct Caminho {
 };
 
 using Elemento = std::variant<Texto, Linha, Retangulo, Imagem, CodBar, Caminho>;
+
+// Text bytes kept for one side at most, over all its texts: a page of a
+// report holds some kilobytes, and memory must not grow with a hostile one.
+constexpr size_t kTextoPorLado = 1 << 18;
 
 struct Lado {
     int documento = 0;               // 1-based, in the stream

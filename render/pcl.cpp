@@ -217,6 +217,7 @@ void ComandoHpgl(Pcl &p, std::vector<Elemento> &saida) {
         }
     }
     p.parametros.clear();
+    p.parametros_cortados = false;
 
     if (m == "PU" || m == "PD" || m == "PA" || m == "PR") {
         if (m == "PU") {
@@ -283,7 +284,8 @@ long long Sequencia(Pcl &p, char parametro, std::vector<Elemento> &saida) {
     // Data follow the value-counted sequences (raster rows, fonts, patterns,
     // transparent data): their bytes are skipped whatever they hold.
     if (parametro == 'W' || (e == '&' && g == 'p' && parametro == 'X')) {
-        AvisoContado("sequencia de impressora ignorada: " + NomeSequencia(e, g, parametro));
+        p.nome_dados = NomeSequencia(e, g, parametro);
+        AvisoContado("sequencia de impressora ignorada: " + p.nome_dados);
         return v > 0 ? static_cast<long long>(std::min(v, 1e15)) : 0;
     }
     // Text already waiting was placed under the old cursor and font.
@@ -342,6 +344,26 @@ void Malformada(Pcl &p) {
 
 Estado Modo(const Pcl &p) {
     return p.hpgl ? Estado::Hpgl : Estado::Texto;
+}
+
+// Whether `c` completes a "<?xml" in skipped bytes.
+bool Declaracao(Pcl &p, char c) {
+    constexpr std::string_view kDeclaracao = "<?xml";
+    if (c == kDeclaracao[p.casado_decl]) {
+        if (++p.casado_decl < kDeclaracao.size()) return false;
+        p.casado_decl = 0;
+        return true;
+    }
+    p.casado_decl = c == '<' ? 1 : 0;
+    return false;
+}
+
+// Skipped bytes ran into the next document.
+size_t Invade(Pcl &p, std::string texto, size_t tomados) {
+    p.invasao = std::move(texto);
+    p.dados = 0;
+    p.estado = Estado::Texto;
+    return tomados;
 }
 
 }  // namespace
@@ -411,6 +433,7 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
                     ++i;
                     if (dados > 0) {
                         p.dados = dados;
+                        p.casado_decl = 0;
                         p.dados_combinado = combinado;
                         p.estado = Estado::Dados;
                     } else {
@@ -423,6 +446,12 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
             case Estado::Dados: {
                 const size_t n = static_cast<size_t>(
                     std::min<long long>(p.dados, static_cast<long long>(bytes.size() - i)));
+                for (size_t k = i; k < i + n; ++k)
+                    if (Declaracao(p, bytes[k]))
+                        return Invade(p,
+                                      "dados da sequencia de impressora " + p.nome_dados +
+                                          " entram no documento seguinte",
+                                      k + 1);
                 i += n;
                 p.dados -= static_cast<long long>(n);
                 if (p.dados == 0) p.estado = p.dados_combinado ? Estado::Valor : Modo(p);
@@ -451,10 +480,12 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
                 if (EhLetra(c)) {
                     p.mnemonico[1] = c;
                     p.parametros.clear();
+                    p.parametros_cortados = false;
                     const char a = Maiuscula(p.mnemonico[0]), b = Maiuscula(c);
                     if (a == 'L' && b == 'B') {
                         AvisoContado("rotulo HP-GL/2 LB nao desenhado");
                         p.estado = Estado::HpglRotulo;
+                        p.casado_decl = 0;
                     } else if (a == 'D' && b == 'T') {
                         p.estado = Estado::HpglTerminador;
                     } else {
@@ -475,7 +506,17 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
                     ComandoHpgl(p, saida);
                     p.estado = Estado::Hpgl;
                 } else if (EhCaracterValor(c) || c == ',' || c == ' ' || (c >= 9 && c <= 13)) {
-                    if (p.parametros.size() < kParametrosMaximo) p.parametros += c;
+                    if (p.parametros.size() < kParametrosMaximo) {
+                        p.parametros += c;
+                    } else if (!p.parametros_cortados) {
+                        // The rest is dropped, and with it the number the
+                        // bound cut through.
+                        p.parametros_cortados = true;
+                        const size_t corte = p.parametros.find_last_of(", \t\n\v\f\r");
+                        p.parametros.resize(corte == std::string::npos ? 0 : corte);
+                        AvisoContado("parametros HP-GL/2 alem de " +
+                                     std::to_string(kParametrosMaximo) + " bytes ignorados");
+                    }
                     ++i;
                 } else {
                     // A byte no parameter holds ends the command.
@@ -488,6 +529,9 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
                 if (c == p.terminador || c == kEsc) {
                     p.estado = Estado::Hpgl;
                     if (c != kEsc) ++i;
+                } else if (Declaracao(p, c)) {
+                    return Invade(p, "rotulo HP-GL/2 LB sem fim entra no documento seguinte",
+                                  i + 1);
                 } else {
                     ++i;
                 }

@@ -38,8 +38,14 @@ struct Pcl {
     long long dados = 0;           // data bytes of a sequence still to skip
     bool dados_combinado = false;  // the sequence goes on after its data
     char mnemonico[2] = {0, 0};
-    std::string parametros;  // of the HP-GL/2 command at hand
-    char terminador = 3;     // of HP-GL/2 labels
+    std::string parametros;            // of the HP-GL/2 command at hand
+    char terminador = 3;               // of HP-GL/2 labels
+    bool parametros_cortados = false;  // the command's parameters ran past the bound
+    std::string nome_dados;            // of the sequence whose data are skipped
+    size_t casado_decl = 0;            // of "<?xml" matched in data or a label
+    // Set when data or a label ran into the next document's declaration:
+    // what happened; the run ends there and the stream cannot be read on.
+    std::string invasao;
 
     // Cursor in dots of 1/300 in from the side's top-left corner.
     double cx = 0, cy = 0;
@@ -71,7 +77,9 @@ struct Pcl {
     Caminho caminho;
 };
 
-// Feeds bytes of a run. Texts and paths are appended to `saida` as they
+// Feeds bytes of a run. Data counted by a sequence and HP-GL/2 labels are
+// skipped whatever they hold, but not past a "<?xml": one that runs into
+// the next document sets `invasao` and stops there. Texts and paths are appended to `saida` as they
 // become complete. Returns the number of bytes taken; fewer than given means
 // the run ended there, and the byte at that place belongs to the page
 // description.
