@@ -21,6 +21,7 @@
 #include "render/fontes.h"
 #include "render/imagens.h"
 #include "render/opcoes.h"
+#include "render/progresso.h"
 #include "render/resumo.h"
 
 namespace {
@@ -47,6 +48,7 @@ struct Item {
     int documento = 0;
     int paginas = 0;  // of a document that ended
     Lado lado;
+    long lidos = 0;  // bytes of the input read when the side was complete
 };
 
 // The reading side of the run: the stream through the splitter and the
@@ -58,6 +60,7 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     void Executa(Entrada &entrada) {
         std::string_view bloco;
         while (LeEntrada(entrada, bloco, erro_)) {
+            lidos_ += static_cast<long>(bloco.size());
             Divide(divisor_, bloco, *this);
             if (erro_.empty()) erro_ = divisor_.erro;
             if (!erro_.empty() || fila_.Parada()) break;
@@ -93,7 +96,7 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         lado.global = ++lados_;
         if (TomaDesenhos(divisor_, lado.global - 1, lado.pcl) > 0)
             AvisoContado("sequencias de impressora de paginas passadas ignoradas");
-        Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado)};
+        Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado), lidos_};
         fila_.Poe(std::move(item));
     }
 
@@ -140,16 +143,18 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     std::string erro_;
     int documentos_ = 0;
     long lados_ = 0;
+    long lidos_ = 0;
 };
 
 // The drawing side of the run: every side on the PDF and the PNG images.
 class Desenho {
   public:
-    explicit Desenho(const Opcoes &o)
-        : o_(o), fontes_pdf_(1.0), imagens_(o.imagens), alvo_pdf_{nullptr,  fontes_pdf_,
-                                                                  imagens_, o.modulo * 72,
-                                                                  true,     {},
-                                                                  {},       {}} {}
+    Desenho(const Opcoes &o, long tamanho_entrada)
+        : o_(o),
+          fontes_pdf_(1.0),
+          imagens_(o.imagens),
+          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}},
+          tamanho_entrada_(tamanho_entrada) {}
 
     ~Desenho() { AbandonaPdf(pdf_); }
 
@@ -163,7 +168,7 @@ class Desenho {
             }
             png_.emplace(o_, o_.saida.empty() && o_.por_job.empty());
         }
-        inicio_ = std::chrono::steady_clock::now();
+        IniciaProgresso(progresso_, !o_.quieto && isatty(2), tamanho_entrada_, Relogio::now());
         return true;
     }
 
@@ -187,6 +192,7 @@ class Desenho {
                 ++totais_.arquivos;
                 return true;
             case Item::Tipo::Lado:
+                lidos_ = item.lidos;
                 return Desenha(std::move(item.lado));
         }
         return true;
@@ -201,7 +207,7 @@ class Desenho {
             }
             if (!FechaPdf(pdf_, erro_)) return false;
         }
-        Progresso(true);
+        MostraProgresso(true);
         return true;
     }
 
@@ -225,23 +231,17 @@ class Desenho {
             png_->Termina(erro_);
             return false;
         }
-        Progresso(false);
+        MostraProgresso(false);
         return true;
     }
 
-    void Progresso(bool fim) {
-        if (o_.quieto || !isatty(2)) return;
-        if (fim) {
-            if (progresso_escrito_) std::fputs("\r\x1b[K", stderr);
-            return;
-        }
-        const auto agora = std::chrono::steady_clock::now();
-        const double decorrido = std::chrono::duration<double>(agora - inicio_).count();
-        if (decorrido < 2 || agora - ultimo_ < std::chrono::milliseconds(500)) return;
-        ultimo_ = agora;
-        progresso_escrito_ = true;
-        std::fprintf(stderr, "\r%ld paginas, %.0f paginas/s\x1b[K", totais_.lados,
-                     totais_.lados / decorrido);
+    void MostraProgresso(bool fim) {
+        if (o_.quieto) return;
+        const std::string t =
+            fim ? FimProgresso(progresso_)
+                : AvancaProgresso(progresso_, lidos_, totais_.lados, Relogio::now());
+        if (t.empty()) return;
+        std::fputs(t.c_str(), stderr);
         std::fflush(stderr);
     }
 
@@ -254,8 +254,9 @@ class Desenho {
     std::optional<FabricaPng> png_;
     std::string erro_;
     Totais totais_;
-    bool progresso_escrito_ = false;
-    std::chrono::steady_clock::time_point inicio_, ultimo_;
+    long tamanho_entrada_;  // of an input file, else 0
+    long lidos_ = 0;
+    Progresso progresso_;
 };
 
 }  // namespace
@@ -295,7 +296,7 @@ int ExecutaFolimarPdf(int argc, char **argv) {
     // stream that only one thread can draw on.
     int status = 0;
     {
-        Desenho desenho(o);
+        Desenho desenho(o, o.entrada_arquivo ? static_cast<long>(st.st_size) : 0);
         if (!desenho.Comeca()) {
             Diz(desenho.Erro());
             FechaEntrada(entrada);
@@ -325,5 +326,5 @@ int ExecutaFolimarPdf(int argc, char **argv) {
         }
     }
     FechaEntrada(entrada);
-    return status;
+    return StatusEstrito(status, TotalAvisos(), o);
 }

@@ -26,6 +26,7 @@ const char kUso[] =
     "      --images PASTA       onde procurar as imagens (padrao a pasta atual)\n"
     "      --module POLEGADAS   modulo estreito dos codigos de barras (padrao 0.01)\n"
     "  -q, --quiet              sem avisos, progresso nem resumo\n"
+    "      --strict             estado 1 quando houve um aviso (o PDF sai inteiro)\n"
     "      --help               esta ajuda\n"
     "      --version            a versao\n";
 
@@ -84,7 +85,7 @@ bool LeIntervalo(const char *texto, long &de, long &ate) {
 }  // namespace
 
 int LeOpcoes(int argc, char **argv, Opcoes &o) {
-    enum { kPorJob = 256, kPng, kPngPaginas, kDpi, kImagens, kModulo, kAjuda, kVersao };
+    enum { kPorJob = 256, kPng, kPngPaginas, kDpi, kImagens, kModulo, kEstrito, kAjuda, kVersao };
     static const option longas[] = {
         {"output", required_argument, nullptr, 'o'},
         {"per-job", required_argument, nullptr, kPorJob},
@@ -94,6 +95,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         {"images", required_argument, nullptr, kImagens},
         {"module", required_argument, nullptr, kModulo},
         {"quiet", no_argument, nullptr, 'q'},
+        {"strict", no_argument, nullptr, kEstrito},
         {"help", no_argument, nullptr, kAjuda},
         {"version", no_argument, nullptr, kVersao},
         {nullptr, 0, nullptr, 0},
@@ -143,6 +145,9 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 break;
             case 'q':
                 o.quieto = true;
+                break;
+            case kEstrito:
+                o.estrito = true;
                 break;
             case kAjuda:
                 std::fputs(kUso, stdout);

@@ -17,6 +17,7 @@ struct Opcoes {
     std::string imagens = ".";
     double modulo = 0.01;  // inches
     bool quieto = false;
+    bool estrito = false;  // --strict: a warning ends the run with status 1
     // The input file, when it is one: no output may be written over it.
     bool entrada_arquivo = false;
     dev_t entrada_dispositivo = 0;

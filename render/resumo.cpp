@@ -16,3 +16,7 @@ std::string LinhaResumo(const Totais &t, long avisos, const Opcoes &o) {
     if (!o.png.empty()) r += "; PNG em " + o.png;
     return r;
 }
+
+int StatusEstrito(int status, long avisos, const Opcoes &o) {
+    return status == 0 && o.estrito && avisos > 0 ? 1 : status;
+}
