@@ -4,7 +4,8 @@
 //
 // The module keeps what it learnt of the format file (its lines, their
 // columns, the findings gathered over the jobs) from VerificaFormato to
-// ConcluiVerificacao; one check at a time.
+// ConcluiVerificacao; one check at a time. Its files: verifica_formato.cpp,
+// verifica_paginas.cpp, verifica_codificacao.cpp, verifica_relatorio.cpp.
 #pragma once
 
 #include <string>
@@ -83,5 +84,5 @@ struct Token {
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens);
 
 // What each argument of `comando` holds, one letter per position (see
-// verifica.cpp); null for a word that is no command.
+// verifica_formato.cpp); null for a word that is no command.
 const char *TiposDosArgumentos(std::string_view comando);

@@ -1,0 +1,585 @@
+// The check mode's look at a format file: its lines with their columns, the
+// loader run over all of them (RegistraCarga) for its errors, and what each
+// argument holds looked over for what a conversion would take without a word.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <folimar/utf.h>
+
+#include "base/leitor.h"
+#include "interp/comandos.h"
+#include "interp/int.h"
+#include "interp/int_priv.h"
+#include "interp/verifica.h"
+#include "interp/verifica_priv.h"
+#include "output/codbar.h"
+
+namespace {
+
+FormatoLido lido;
+// The format file is read through a reader of this file's own.
+Leitor leitor_formato;
+
+}  // namespace
+
+const FormatoLido &Formato() {
+    return lido;
+}
+
+void EsqueceFormato() {
+    lido.linhas.clear();
+    lido.bytes.clear();
+    lido.bytes.shrink_to_fit();
+}
+
+namespace {
+
+// ---- What each command's arguments are --------------------------------------
+
+// One letter per argument after the command:
+//   X  x of a text: a decimal number of inches, or a capital C (centred)
+//   D  a decimal number of inches       I  a whole number
+//   S  a section number (whole)         V  a variable name
+//   A  an image file                    T  any text
+//   P  a paper name                     O  an orientation
+//   K  a barcode kind
+//   C  capture specs, to the end        M  MD5V pairs of format and variable, to the end
+// Names, lists and token counts are the command table's; this says only
+// what each position holds, which no other reader of the table needs.
+struct Argumentos {
+    Comando comando;
+    const char *tipos;
+};
+
+constexpr Argumentos kArgumentos[] = {
+    {Comando::Texto, "XDTTT"},    {Comando::Linha, "DDDDI"},   {Comando::Retang, "DDDDII"},
+    {Comando::RetangA, "DDDDTI"}, {Comando::Imagem, "DDDDAI"}, {Comando::Input, "XDTTS"},
+    {Comando::CodBar, "DDIKS"},   {Comando::CodBar2, "DDIKV"}, {Comando::Ignora, "S"},
+    {Comando::Captura, "SC"},     {Comando::Mostra, "XDTTV"},  {Comando::Duplex, ""},
+    {Comando::Papel, "P"},        {Comando::Orientacao, "O"},  {Comando::Alimentacao, "I"},
+    {Comando::Rotacao, "I"},      {Comando::Rotacao2, "I"},    {Comando::SaltaPagina, ""},
+    {Comando::Origem, "II"},      {Comando::Md5, "DDTTS"},     {Comando::Md5V, "DDTTM"},
+    {Comando::Marca, "I"},        {Comando::Dados, "T"},       {Comando::Verso, "T"},
+};
+
+}  // namespace
+
+const char *TiposDosArgumentos(std::string_view comando) {
+    const DefComando *c = AchaComando(comando);
+    if (c == nullptr) return nullptr;
+    for (const Argumentos &a : kArgumentos)
+        if (a.comando == c->comando) return a.tipos;
+    return nullptr;
+}
+
+namespace {
+
+const char *TiposDe(std::string_view comando) {
+    return TiposDosArgumentos(comando);
+}
+
+}  // namespace
+
+void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens) {
+    tokens.clear();
+    SeparaTokens(texto, [&](size_t inicio, size_t fim, bool citado) {
+        Token t;
+        // A quoted token's column is its quote's.
+        t.coluna = coluna_base + static_cast<int>(inicio - (citado ? 1 : 0)) + 1;
+        t.citado = citado;
+        t.texto.assign(texto.substr(inicio, fim - inicio));
+        t.fim = texto[fim];
+        tokens.push_back(std::move(t));
+    });
+}
+
+namespace {
+
+// The text of the format file as the loader reads it: with --utf8 decoded,
+// then in pieces of a line or 511 bytes, the last one ended by the end.
+void LeLinhas(const std::string &texto) {
+    lido.linhas.clear();
+    int fisica = 1;
+    int coluna_base = 0;
+    size_t i = 0;
+    while (i < texto.size()) {
+        size_t fim = texto.find('\n', i);
+        size_t n = fim == std::string::npos ? texto.size() - i : fim - i + 1;
+        if (n > static_cast<size_t>(kLinhaFormato)) n = kLinhaFormato;
+        std::string pedaco = texto.substr(i, n);
+        i += n;
+        // The line ends where its line feed is, but the loader goes by the C
+        // string, up to a NUL byte, which may leave it without its line end.
+        const bool fim_de_linha = pedaco.back() == '\n';
+        pedaco.resize(std::strlen(pedaco.c_str()));
+        if (!pedaco.empty() && pedaco.back() != '\n' && i >= texto.size()) pedaco += '\n';
+        Linha l;
+        l.fisica = fisica;
+        SeparaComPosicoes(pedaco, coluna_base, l.tokens);
+        if (!l.tokens.empty()) lido.linhas.push_back(std::move(l));
+        if (fim_de_linha) {
+            ++fisica;
+            coluna_base = 0;
+        } else {
+            coluna_base += static_cast<int>(n);
+        }
+    }
+}
+
+// ---- Numbers -----------------------------------------------------------------
+
+bool Digitos(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool Inteiro(std::string_view s) {
+    if (s.starts_with('+') || s.starts_with('-')) s.remove_prefix(1);
+    return Digitos(s);
+}
+
+bool Decimal(std::string_view s) {
+    if (s.starts_with('+') || s.starts_with('-')) s.remove_prefix(1);
+    size_t ponto = s.find('.');
+    if (ponto == std::string_view::npos) return Digitos(s);
+    std::string_view antes = s.substr(0, ponto), depois = s.substr(ponto + 1);
+    return (antes.empty() || Digitos(antes)) && (depois.empty() || Digitos(depois)) &&
+           !(antes.empty() && depois.empty());
+}
+
+std::string DuasCasas(float v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+    return buf;
+}
+
+void VerificaNumero(const Linha &l, int i, char tipo) {
+    const std::string &t = l.tokens[i].texto;
+    const std::string &cmd = l.tokens[0].texto;
+    if (tipo == 'X' && t.starts_with('C')) return;  // centred
+    const bool decimal = tipo == 'X' || tipo == 'D';
+    if (decimal ? Decimal(t) : Inteiro(t)) return;
+    const std::string lido =
+        decimal ? DuasCasas(LeDecimal(t.c_str())) : std::to_string(LeInteiro(t.c_str()));
+    if (t.empty()) {
+        Aviso(l, i, cmd + ": numero vazio; a conversao le " + lido);
+    } else if (decimal && t.find(',') != std::string::npos) {
+        std::string ponto = t;
+        std::replace(ponto.begin(), ponto.end(), ',', '.');
+        Aviso(l, i,
+              cmd + ": numero com virgula [" + t + "]; a conversao le " + lido + ", use ponto [" +
+                  ponto + "]");
+    } else if (!decimal && Decimal(t)) {
+        Aviso(l, i, cmd + ": [" + t + "] deve ser um numero inteiro; a conversao le " + lido);
+    } else if (tipo == 'X' && t.starts_with('c')) {
+        Aviso(l, i,
+              cmd + ": [" + t + "] nao e um numero (centralizar e C maiusculo); a conversao le " +
+                  lido);
+    } else {
+        Aviso(l, i, cmd + ": [" + t + "] nao e um numero; a conversao le " + lido);
+    }
+}
+
+// ---- Variables ---------------------------------------------------------------
+
+struct Uso {
+    std::string nome;
+    int linha;  // index into the lines
+    int token;
+};
+std::vector<Uso> capturas;
+std::vector<Uso> usos;
+
+// A lookup takes the first variable whose name begins with the name asked for
+// (20 characters at most, blanks padding the name).
+bool Atende(std::string_view capturada, std::string_view pedida) {
+    std::string campo(capturada.substr(0, kNomeVar));
+    campo.resize(kNomeVar, ' ');
+    return campo.starts_with(pedida.substr(0, kNomeVar));
+}
+
+void VerificaVariaveis() {
+    for (const Uso &u : usos) {
+        bool achou = std::any_of(capturas.begin(), capturas.end(),
+                                 [&](const Uso &c) { return Atende(c.nome, u.nome); });
+        if (!achou)
+            Aviso(lido.linhas[u.linha], u.token,
+                  lido.linhas[u.linha].tokens[0].texto + ": a variavel [" + u.nome +
+                      "] nao e capturada por nenhum CAPTURA; sai vazia");
+    }
+    std::set<std::string> avisadas;
+    for (const Uso &c : capturas) {
+        bool usada = std::any_of(usos.begin(), usos.end(),
+                                 [&](const Uso &u) { return Atende(c.nome, u.nome); });
+        if (!usada && avisadas.insert(c.nome).second)
+            Aviso(lido.linhas[c.linha], c.token,
+                  "CAPTURA: a variavel [" + c.nome + "] nao e usada (MOSTRA, CODBAR2, MD5V)");
+    }
+}
+
+// ---- Paper -------------------------------------------------------------------
+
+std::string papel_nome = "CARTA";
+std::string orientacao_nome = "RETRATO";
+
+void VerificaPosicao(const Linha &l, int token, float valor, bool horizontal) {
+    const bool a4 = papel_nome == "A4";
+    float largura = a4 ? 8.27f : 8.5f, altura = a4 ? 11.69f : 11.0f;
+    if (orientacao_nome == "PAISAGEM") std::swap(largura, altura);
+    const float limite = horizontal ? largura : altura;
+    if (valor >= 0 && valor <= limite) return;
+    Aviso(l, token,
+          l.tokens[0].texto + " fora do papel: " + (horizontal ? "x" : "y") + " chega a " +
+              DuasCasas(valor) + ", o papel " + papel_nome + " " + orientacao_nome + " tem " +
+              DuasCasas(largura) + " x " + DuasCasas(altura) + " pol");
+}
+
+float Valor(const Linha &l, int i) {
+    return LeDecimal(l.tokens[i].texto.c_str());
+}
+
+void VerificaPapel(const Linha &l) {
+    const std::string &c = l.tokens[0].texto;
+    const int n = static_cast<int>(l.tokens.size());
+    auto x = [&](int i) { VerificaPosicao(l, i, Valor(l, i), true); };
+    auto y = [&](int i) { VerificaPosicao(l, i, Valor(l, i), false); };
+    if (c == "TEXTO" || c == "INPUT" || c == "MOSTRA") {
+        if (n < 6) return;
+        if (!l.tokens[1].texto.starts_with('C')) x(1);
+        y(2);
+    } else if (c == "LINHA") {
+        if (n < 5) return;
+        x(1), y(2), x(3), y(4);
+    } else if (c == "RETANG" || c == "RETANGA" || c == "IMAGEM") {
+        if (n < 6) return;
+        x(1), y(2);
+        VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
+        VerificaPosicao(l, 4, Valor(l, 2) + Valor(l, 4), false);
+    } else if (c == "CODBAR" || c == "CODBAR2" || c == "MD5" || c == "MD5V") {
+        if (n < 6) return;
+        x(1), y(2);
+    }
+}
+
+// ---- Images and barcodes -----------------------------------------------------
+
+// A one-bit BMP, or a PNG, which the renderer draws too.
+std::string ProblemaDaImagem(const std::string &caminho) {
+    std::FILE *f = std::fopen(caminho.c_str(), "rb");
+    if (f == nullptr) return "nao existe ou nao pode ser lido";
+    unsigned char cab[32] = {};
+    size_t n = std::fread(cab, 1, sizeof cab, f);
+    const bool falhou = std::ferror(f) != 0;
+    std::fclose(f);
+    if (falhou) return "nao existe ou nao pode ser lido";
+    if (n >= 8 && std::memcmp(cab, "\x89PNG\r\n\x1a\n", 8) == 0) return "";
+    if (n < 30 || cab[0] != 'B' || cab[1] != 'M') return "nao e um BMP";
+    int bits = cab[28] | (cab[29] << 8);
+    if (bits != 1)
+        return "e um BMP de " + std::to_string(bits) + " bits por ponto, nao monocromatico";
+    return "";
+}
+
+std::string Maiusculas(std::string_view s) {
+    std::string r(s);
+    for (char &c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// ---- Marks -------------------------------------------------------------------
+
+int antes_da_marca = -1;  // first object line before the first MARCA, or -1
+
+// ---- The lines, one by one ---------------------------------------------------
+
+void VerificaArgumentos(int indice) {
+    const Linha &l = lido.linhas[indice];
+    const std::string &cmd = l.tokens[0].texto;
+    const char *tipos = TiposDe(cmd);
+    if (tipos == nullptr) return;
+    const int n = static_cast<int>(l.tokens.size());
+    for (int i = 1; i < n; ++i) {
+        const int k = i - 1;
+        const char tipo = k < static_cast<int>(std::strlen(tipos))
+                              ? tipos[k]
+                              : (std::strchr(tipos, 'C') != nullptr   ? 'C'
+                                 : std::strchr(tipos, 'M') != nullptr ? 'M'
+                                                                      : 0);
+        const std::string &t = l.tokens[i].texto;
+        switch (tipo) {
+            case 'X':
+            case 'D':
+            case 'I':
+                VerificaNumero(l, i, tipo);
+                break;
+            case 'S':
+                VerificaNumero(l, i, 'I');
+                if (LeInteiro(t.c_str()) > kSecoes)
+                    Aviso(l, i, cmd + ": secao " + t + " nao existe (1 a 32); o campo sai vazio");
+                break;
+            case 'V':
+                usos.push_back({t, indice, i});
+                break;
+            case 'A':
+                if (std::string p = ProblemaDaImagem(t); !p.empty())
+                    Aviso(l, i, "IMAGEM: o arquivo [" + t + "] " + p);
+                break;
+            case 'P':
+                if (t != "CARTA" && t != "A4")
+                    Aviso(l, i, "PAPEL [" + t + "] nao muda o papel (CARTA ou A4)");
+                break;
+            case 'O':
+                if (t != "RETRATO" && t != "PAISAGEM")
+                    Aviso(l, i,
+                          "ORIENTACAO [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
+                break;
+            case 'K':
+                if (SimbologiaDe(t) == Simbologia::Nenhuma)
+                    Aviso(l, i,
+                          cmd + ": tipo de codigo de barras [" + t +
+                              "] desconhecido (I25, C128, 128C, C39, 39)");
+                break;
+            case 'C': {
+                std::string_view nome;
+                int inicio, tamanho;
+                SeparaCaptura(t, nome, inicio, tamanho);
+                size_t c1 = t.find(':');
+                size_t c2 = c1 == std::string::npos ? c1 : t.find(':', c1 + 1);
+                if (c2 == std::string::npos) {
+                    Aviso(l, i, "CAPTURA: [" + t + "] nao tem a forma nome:inicio:tamanho");
+                } else if (!Inteiro(t.substr(c1 + 1, c2 - c1 - 1)) || !Inteiro(t.substr(c2 + 1)) ||
+                           inicio < 1 || tamanho < 1) {
+                    Aviso(l, i,
+                          "CAPTURA: [" + t + "] pede inicio e tamanho inteiros de 1 em diante");
+                } else if (t.find(':') > static_cast<size_t>(kNomeVar)) {
+                    Aviso(l, i,
+                          "CAPTURA: o nome de [" + t + "] passa de 20 caracteres; vale [" +
+                              std::string(nome) + "]");
+                }
+                capturas.push_back({std::string(nome), indice, i});
+                break;
+            }
+            case 'M':
+                // Pairs from the fifth token: format, variable. A dash format
+                // does not look its variable up.
+                if ((i - 5) % 2 == 1 && i >= 6 && !l.tokens[i - 1].texto.starts_with('-') &&
+                    i <= 16)
+                    usos.push_back({t, indice, i});
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void VerificaCitacoes(const Linha &l) {
+    for (size_t i = 0; i < l.tokens.size(); ++i) {
+        const Token &t = l.tokens[i];
+        if (!t.citado || t.fim == '"') continue;
+        Aviso(l, static_cast<int>(i),
+              t.fim == '\t' ? "aspas terminadas por uma tabulacao, nao por aspas"
+                            : "aspas sem fechamento: o texto vai ate o fim da linha");
+    }
+}
+
+// The paper and orientation of the document: settings act on the whole of
+// it, so the last well-formed line of each counts, wherever the objects stand.
+void AchaPapel() {
+    for (const Linha &l : lido.linhas) {
+        const DefComando *c = AchaComando(l.tokens[0].texto);
+        if (c == nullptr || !ContagemValida(*c, static_cast<int>(l.tokens.size()))) continue;
+        const std::string &t = l.tokens[1].texto;
+        if (c->comando == Comando::Papel && (t == "CARTA" || t == "A4")) papel_nome = t;
+        if (c->comando == Comando::Orientacao && (t == "RETRATO" || t == "PAISAGEM"))
+            orientacao_nome = t;
+    }
+}
+
+void VerificaLinhas() {
+    AchaPapel();
+    bool tem_marca = false;
+    for (const Linha &l : lido.linhas)
+        if (l.tokens[0].texto == "MARCA") tem_marca = true;
+    bool antes = true;
+    for (size_t i = 0; i < lido.linhas.size(); ++i) {
+        const Linha &l = lido.linhas[i];
+        const std::string &cmd = l.tokens[0].texto;
+        if (cmd.starts_with('#')) continue;
+        VerificaCitacoes(l);
+        if (TiposDe(cmd) == nullptr) continue;  // the loader's error says it
+        VerificaArgumentos(static_cast<int>(i));
+        VerificaPapel(l);
+        if (cmd == "MARCA") {
+            antes = false;
+            lido.blocos.push_back({static_cast<int>(i),
+                                   l.tokens.size() > 1 ? LeInteiro(l.tokens[1].texto.c_str()) : 0});
+        } else if (antes && tem_marca && antes_da_marca < 0 && cmd != "DADOS" && cmd != "VERSO") {
+            antes_da_marca = static_cast<int>(i);
+        }
+    }
+    if (antes_da_marca >= 0)
+        Aviso(lido.linhas[antes_da_marca], 0,
+              "linhas antes da primeira MARCA: um job com faixa de marcas (registro APA) nao as "
+              "usa, pois a marca ainda e 0 no primeiro job e a ultima do arquivo nos seguintes");
+    bool positiva = std::any_of(lido.blocos.begin(), lido.blocos.end(),
+                                [](const Bloco &b) { return b.marca > 0; });
+    for (Bloco &b : lido.blocos)
+        if (b.marca <= 0 && positiva) {
+            b.aviso = NumeroDeAchados();
+            Aviso(lido.linhas[b.linha], 1,
+                  "MARCA " + std::to_string(b.marca) +
+                      ": nenhum job com faixa de marcas usa este bloco (as faixas comecam em 1)");
+        }
+}
+
+// ---- Loader errors -----------------------------------------------------------
+
+std::string TokensPedidos(const std::string &cmd) {
+    const DefComando *c = AchaComando(cmd);
+    if (c == nullptr) return "?";
+    if (c->maximo == kSemLimite) return "ao menos " + std::to_string(c->minimo);
+    if (c->maximo == c->minimo) return std::to_string(c->minimo);
+    return std::to_string(c->minimo) + " ou " + std::to_string(c->maximo);
+}
+
+void ReportaErro(const RegistroDeCarga::Erro &e) {
+    lido.erros_de_carga.emplace_back(NumeroDeAchados(), e.linha);
+    const size_t indice = static_cast<size_t>(e.linha - 1);
+    std::string texto = e.msg;
+    // The converter's message counts only the lines that hold a token; the
+    // place of the finding is the physical one, so its count is given aside.
+    const std::string sufixo = " - linha " + std::to_string(e.linha);
+    if (texto.ends_with(sufixo)) texto.resize(texto.size() - sufixo.size());
+    if (indice >= lido.linhas.size()) {
+        Acha(0, 0, true, texto);
+        return;
+    }
+    const Linha &l = lido.linhas[indice];
+    const std::string &cmd = l.tokens[0].texto;
+    int coluna = l.tokens[0].coluna;
+    if (texto.starts_with("Comando desconhecido")) {
+        std::string_view sem_marca = cmd;
+        if (sem_marca.starts_with("\xEF\xBB\xBF")) sem_marca.remove_prefix(3);
+        if (std::string perto = ComandoMaisProximo(sem_marca); !perto.empty())
+            texto += "; quis dizer " + perto + "?";
+    } else if (texto.starts_with("Numero de argumentos")) {
+        texto += ": " + cmd + " com " + std::to_string(l.tokens.size()) +
+                 (l.tokens.size() == 1 ? " token" : " tokens") + ", pede " + TokensPedidos(cmd) +
+                 " (o comando incluido)";
+    }
+    texto += " (na conversao: linha " + std::to_string(e.linha) + ")";
+    Acha(l.fisica, coluna, true, texto);
+}
+
+}  // namespace
+
+std::string ComandoMaisProximo(std::string_view token) {
+    const std::string t = Maiusculas(token);
+    std::string melhor;
+    size_t melhor_d = std::string::npos;
+    for (const DefComando &a : Comandos()) {
+        const std::string_view c = a.nome;
+        // Edit distance with a swap of two neighbours as one step.
+        std::vector<std::vector<size_t>> d(t.size() + 1, std::vector<size_t>(c.size() + 1));
+        for (size_t i = 0; i <= t.size(); ++i)
+            d[i][0] = i;
+        for (size_t j = 0; j <= c.size(); ++j)
+            d[0][j] = j;
+        for (size_t i = 1; i <= t.size(); ++i) {
+            for (size_t j = 1; j <= c.size(); ++j) {
+                const size_t custo = t[i - 1] == c[j - 1] ? 0 : 1;
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + custo});
+                if (i > 1 && j > 1 && t[i - 1] == c[j - 2] && t[i - 2] == c[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+        if (d[t.size()][c.size()] < melhor_d) {
+            melhor_d = d[t.size()][c.size()];
+            melhor = a.nome;
+        }
+    }
+    if (melhor_d <= 2 || 3 * melhor_d <= t.size()) return melhor;
+    return "";
+}
+
+int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados,
+                    std::string &msg) {
+    ReportaEm(&achados);
+    lido = FormatoLido{};
+    lido.arquivo = formato;
+    capturas.clear();
+    usos.clear();
+    antes_da_marca = -1;
+    papel_nome = "CARTA";
+    orientacao_nome = "RETRATO";
+    EsquecePaginas();
+
+    const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int erro = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) ::close(fd);
+        msg = std::string("Erro na abertura do arquivo [") + formato + "] #" + std::to_string(erro);
+        return -1;
+    }
+    std::string &bruto = lido.bytes;
+    bruto.clear();
+    AbreLeitor(leitor_formato, fd, true);
+    const Leitura lida = LeRestoLeitor(leitor_formato, bruto, kMaximoFormato);
+    FechaLeitor(leitor_formato);
+    if (lida == Leitura::Erro) {
+        msg = std::string("Erro na leitura do arquivo [") + formato + "]";
+        return -1;
+    }
+    if (lida == Leitura::Dados) {
+        msg = std::string("Arquivo de formato grande demais [") + formato + "]";
+        return -1;
+    }
+
+    VerificaCodificacao(formato, bruto, utf8, achados, true);
+    utf2iso_conta conta{};
+    const std::string texto = utf8 ? DecodificaUtf8(bruto, conta) : bruto;
+    if (!utf8 && bruto.starts_with("\xEF\xBB\xBF"))
+        Acha(1, 1, false,
+             "marca de ordem de bytes (BOM) no inicio: a conversao a le como parte do primeiro "
+             "comando; salve o arquivo sem ela ou use --utf8");
+    LeLinhas(texto);
+
+    // The loader, over every line: no mark range, the mark of a first load.
+    const int marca_antes = marca, ini = marcaini, fim = marcafim;
+    marca = marcaini = marcafim = 0;
+    RegistroDeCarga registro;
+    registro.bytes = &lido.bytes;
+    RegistraCarga(&registro);
+    // A page file is given, as a conversion gives one, so DADOS lines are
+    // passed over as there.
+    // With a record the load fails only when a file cannot be opened or read.
+    const int carga = InicializaInterp(formato, "/dev/null", msg);
+    RegistraCarga(nullptr);
+    FinalizaInterp();
+    marca = marca_antes, marcaini = ini, marcafim = fim;
+    if (carga != 0) return -1;
+    msg.clear();
+    for (const std::vector<int> &lista : registro.linhas)
+        lido.objetos += lista.size();
+    lido.erros_de_carga.clear();
+    for (const RegistroDeCarga::Erro &e : registro.erros)
+        ReportaErro(e);
+
+    VerificaLinhas();
+    VerificaVariaveis();
+    return 0;
+}

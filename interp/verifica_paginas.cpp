@@ -1,0 +1,274 @@
+// The check mode's walk over a spool's pages: every job's format loaded as
+// the converter loads it, and every page read as drawing reads it, without
+// drawing, each read watched for what it did to the page.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "interp/comandos.h"
+#include "interp/int.h"
+#include "interp/int_priv.h"
+#include "interp/verifica.h"
+#include "interp/verifica_priv.h"
+#include "output/codbar.h"
+
+namespace {
+
+// Objects that put something on the page, for the summary.
+bool Desenha(std::string_view nome) {
+    const DefComando *d = AchaComando(nome);
+    if (d == nullptr) return false;
+    switch (d->comando) {
+        case Comando::Texto:
+        case Comando::Linha:
+        case Comando::Retang:
+        case Comando::RetangA:
+        case Comando::Imagem:
+        case Comando::Input:
+        case Comando::Mostra:
+        case Comando::CodBar:
+        case Comando::CodBar2:
+        case Comando::Md5:
+        case Comando::Md5V:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Codifica(Simbologia s, const std::string &conteudo) {
+    unsigned char padrao[kPadraoCodBar];
+    return s == Simbologia::Nenhuma || PadraoDe(s, conteudo.c_str(), padrao) >= 0;
+}
+
+const char *NomeSimbologia(Simbologia s) {
+    switch (s) {
+        case Simbologia::I25:
+            return "I25 (numero par de algarismos)";
+        case Simbologia::Code128C:
+            return "Code 128 C (numero par de algarismos)";
+        default:
+            return "Code 39 (maiusculas, algarismos e *)";
+    }
+}
+
+Percurso percurso;
+std::set<Chave> nesta_pagina;
+
+int job_atual = 0;
+long pagina_atual = 0;
+int descritor_pagina = -1;  // the page file of the job being read
+
+void Anota(int linha, Tipo tipo, const std::string &chave, const std::string &detalhe) {
+    auto k = std::make_tuple(linha, tipo, chave);
+    if (!nesta_pagina.insert(k).second) return;
+    Nota &n = percurso.notas[k];
+    if (n.paginas++ == 0) {
+        n.job = job_atual;
+        n.pagina = pagina_atual;
+        n.detalhe = detalhe;
+    }
+}
+
+// The line that begins at `inicio` in the page file, as the reader delivers
+// it (carriage returns dropped, 255 characters at most).
+std::string LinhaEm(long inicio) {
+    char buf[1024];
+    ssize_t n = ::pread(descritor_pagina, buf, sizeof buf, inicio);
+    if (n <= 0) return "";
+    std::string_view v(buf, static_cast<size_t>(n));
+    if (size_t p = v.find('\n'); p != std::string_view::npos) v = v.substr(0, p);
+    std::string r;
+    for (char c : v)
+        if (c != '\r') r += c;
+    if (r.size() > static_cast<size_t>(kLinhaDados)) r.resize(kLinhaDados);
+    return r;
+}
+
+struct LeitorDaPagina {
+    int encerrou = 0;  // the object whose read met the page end
+    Chave chave;       // and its finding
+};
+LeitorDaPagina leitor;
+
+// One read of a section as LeDados makes it, with what it did to the page:
+// whether it ran into the page end, ended at a data line that begins with a
+// full stop (a line the reader leaves unread, as it leaves the next header),
+// or found its section missing.
+void Le(int objeto, int secao, std::string &campo) {
+    const bool fim0 = fimpag || fimarq;
+    const bool numerada = secao >= 1 && secao <= kSecoes;
+    const long s0 = numerada ? secoes[secao - 1] : 0;
+    LeDados(secao, campo);
+    if (secao > kSecoes) return;  // said once, for the format
+    if (fim0) {
+        // Once a read has met the page end, every read of the page is empty,
+        // also that of a section found before with lines left.
+        // A search that found no header emptied the rest of the page; a read
+        // that ran on to the page end matters for sections found before.
+        const bool busca = std::get<1>(leitor.chave) != Tipo::FimDaPagina;
+        if (leitor.encerrou != 0 && (busca || (numerada && s0 > 0))) {
+            const auto &[linha, tipo, chave] = leitor.chave;
+            Anota(linha, tipo, chave, chave);
+            ++percurso.notas[leitor.chave].vazias;
+        }
+        return;
+    }
+    const bool fim1 = fimpag || fimarq;
+    const long s1 = numerada ? secoes[secao - 1] : 0;
+    const std::string s = std::to_string(secao);
+    if (numerada && s0 != -1 && s1 == -1) {
+        std::string l = LinhaEm(PosicaoDados());
+        int m = 0;
+        if (std::sscanf(l.c_str(), ".secao %d", &m) != 1)
+            Anota(objeto, Tipo::ConsomePonto, s, s + "\x01" + l);
+        return;
+    }
+    if (!fim1) return;
+    leitor.encerrou = objeto;
+    leitor.chave = std::make_tuple(objeto, Tipo::FimDaPagina, s);
+    if (numerada && s0 == 0) {
+        leitor.chave = std::make_tuple(objeto, Tipo::SecaoFalta, s);
+        Anota(objeto, Tipo::SecaoFalta, s, s);
+    }
+}
+
+std::vector<std::string> tokens;
+
+void Tokens(const char *texto) {
+    tokens.clear();
+    EsvaziaArgs();
+    SeparaArgs(texto);
+    for (Lista *a = args; a != nullptr; a = a->next)
+        tokens.emplace_back(a->text);
+    EsvaziaArgs();
+}
+
+void CortaNoBranco(std::string &s) {
+    if (size_t p = s.find(' '); p != std::string::npos) s.resize(p);
+}
+
+void VerificaCodigo(int objeto, const std::string &tipo, std::string conteudo) {
+    CortaNoBranco(conteudo);
+    const Simbologia simbologia = SimbologiaDe(tipo);
+    if (conteudo.empty() || simbologia == Simbologia::Nenhuma || Codifica(simbologia, conteudo))
+        return;
+    Anota(objeto, Tipo::CodigoInvalido, "",
+          std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
+}
+
+// One side's list, as Interpreta reads it; counts what it draws.
+void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &resumo) {
+    std::string campo;
+    size_t k = 0;
+    for (Lista *no = lista; no != nullptr; no = no->next, ++k) {
+        const int objeto = k < linhas_da_lista.size() ? linhas_da_lista[k] : 0;
+        Tokens(no->text);
+        if (tokens.empty() || objeto == 0) continue;
+        const std::string &c = tokens[0];
+        const int n = static_cast<int>(tokens.size());
+        auto inteiro = [&](int i) { return LeInteiro(tokens[i].c_str()); };
+        bool desenhou = Desenha(c);
+        if ((c == "INPUT" || c == "CODBAR" || c == "MD5") && n >= 6) {
+            Le(objeto, inteiro(5), campo);
+            if (c == "CODBAR") VerificaCodigo(objeto, tokens[4], campo);
+            if (c != "MD5") desenhou = !campo.empty() && (c != "CODBAR" || campo[0] != ' ');
+        } else if (c == "IGNORA" && n >= 2) {
+            Le(objeto, inteiro(1), campo);
+        } else if (c == "CAPTURA" && n >= 2) {
+            Le(objeto, inteiro(1), campo);
+            for (int i = 2; i < n; ++i) {
+                std::string_view nome;
+                int inicio, tamanho;
+                SeparaCaptura(tokens[i], nome, inicio, tamanho);
+                IncluiVar(campo, nome, inicio, tamanho);
+                // A spec that runs over the end takes what there is, as one
+                // that captures "up to" a length means to; one that starts
+                // after the end captures nothing.
+                if (!campo.empty() && inicio >= 1 && tamanho >= 1 &&
+                    static_cast<size_t>(inicio) > campo.size())
+                    Anota(objeto, Tipo::CapturaCurta, tokens[i],
+                          tokens[i] + "\x01" + std::to_string(campo.size()));
+            }
+        } else if ((c == "MOSTRA" || c == "CODBAR2") && n >= 6) {
+            LeVar(tokens[5], campo);
+            if (c == "CODBAR2") VerificaCodigo(objeto, tokens[4], campo);
+            desenhou = !campo.empty() && (c != "CODBAR2" || campo[0] != ' ');
+        } else if (c == "TEXTO" && n >= 6) {
+            desenhou = !tokens[5].empty();
+        }
+        if (desenhou) ++resumo.objetos;
+    }
+}
+
+}  // namespace
+
+const Percurso &Paginas() {
+    return percurso;
+}
+
+void EsquecePaginas() {
+    percurso = Percurso{};
+}
+
+int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
+                std::string &msg) {
+    ++resumo.jobs;
+    ++percurso.jobs_vistos;
+    percurso.faixas.emplace_back(marcaini, marcafim);
+    job_atual = job;
+    descritor_pagina = descritor;
+    RegistroDeCarga registro;
+    registro.bytes = &Formato().bytes;
+    RegistraCarga(&registro);
+    const int r = InicializaInterp(formato, pagina, msg, descritor);
+    RegistraCarga(nullptr);
+    // Lines with errors are left out and the pages read all the same, so
+    // that one check tells everything; the errors are said already. The load
+    // fails only when the format file or the page file cannot be read.
+    if (r != 0) {
+        FinalizaInterp();
+        return -1;
+    }
+    // The loader leaves its last error in `msg` even when it went on; the
+    // record holds them all, and the caller takes a message for a failure.
+    msg.clear();
+    for (int l : registro.filtradas)
+        percurso.filtradas_por_job[l].push_back(job);
+    if (Formato().objetos > 0 &&
+        std::all_of(std::begin(registro.linhas), std::end(registro.linhas),
+                    [](const std::vector<int> &lista) { return lista.empty(); }) &&
+        percurso.jobs_vazios++ == 0)
+        percurso.primeiro_vazio = job;
+    const bool verso = TemObjsfv() || TemObjsvv();
+    pagina_atual = 0;
+    for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
+        ++pagina_atual;
+        ++resumo.paginas;
+        resumo.lados += verso ? 2 : 1;
+        nesta_pagina.clear();
+        leitor = LeitorDaPagina{};
+        Percorre(objs_frente.fixos, registro.linhas[0], resumo);
+        Percorre(objs_frente.variaveis, registro.linhas[2], resumo);
+        Percorre(objs_verso.fixos, registro.linhas[1], resumo);
+        Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
+    }
+    // A failed read ends the pages as the end of the file would.
+    const bool falhou = ErroNaLeituraDosDados() != 0;
+    FinalizaInterp();
+    if (falhou) {
+        msg = std::string("Erro na leitura do arquivo [") + pagina + "]\n";
+        return -1;
+    }
+    return 0;
+}
