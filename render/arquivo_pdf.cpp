@@ -17,25 +17,26 @@
 
 namespace {
 
-// Standard output is written through its descriptor, not stdio: one the
-// caller made non-blocking is waited for when it is full, not given up on.
-// Blocks of 64 KiB go out at a time.
+// Every file is written through its descriptor by the one write loop
+// (base/escrita), not stdio: a write cut short by a signal goes on, and a
+// FIFO or device (or a standard output the caller made non-blocking) that is
+// full for now is waited for, not given up on. Blocks of 64 KiB go out at a
+// time.
 constexpr size_t kBlocoSaida = 1 << 16;
-Buffer saida_padrao;
 
-bool EsvaziaSaidaPadrao() {
-    const bool ok = EscreveTudo(STDOUT_FILENO, saida_padrao.bytes.get(), saida_padrao.usado);
-    EsvaziaBuffer(saida_padrao);
+bool Esvazia(ArquivoPdf &pdf) {
+    if (pdf.arquivo == nullptr || pdf.pendente.usado == 0) return true;
+    const int fd = pdf.arquivo == stdout ? STDOUT_FILENO : fileno(pdf.arquivo);
+    const bool ok = EscreveTudo(fd, pdf.pendente.bytes.get(), pdf.pendente.usado);
+    EsvaziaBuffer(pdf.pendente);
     return ok;
 }
 
 cairo_status_t Escreve(void *closure, const unsigned char *dados, unsigned int n) {
     auto &pdf = *static_cast<ArquivoPdf *>(closure);
-    if (!pdf.falhou && pdf.arquivo == stdout) {
-        AnexaBuffer(saida_padrao, std::string_view(reinterpret_cast<const char *>(dados), n));
-        if (saida_padrao.usado >= kBlocoSaida && !EsvaziaSaidaPadrao()) pdf.falhou = true;
-    } else if (!pdf.falhou && std::fwrite(dados, 1, n, pdf.arquivo) != n) {
-        pdf.falhou = true;
+    if (!pdf.falhou) {
+        AnexaBuffer(pdf.pendente, std::string_view(reinterpret_cast<const char *>(dados), n));
+        if (pdf.pendente.usado >= kBlocoSaida && !Esvazia(pdf)) pdf.falhou = true;
     }
     return pdf.falhou ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
@@ -222,7 +223,7 @@ bool AbreParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro) {
 
 bool TerminaParte(ArquivoPdf &pdf, std::string &erro) {
     Destroi(pdf);
-    if (std::fflush(pdf.arquivo) != 0) pdf.falhou = true;
+    if (!Esvazia(pdf)) pdf.falhou = true;
     if (pdf.falhou) {
         erro = "Erro na gravacao de um arquivo temporario em [" + pdf.destino + "]";
         return false;
@@ -270,7 +271,7 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
     r.documentos = pdf.documentos;
     GravaRegistroParte(pdf.superficie, r);
     Destroi(pdf);
-    if (pdf.falhou || parte.falhou || std::fflush(parte.arquivo) != 0) {
+    if (pdf.falhou || parte.falhou || !Esvazia(parte)) {
         erro = "Erro na gravacao de um arquivo temporario em [" + parte.destino + "]";
         return false;
     }
@@ -295,10 +296,8 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
         return false;
     }
     Destroi(pdf);
-    if (pdf.arquivo == stdout) {
-        if (!EsvaziaSaidaPadrao()) pdf.falhou = true;
-    } else if (pdf.arquivo != nullptr) {
-        if (std::fflush(pdf.arquivo) != 0) pdf.falhou = true;
+    if (!pdf.falhou && !Esvazia(pdf)) pdf.falhou = true;
+    if (pdf.arquivo != nullptr && pdf.arquivo != stdout) {
         if (!pdf.falhou && pdf.sem_nome && !DaNome(fileno(pdf.arquivo), pdf.destino))
             pdf.falhou = true;
         if (std::fclose(pdf.arquivo) != 0) pdf.falhou = true;
@@ -328,8 +327,8 @@ void AbandonaPdf(ArquivoPdf &pdf) {
         cairo_surface_destroy(pdf.superficie);
         pdf.superficie = nullptr;
     }
+    if (pdf.arquivo == stdout) Esvazia(pdf);
     if (pdf.arquivo != nullptr && pdf.arquivo != stdout) std::fclose(pdf.arquivo);
-    if (pdf.arquivo == stdout) EsvaziaSaidaPadrao();
     pdf.arquivo = nullptr;
     if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
     pdf.temporario.clear();

@@ -15,13 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/buffer.h"
 #include "render/parte.h"
 
 struct ArquivoPdf {
-    std::string destino;     // a part's: its folder
-    std::string temporario;  // the named temporary file, if one stands in
-    bool sem_nome = false;   // the file has no name until it is complete
-    FILE *arquivo = nullptr;
+    std::string destino;      // a part's: its folder
+    std::string temporario;   // the named temporary file, if one stands in
+    bool sem_nome = false;    // the file has no name until it is complete
+    FILE *arquivo = nullptr;  // only its descriptor is written (see Escreve)
+    Buffer pendente;          // bytes not yet written
     cairo_surface_t *superficie = nullptr;
     cairo_t *cr = nullptr;
     long paginas = 0;
