@@ -1,6 +1,7 @@
 # Install rules: the two programs, the support library (shared and static)
 # with its C headers, a pkg-config file, a CMake package configuration for
-# find_package(folimar_support), and the manual pages.
+# find_package(folimar_support), the manual pages, and the format guide with
+# its examples.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -61,6 +62,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/folimar.1 ${PROJECT_SOURCE_DIR}/man/foli
   ${PROJECT_SOURCE_DIR}/man/folimar-pdf.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/man/folimar-format.5
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+
+# The format guide, as the plain text it is written in, with its picture, and
+# the examples it goes through, each a folder to copy and run: the guide's
+# under examples/<name>, the bundled bills under examples/conta-luz.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/format-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What the commands write when run by hand in a folder of the source tree is
+# left out (.gitignore ignores the same).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples/ ${PROJECT_SOURCE_DIR}/examples/
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  PATTERN "*.xml" EXCLUDE PATTERN "*.pdf" EXCLUDE PATTERN "*.png" EXCLUDE
+  PATTERN "tovenix.dbg" EXCLUDE)
 
 if(FOLIMAR_BUILD_TESTS)
   # Installs into a folder of the build tree and builds a C program against

@@ -1,7 +1,7 @@
 # Run by cpack after the install into the staging folder, before the package
 # is made: the changelog (whose top entry must be the project's version) and
 # the copyright file go to the documentation folder, the lintian overrides to
-# theirs, and every manual page is compressed. gzip -n leaves the time out, so the same tree gives the same
+# theirs, and every manual page and the format guide are compressed. gzip -n leaves the time out, so the same tree gives the same
 # package.
 set(raiz ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(fonte ${CPACK_FOLIMAR_DEBIAN_DIR})
@@ -25,7 +25,9 @@ file(CHMOD ${raiz}/share/lintian/overrides/${CPACK_PACKAGE_NAME}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 file(GLOB_RECURSE paginas ${raiz}/${CPACK_FOLIMAR_MANDIR}/*)
-foreach(arquivo ${doc}/changelog ${paginas})
+# The guide is read with zless, as Debian keeps the larger documents; the
+# examples stay as they are, to be copied and run.
+foreach(arquivo ${doc}/changelog ${doc}/format-guide.md ${paginas})
   if(NOT arquivo MATCHES "\\.gz$")
     execute_process(COMMAND gzip -9nf ${arquivo} RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
