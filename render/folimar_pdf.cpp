@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "render/arquivo_pdf.h"
+#include "render/comando_junta.h"
 #include "render/avisos.h"
 #include "render/descricao.h"
 #include "render/desenho.h"
@@ -266,6 +267,7 @@ int ExecutaFolimarPdf(int argc, char **argv) {
     const int r = LeOpcoes(argc, argv, o);
     if (r <= 0) return r == 0 ? 0 : 255;
     SilenciaAvisos(o.quieto);
+    if (o.junta) return ExecutaJunta(o);
 
     // Whatever way the run ends, the libraries' process-wide state goes
     // back last.

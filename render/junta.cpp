@@ -1006,16 +1006,18 @@ class Juntador {
     bool Copia(const ParteParaJuntar &p, std::string &erro) {
         std::optional<Parte> parte;
         if (!Abre(p, parte, erro)) return false;
+        const long lados = lados_[indice_parte_++];
+        // cairo gives a surface that drew nothing a blank page: a part of
+        // no sides has one, and nothing of it is taken.
+        if (lados == 0) return true;
         std::vector<long> paginas;
         if (!parte->LePaginas(paginas)) {
             erro = parte->Erro();
             return false;
         }
-        const long lados = lados_[indice_parte_++];
         if (static_cast<long>(paginas.size()) != lados) {
-            erro = "Erro: a parte [" + p.nome + "] esta danificada (" +
-                   std::to_string(paginas.size()) + " paginas, o registro diz " +
-                   std::to_string(lados) + ")";
+            erro = "Erro: a parte [" + p.nome + "] esta danificada (" + std::to_string(lados) +
+                   " paginas no registro, " + std::to_string(paginas.size()) + " no arquivo)";
             return false;
         }
         const Xref &x = parte->Tabela();

@@ -14,6 +14,7 @@ namespace {
 
 const char kUso[] =
     "Uso: folimar-pdf [opcoes] [ENTRADA]\n"
+    "     folimar-pdf --junta PARTES... [-o ARQUIVO]\n"
     "Desenha em PDF (e PNG) a saida do folimar: ENTRADA, ou a entrada padrao quando\n"
     "ausente ou -.\n"
     "\n"
@@ -25,6 +26,7 @@ const char kUso[] =
     "      --dpi N              resolucao dos PNG (padrao 150)\n"
     "      --images PASTA       onde procurar as imagens (padrao a pasta atual)\n"
     "      --module POLEGADAS   modulo estreito dos codigos de barras (padrao 0.01)\n"
+    "      --junta              junta em ordem as partes (PDF) de uma divisao num PDF\n"
     "  -q, --quiet              sem avisos, progresso nem resumo\n"
     "      --strict             estado 1 quando houve um aviso (o PDF sai inteiro)\n"
     "      --help               esta ajuda\n"
@@ -85,7 +87,18 @@ bool LeIntervalo(const char *texto, long &de, long &ate) {
 }  // namespace
 
 int LeOpcoes(int argc, char **argv, Opcoes &o) {
-    enum { kPorJob = 256, kPng, kPngPaginas, kDpi, kImagens, kModulo, kEstrito, kAjuda, kVersao };
+    enum {
+        kPorJob = 256,
+        kPng,
+        kPngPaginas,
+        kDpi,
+        kImagens,
+        kModulo,
+        kEstrito,
+        kAjuda,
+        kVersao,
+        kJunta
+    };
     static const option longas[] = {
         {"output", required_argument, nullptr, 'o'},
         {"per-job", required_argument, nullptr, kPorJob},
@@ -96,6 +109,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         {"module", required_argument, nullptr, kModulo},
         {"quiet", no_argument, nullptr, 'q'},
         {"strict", no_argument, nullptr, kEstrito},
+        {"junta", no_argument, nullptr, kJunta},
         {"help", no_argument, nullptr, kAjuda},
         {"version", no_argument, nullptr, kVersao},
         {nullptr, 0, nullptr, 0},
@@ -149,6 +163,9 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
             case kEstrito:
                 o.estrito = true;
                 break;
+            case kJunta:
+                o.junta = true;
+                break;
             case kAjuda:
                 std::fputs(kUso, stdout);
                 return 0;
@@ -162,6 +179,19 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 Diz(std::string("Erro: opcao desconhecida [") + argv[optind - 1] + "]");
                 std::fputs("Uso: folimar-pdf [opcoes] [ENTRADA] (folimar-pdf --help)\n", stderr);
                 return -1;
+        }
+    }
+    if (o.junta) {
+        // The parts are every argument; only the output and -q go with them.
+        o.partes.assign(argv + optind, argv + argc);
+        optind = argc;
+        if (o.partes.empty()) {
+            Diz("Erro: --junta sem nenhuma parte");
+            return -1;
+        }
+        if (!o.por_job.empty() || !o.png.empty()) {
+            Diz("Erro: --junta so vai com --output e --quiet");
+            return -1;
         }
     }
     if (optind < argc) o.entrada = argv[optind++];

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 struct Opcoes {
     std::string entrada = "-";
@@ -18,6 +19,9 @@ struct Opcoes {
     double modulo = 0.01;  // inches
     bool quieto = false;
     bool estrito = false;  // --strict: a warning ends the run with status 1
+    // --junta: the part PDFs to join, in order, instead of a stream.
+    bool junta = false;
+    std::vector<std::string> partes;
     // The input file, when it is one: no output may be written over it.
     bool entrada_arquivo = false;
     dev_t entrada_dispositivo = 0;

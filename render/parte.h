@@ -9,7 +9,9 @@
 //   folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=<hex>
 //   docs=3:10:0,4:24:1
 // (documents: global number, sides in this part, 1 when duplex). A part with
-// no sides writes where it stands, lados=35-34 (0-0 is read too), and docs=-.
+// no sides writes where it stands, lados=35-34 (0-0 is read too), and docs=-;
+// its PDF holds the blank page cairo writes for a surface that drew nothing,
+// which the joiner leaves out.
 #ifndef FOLIMAR_RENDER_PARTE_H
 #define FOLIMAR_RENDER_PARTE_H
 
