@@ -308,18 +308,22 @@ TEST(Verificacao, NearestCommand) {
 
 namespace {
 
-// Every command of the table says what its arguments are, and no more of them
-// than it takes.
+// Every command of the table says what its arguments are, no more of them
+// than it takes, and where its drawn content lies.
 TEST(Verificacao, EveryCommandHasItsArgumentKinds) {
     for (const DefComando &c : Comandos()) {
         SCOPED_TRACE(std::string(c.nome));
-        const char *tipos = TiposDosArgumentos(c.nome);
-        ASSERT_NE(tipos, nullptr);
+        EXPECT_EQ(&DefinicaoDe(c.comando), &c);
         if (c.maximo != kSemLimite) {
-            EXPECT_LE(static_cast<int>(std::strlen(tipos)) + 1, c.maximo);
+            EXPECT_LE(static_cast<int>(c.argumentos.size()) + 1, c.maximo);
+        }
+        EXPECT_EQ(c.argumentos.find_first_not_of("XDISVCKATPOM"), std::string_view::npos);
+        // What is drawn lies among the tokens the command needs.
+        EXPECT_LT(c.conteudo, c.minimo);
+        if (c.conteudo != 0) {
+            EXPECT_NE(c.desenho, Desenho::Nada);
         }
     }
-    EXPECT_EQ(TiposDosArgumentos("texto"), nullptr);
 }
 
 }  // namespace

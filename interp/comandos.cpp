@@ -1,39 +1,53 @@
 #include "interp/comandos.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 using enum ListaDe;
 
 constexpr DefComando kComandos[] = {
-    // name, command, list, pass, tokens from, to
-    {"TEXTO", Comando::Texto, Fixos, 2, 6, 6},
-    {"LINHA", Comando::Linha, Fixos, 2, 5, 6},  // the thickness may be left out
-    {"RETANG", Comando::Retang, Fixos, 0, 7, 7},
-    {"RETANGA", Comando::RetangA, Fixos, 0, 7, 7},
-    {"IMAGEM", Comando::Imagem, Fixos, 1, 6, 7},  // the image number may be left out
-    {"INPUT", Comando::Input, Variaveis, 2, 6, 6},
-    {"CODBAR", Comando::CodBar, Variaveis, 2, 6, 6},
-    {"CODBAR2", Comando::CodBar2, Variaveis, 2, 6, 6},
-    {"IGNORA", Comando::Ignora, Variaveis, 2, 2, 2},
+    // name, command, list, pass, tokens from, to, arguments, where it draws, what it draws
+    {"TEXTO", Comando::Texto, Fixos, 2, 6, 6, "XDTTT", Desenho::Texto, 5},
+    // The thickness may be left out.
+    {"LINHA", Comando::Linha, Fixos, 2, 5, 6, "DDDDI", Desenho::Segmento, 0},
+    {"RETANG", Comando::Retang, Fixos, 0, 7, 7, "DDDDII", Desenho::Caixa, 0},
+    {"RETANGA", Comando::RetangA, Fixos, 0, 7, 7, "DDDDTI", Desenho::Caixa, 0},
+    // The image number may be left out.
+    {"IMAGEM", Comando::Imagem, Fixos, 1, 6, 7, "DDDDAI", Desenho::Caixa, 0},
+    {"INPUT", Comando::Input, Variaveis, 2, 6, 6, "XDTTS", Desenho::Texto, 5},
+    {"MOSTRA", Comando::Mostra, Variaveis, 2, 6, 6, "XDTTV", Desenho::Texto, 5},
+    {"CODBAR", Comando::CodBar, Variaveis, 2, 6, 6, "DDIKS", Desenho::Ponto, 5},
+    {"CODBAR2", Comando::CodBar2, Variaveis, 2, 6, 6, "DDIKV", Desenho::Ponto, 5},
+    {"IGNORA", Comando::Ignora, Variaveis, 2, 2, 2, "S", Desenho::Nada, 0},
     // Any number of capture tokens, but the section is needed.
-    {"CAPTURA", Comando::Captura, Variaveis, 2, 2, kSemLimite},
-    {"MOSTRA", Comando::Mostra, Variaveis, 2, 6, 6},
-    {"DUPLEX", Comando::Duplex, Fixos, -1, 1, 1},
-    {"PAPEL", Comando::Papel, Nenhuma, 0, 2, 2},
-    {"ORIENTACAO", Comando::Orientacao, Nenhuma, 0, 2, 2},
-    {"ALIMENTACAO", Comando::Alimentacao, Nenhuma, 0, 2, 2},
-    {"ROTACAO", Comando::Rotacao, Fixos, 2, 2, 2},
-    {"ROTACAO2", Comando::Rotacao2, Variaveis, 2, 2, 2},
-    {"SALTA_PAGINA", Comando::SaltaPagina, Variaveis, -1, 1, 1},
-    {"ORIGEM", Comando::Origem, Nenhuma, 0, 3, 3},
+    {"CAPTURA", Comando::Captura, Variaveis, 2, 2, kSemLimite, "SC", Desenho::Nada, 0},
+    {"DUPLEX", Comando::Duplex, Fixos, -1, 1, 1, "", Desenho::Nada, 0},
+    {"PAPEL", Comando::Papel, Nenhuma, 0, 2, 2, "P", Desenho::Nada, 0},
+    {"ORIENTACAO", Comando::Orientacao, Nenhuma, 0, 2, 2, "O", Desenho::Nada, 0},
+    {"ALIMENTACAO", Comando::Alimentacao, Nenhuma, 0, 2, 2, "I", Desenho::Nada, 0},
+    {"ROTACAO", Comando::Rotacao, Fixos, 2, 2, 2, "I", Desenho::Nada, 0},
+    {"ROTACAO2", Comando::Rotacao2, Variaveis, 2, 2, 2, "I", Desenho::Nada, 0},
+    {"SALTA_PAGINA", Comando::SaltaPagina, Variaveis, -1, 1, 1, "", Desenho::Nada, 0},
+    {"ORIGEM", Comando::Origem, Nenhuma, 0, 3, 3, "II", Desenho::Nada, 0},
     // x y font attributes section; MD5V: x y font attributes and six pairs of
-    // format and variable. Tokens beyond those are not looked at.
-    {"MD5", Comando::Md5, Variaveis, 2, 6, kSemLimite},
-    {"MD5V", Comando::Md5V, Variaveis, 2, 17, kSemLimite},
-    {"MARCA", Comando::Marca, Fixos, -1, 2, kSemLimite},
-    {"DADOS", Comando::Dados, Nenhuma, -1, 2, kSemLimite},
-    {"VERSO", Comando::Verso, Nenhuma, -1, 1, kSemLimite},
+    // format and variable. Tokens beyond those are not looked at. The
+    // signature is drawn whatever it signs.
+    {"MD5", Comando::Md5, Variaveis, 2, 6, kSemLimite, "DDTTS", Desenho::Ponto, 0},
+    {"MD5V", Comando::Md5V, Variaveis, 2, 17, kSemLimite, "DDTTM", Desenho::Ponto, 0},
+    {"MARCA", Comando::Marca, Fixos, -1, 2, kSemLimite, "I", Desenho::Nada, 0},
+    {"DADOS", Comando::Dados, Nenhuma, -1, 2, kSemLimite, "T", Desenho::Nada, 0},
+    {"VERSO", Comando::Verso, Nenhuma, -1, 1, kSemLimite, "T", Desenho::Nada, 0},
 };
+
+// Every command has its row, at the place of its value.
+constexpr bool EmOrdem() {
+    for (size_t i = 0; i < std::size(kComandos); ++i)
+        if (static_cast<size_t>(kComandos[i].comando) != i) return false;
+    return std::size(kComandos) == static_cast<size_t>(Comando::Verso) + 1;
+}
+static_assert(EmOrdem(), "one row per command, in the order of Comando, Verso last");
 
 }  // namespace
 
@@ -45,4 +59,8 @@ const DefComando *AchaComando(std::string_view nome) {
     for (const DefComando &c : kComandos)
         if (c.nome == nome) return &c;
     return nullptr;
+}
+
+const DefComando &DefinicaoDe(Comando comando) {
+    return kComandos[static_cast<size_t>(comando)];
 }

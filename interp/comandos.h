@@ -1,11 +1,14 @@
-// The commands of the format language, in one table: for each its name, the
-// object list a loaded line goes to, its drawing pass and how many tokens it
-// takes. The format loader reads it to validate and store a line (and for its
-// messages), the page interpreter to order and guard the drawing, and any
-// other reader of format files (a checker) to know the language. This module
-// owns the table and nothing else.
+// The commands of the format language, one row each: its name, the object
+// list a loaded line goes to, its drawing pass, how many tokens it takes,
+// what each argument holds (and so what the command reads: a section, a
+// variable, captures, a barcode kind) and where it draws. The format loader
+// reads it to validate and store a line (and for its messages), the page
+// interpreter to order and guard the drawing, and the check mode to look the
+// arguments over and walk the pages as drawing reads them. This module owns
+// the table and nothing else.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -16,11 +19,11 @@ enum class Comando {
     RetangA,
     Imagem,
     Input,
+    Mostra,
     CodBar,
     CodBar2,
     Ignora,
     Captura,
-    Mostra,
     Duplex,
     Papel,
     Orientacao,
@@ -45,6 +48,16 @@ enum class ListaDe : char {
     Variaveis = 'v',  // the side's variable objects, drawn with the page's data
 };
 
+// Where a command draws, which is what the check mode holds to the paper and
+// counts as drawn.
+enum class Desenho : char {
+    Nada,      // nothing on the page
+    Texto,     // a text at x y, x a capital C for centred
+    Ponto,     // something at x y (a barcode, a signature)
+    Segmento,  // from x1 y1 to x2 y2
+    Caixa,     // at x y, of width and height
+};
+
 // Any number of tokens from `minimo` on.
 constexpr int kSemLimite = 1 << 30;
 
@@ -60,13 +73,48 @@ struct DefComando {
     // the editing interface with fewer than `minimo` is not drawn.
     int minimo;
     int maximo;
+    // What each argument after the command holds, one letter per token; the
+    // last of C and M stands for every token from there on:
+    //   X  x of a text: a decimal number of inches, or a capital C (centred)
+    //   D  a decimal number of inches       I  a whole number
+    //   S  a section number: the page's data read
+    //   V  a variable name: its value read  C  capture specs, cut from the line read
+    //   K  a barcode kind                   A  an image file
+    //   T  any text                         P  a paper name
+    //   O  an orientation
+    //   M  MD5V pairs of format and variable
+    std::string_view argumentos;
+    Desenho desenho;
+    // The token that holds what is drawn (a text, a section, a variable): with
+    // it empty nothing is drawn. 0: drawn whatever it reads.
+    int conteudo;
 };
 
-// Every command, in the order the loader used to test them.
+// Every command; a word that is none of them is measured against this list
+// in order, for the command most likely meant.
 std::span<const DefComando> Comandos();
 // The command named `nome` exactly, or null.
 const DefComando *AchaComando(std::string_view nome);
+// The row of `comando`.
+const DefComando &DefinicaoDe(Comando comando);
+inline std::string_view NomeDe(Comando comando) {
+    return DefinicaoDe(comando).nome;
+}
 // Whether a line of `tokens` tokens (the command included) is well formed.
 inline bool ContagemValida(const DefComando &c, int tokens) {
     return tokens >= c.minimo && tokens <= c.maximo;
+}
+// The token (1: the first after the command) of the first argument of kind
+// `tipo`, or 0 when the command has none.
+inline int TokenDe(const DefComando &c, char tipo) {
+    const size_t i = c.argumentos.find(tipo);
+    return i == std::string_view::npos ? 0 : static_cast<int>(i) + 1;
+}
+// The kind of argument of token `token` (1: the first after the command), or
+// 0 past those the command looks at.
+inline char TipoDoToken(const DefComando &c, int token) {
+    if (token >= 1 && static_cast<size_t>(token) <= c.argumentos.size())
+        return c.argumentos[static_cast<size_t>(token) - 1];
+    const char ultimo = c.argumentos.empty() ? 0 : c.argumentos.back();
+    return ultimo == 'C' || ultimo == 'M' ? ultimo : 0;
 }

@@ -437,11 +437,13 @@ void SalvaObjetos(const char *caminho) {
     Arquivo f(std::fopen(caminho, "w"));
     if (!f) return;
     std::string nome = arqdados.empty() ? NomeDosDados(caminho) : arqdados;
-    std::fprintf(f.get(), "DADOS  %s\n", nome.c_str());
+    const std::string_view dados = NomeDe(Comando::Dados);
+    std::fprintf(f.get(), "%.*s  %s\n", static_cast<int>(dados.size()), dados.data(), nome.c_str());
     EscreveLista(f.get(), objs_frente.fixos);
     EscreveLista(f.get(), objs_frente.variaveis);
     if (objs_verso.fixos != nullptr || objs_verso.variaveis != nullptr)
-        std::fputs("VERSO\n", f.get());
+        std::fprintf(f.get(), "%.*s\n", static_cast<int>(NomeDe(Comando::Verso).size()),
+                     NomeDe(Comando::Verso).data());
     EscreveLista(f.get(), objs_verso.fixos);
     EscreveLista(f.get(), objs_verso.variaveis);
 }

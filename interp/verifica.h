@@ -82,7 +82,3 @@ struct Token {
     char fim = 0;  // what ended it: '"' or a separator
 };
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens);
-
-// What each argument of `comando` holds, one letter per position (see
-// verifica_formato.cpp); null for a word that is no command.
-const char *TiposDosArgumentos(std::string_view comando);

@@ -44,54 +44,6 @@ void EsqueceFormato() {
     lido.bytes.shrink_to_fit();
 }
 
-namespace {
-
-// ---- What each command's arguments are --------------------------------------
-
-// One letter per argument after the command:
-//   X  x of a text: a decimal number of inches, or a capital C (centred)
-//   D  a decimal number of inches       I  a whole number
-//   S  a section number (whole)         V  a variable name
-//   A  an image file                    T  any text
-//   P  a paper name                     O  an orientation
-//   K  a barcode kind
-//   C  capture specs, to the end        M  MD5V pairs of format and variable, to the end
-// Names, lists and token counts are the command table's; this says only
-// what each position holds, which no other reader of the table needs.
-struct Argumentos {
-    Comando comando;
-    const char *tipos;
-};
-
-constexpr Argumentos kArgumentos[] = {
-    {Comando::Texto, "XDTTT"},    {Comando::Linha, "DDDDI"},   {Comando::Retang, "DDDDII"},
-    {Comando::RetangA, "DDDDTI"}, {Comando::Imagem, "DDDDAI"}, {Comando::Input, "XDTTS"},
-    {Comando::CodBar, "DDIKS"},   {Comando::CodBar2, "DDIKV"}, {Comando::Ignora, "S"},
-    {Comando::Captura, "SC"},     {Comando::Mostra, "XDTTV"},  {Comando::Duplex, ""},
-    {Comando::Papel, "P"},        {Comando::Orientacao, "O"},  {Comando::Alimentacao, "I"},
-    {Comando::Rotacao, "I"},      {Comando::Rotacao2, "I"},    {Comando::SaltaPagina, ""},
-    {Comando::Origem, "II"},      {Comando::Md5, "DDTTS"},     {Comando::Md5V, "DDTTM"},
-    {Comando::Marca, "I"},        {Comando::Dados, "T"},       {Comando::Verso, "T"},
-};
-
-}  // namespace
-
-const char *TiposDosArgumentos(std::string_view comando) {
-    const DefComando *c = AchaComando(comando);
-    if (c == nullptr) return nullptr;
-    for (const Argumentos &a : kArgumentos)
-        if (a.comando == c->comando) return a.tipos;
-    return nullptr;
-}
-
-namespace {
-
-const char *TiposDe(std::string_view comando) {
-    return TiposDosArgumentos(comando);
-}
-
-}  // namespace
-
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens) {
     tokens.clear();
     SeparaTokens(texto, [&](size_t inicio, size_t fim, bool citado) {
@@ -211,13 +163,19 @@ bool Atende(std::string_view capturada, std::string_view pedida) {
 }
 
 void VerificaVariaveis() {
+    const std::string captura(NomeDe(Comando::Captura));
+    // The commands that read a variable.
+    std::string leitores;
+    for (const DefComando &c : Comandos())
+        if (TokenDe(c, 'V') != 0 || TokenDe(c, 'M') != 0)
+            leitores += (leitores.empty() ? "" : ", ") + std::string(c.nome);
     for (const Uso &u : usos) {
         bool achou = std::any_of(capturas.begin(), capturas.end(),
                                  [&](const Uso &c) { return Atende(c.nome, u.nome); });
         if (!achou)
             Aviso(lido.linhas[u.linha], u.token,
                   lido.linhas[u.linha].tokens[0].texto + ": a variavel [" + u.nome +
-                      "] nao e capturada por nenhum CAPTURA; sai vazia");
+                      "] nao e capturada por nenhum " + captura + "; sai vazia");
     }
     std::set<std::string> avisadas;
     for (const Uso &c : capturas) {
@@ -225,7 +183,7 @@ void VerificaVariaveis() {
                                  [&](const Uso &u) { return Atende(c.nome, u.nome); });
         if (!usada && avisadas.insert(c.nome).second)
             Aviso(lido.linhas[c.linha], c.token,
-                  "CAPTURA: a variavel [" + c.nome + "] nao e usada (MOSTRA, CODBAR2, MD5V)");
+                  captura + ": a variavel [" + c.nome + "] nao e usada (" + leitores + ")");
     }
 }
 
@@ -250,26 +208,32 @@ float Valor(const Linha &l, int i) {
     return LeDecimal(l.tokens[i].texto.c_str());
 }
 
-void VerificaPapel(const Linha &l) {
-    const std::string &c = l.tokens[0].texto;
+// Where the object draws, held to the paper. A line the loader refuses is
+// looked at when it holds the tokens its command takes, or six (the longer
+// ones hold no position past the sixth).
+void VerificaPapel(const Linha &l, const DefComando &def) {
     const int n = static_cast<int>(l.tokens.size());
+    if (def.desenho == Desenho::Nada || n < std::min(def.minimo, 6)) return;
     auto x = [&](int i) { VerificaPosicao(l, i, Valor(l, i), true); };
     auto y = [&](int i) { VerificaPosicao(l, i, Valor(l, i), false); };
-    if (c == "TEXTO" || c == "INPUT" || c == "MOSTRA") {
-        if (n < 6) return;
-        if (!l.tokens[1].texto.starts_with('C')) x(1);
-        y(2);
-    } else if (c == "LINHA") {
-        if (n < 5) return;
-        x(1), y(2), x(3), y(4);
-    } else if (c == "RETANG" || c == "RETANGA" || c == "IMAGEM") {
-        if (n < 6) return;
-        x(1), y(2);
-        VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
-        VerificaPosicao(l, 4, Valor(l, 2) + Valor(l, 4), false);
-    } else if (c == "CODBAR" || c == "CODBAR2" || c == "MD5" || c == "MD5V") {
-        if (n < 6) return;
-        x(1), y(2);
+    switch (def.desenho) {
+        case Desenho::Nada:
+            break;
+        case Desenho::Texto:
+            if (!l.tokens[1].texto.starts_with('C')) x(1);
+            y(2);
+            break;
+        case Desenho::Ponto:
+            x(1), y(2);
+            break;
+        case Desenho::Segmento:
+            x(1), y(2), x(3), y(4);
+            break;
+        case Desenho::Caixa:
+            x(1), y(2);
+            VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
+            VerificaPosicao(l, 4, Valor(l, 2) + Valor(l, 4), false);
+            break;
     }
 }
 
@@ -305,19 +269,12 @@ int antes_da_marca = -1;  // first object line before the first MARCA, or -1
 
 // ---- The lines, one by one ---------------------------------------------------
 
-void VerificaArgumentos(int indice) {
+void VerificaArgumentos(int indice, const DefComando &def) {
     const Linha &l = lido.linhas[indice];
     const std::string &cmd = l.tokens[0].texto;
-    const char *tipos = TiposDe(cmd);
-    if (tipos == nullptr) return;
     const int n = static_cast<int>(l.tokens.size());
     for (int i = 1; i < n; ++i) {
-        const int k = i - 1;
-        const char tipo = k < static_cast<int>(std::strlen(tipos))
-                              ? tipos[k]
-                              : (std::strchr(tipos, 'C') != nullptr   ? 'C'
-                                 : std::strchr(tipos, 'M') != nullptr ? 'M'
-                                                                      : 0);
+        const char tipo = TipoDoToken(def, i);
         const std::string &t = l.tokens[i].texto;
         switch (tipo) {
             case 'X':
@@ -335,16 +292,15 @@ void VerificaArgumentos(int indice) {
                 break;
             case 'A':
                 if (std::string p = ProblemaDaImagem(t); !p.empty())
-                    Aviso(l, i, "IMAGEM: o arquivo [" + t + "] " + p);
+                    Aviso(l, i, cmd + ": o arquivo [" + t + "] " + p);
                 break;
             case 'P':
                 if (t != "CARTA" && t != "A4")
-                    Aviso(l, i, "PAPEL [" + t + "] nao muda o papel (CARTA ou A4)");
+                    Aviso(l, i, cmd + " [" + t + "] nao muda o papel (CARTA ou A4)");
                 break;
             case 'O':
                 if (t != "RETRATO" && t != "PAISAGEM")
-                    Aviso(l, i,
-                          "ORIENTACAO [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
+                    Aviso(l, i, cmd + " [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
                 break;
             case 'K':
                 if (SimbologiaDe(t) == Simbologia::Nenhuma)
@@ -359,14 +315,14 @@ void VerificaArgumentos(int indice) {
                 size_t c1 = t.find(':');
                 size_t c2 = c1 == std::string::npos ? c1 : t.find(':', c1 + 1);
                 if (c2 == std::string::npos) {
-                    Aviso(l, i, "CAPTURA: [" + t + "] nao tem a forma nome:inicio:tamanho");
+                    Aviso(l, i, cmd + ": [" + t + "] nao tem a forma nome:inicio:tamanho");
                 } else if (!Inteiro(t.substr(c1 + 1, c2 - c1 - 1)) || !Inteiro(t.substr(c2 + 1)) ||
                            inicio < 1 || tamanho < 1) {
                     Aviso(l, i,
-                          "CAPTURA: [" + t + "] pede inicio e tamanho inteiros de 1 em diante");
+                          cmd + ": [" + t + "] pede inicio e tamanho inteiros de 1 em diante");
                 } else if (t.find(':') > static_cast<size_t>(kNomeVar)) {
                     Aviso(l, i,
-                          "CAPTURA: o nome de [" + t + "] passa de 20 caracteres; vale [" +
+                          cmd + ": o nome de [" + t + "] passa de 20 caracteres; vale [" +
                               std::string(nome) + "]");
                 }
                 capturas.push_back({std::string(nome), indice, i});
@@ -410,37 +366,41 @@ void AchaPapel() {
 
 void VerificaLinhas() {
     AchaPapel();
+    const std::string marca(NomeDe(Comando::Marca));
     bool tem_marca = false;
     for (const Linha &l : lido.linhas)
-        if (l.tokens[0].texto == "MARCA") tem_marca = true;
+        if (l.tokens[0].texto == marca) tem_marca = true;
     bool antes = true;
     for (size_t i = 0; i < lido.linhas.size(); ++i) {
         const Linha &l = lido.linhas[i];
         const std::string &cmd = l.tokens[0].texto;
         if (cmd.starts_with('#')) continue;
         VerificaCitacoes(l);
-        if (TiposDe(cmd) == nullptr) continue;  // the loader's error says it
-        VerificaArgumentos(static_cast<int>(i));
-        VerificaPapel(l);
-        if (cmd == "MARCA") {
+        const DefComando *def = AchaComando(cmd);
+        if (def == nullptr) continue;  // the loader's error says it
+        VerificaArgumentos(static_cast<int>(i), *def);
+        VerificaPapel(l, *def);
+        if (def->comando == Comando::Marca) {
             antes = false;
             lido.blocos.push_back({static_cast<int>(i),
                                    l.tokens.size() > 1 ? LeInteiro(l.tokens[1].texto.c_str()) : 0});
-        } else if (antes && tem_marca && antes_da_marca < 0 && cmd != "DADOS" && cmd != "VERSO") {
+        } else if (antes && tem_marca && antes_da_marca < 0 && def->comando != Comando::Dados &&
+                   def->comando != Comando::Verso) {
             antes_da_marca = static_cast<int>(i);
         }
     }
     if (antes_da_marca >= 0)
         Aviso(lido.linhas[antes_da_marca], 0,
-              "linhas antes da primeira MARCA: um job com faixa de marcas (registro APA) nao as "
-              "usa, pois a marca ainda e 0 no primeiro job e a ultima do arquivo nos seguintes");
+              "linhas antes da primeira " + marca +
+                  ": um job com faixa de marcas (registro APA) nao as usa, pois a marca ainda e 0 "
+                  "no primeiro job e a ultima do arquivo nos seguintes");
     bool positiva = std::any_of(lido.blocos.begin(), lido.blocos.end(),
                                 [](const Bloco &b) { return b.marca > 0; });
     for (Bloco &b : lido.blocos)
         if (b.marca <= 0 && positiva) {
             b.aviso = NumeroDeAchados();
             Aviso(lido.linhas[b.linha], 1,
-                  "MARCA " + std::to_string(b.marca) +
+                  marca + " " + std::to_string(b.marca) +
                       ": nenhum job com faixa de marcas usa este bloco (as faixas comecam em 1)");
         }
 }

@@ -24,28 +24,6 @@
 
 namespace {
 
-// Objects that put something on the page, for the summary.
-bool Desenha(std::string_view nome) {
-    const DefComando *d = AchaComando(nome);
-    if (d == nullptr) return false;
-    switch (d->comando) {
-        case Comando::Texto:
-        case Comando::Linha:
-        case Comando::Retang:
-        case Comando::RetangA:
-        case Comando::Imagem:
-        case Comando::Input:
-        case Comando::Mostra:
-        case Comando::CodBar:
-        case Comando::CodBar2:
-        case Comando::Md5:
-        case Comando::Md5V:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool Codifica(Simbologia s, const std::string &conteudo) {
     unsigned char padrao[kPadraoCodBar];
     return s == Simbologia::Nenhuma || PadraoDe(s, conteudo.c_str(), padrao) >= 0;
@@ -145,13 +123,11 @@ void Le(int objeto, int secao, std::string &campo) {
 
 std::vector<std::string> tokens;
 
-void Tokens(const char *texto) {
+void Tokens(std::string_view texto) {
     tokens.clear();
-    EsvaziaArgs();
-    SeparaArgs(texto);
-    for (Lista *a = args; a != nullptr; a = a->next)
-        tokens.emplace_back(a->text);
-    EsvaziaArgs();
+    SeparaTokens(texto, [&](size_t inicio, size_t fim, bool) {
+        tokens.emplace_back(texto.substr(inicio, fim - inicio));
+    });
 }
 
 void CortaNoBranco(std::string &s) {
@@ -167,7 +143,9 @@ void VerificaCodigo(int objeto, const std::string &tipo, std::string conteudo) {
           std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
 }
 
-// One side's list, as Interpreta reads it; counts what it draws.
+// One side's list, as Interpreta reads it: what each command reads is its
+// row's (a section, a variable, captures cut from the line read, a barcode
+// kind), and what it draws counts when it is not empty.
 void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &resumo) {
     std::string campo;
     size_t k = 0;
@@ -175,37 +153,39 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
         const int objeto = k < linhas_da_lista.size() ? linhas_da_lista[k] : 0;
         Tokens(no->text);
         if (tokens.empty() || objeto == 0) continue;
-        const std::string &c = tokens[0];
+        const DefComando *def = AchaComando(tokens[0]);
         const int n = static_cast<int>(tokens.size());
-        auto inteiro = [&](int i) { return LeInteiro(tokens[i].c_str()); };
-        bool desenhou = Desenha(c);
-        if ((c == "INPUT" || c == "CODBAR" || c == "MD5") && n >= 6) {
-            Le(objeto, inteiro(5), campo);
-            if (c == "CODBAR") VerificaCodigo(objeto, tokens[4], campo);
-            if (c != "MD5") desenhou = !campo.empty() && (c != "CODBAR" || campo[0] != ' ');
-        } else if (c == "IGNORA" && n >= 2) {
-            Le(objeto, inteiro(1), campo);
-        } else if (c == "CAPTURA" && n >= 2) {
-            Le(objeto, inteiro(1), campo);
-            for (int i = 2; i < n; ++i) {
-                std::string_view nome;
-                int inicio, tamanho;
-                SeparaCaptura(tokens[i], nome, inicio, tamanho);
-                IncluiVar(campo, nome, inicio, tamanho);
-                // A spec that runs over the end takes what there is, as one
-                // that captures "up to" a length means to; one that starts
-                // after the end captures nothing.
-                if (!campo.empty() && inicio >= 1 && tamanho >= 1 &&
-                    static_cast<size_t>(inicio) > campo.size())
-                    Anota(objeto, Tipo::CapturaCurta, tokens[i],
-                          tokens[i] + "\x01" + std::to_string(campo.size()));
-            }
-        } else if ((c == "MOSTRA" || c == "CODBAR2") && n >= 6) {
-            LeVar(tokens[5], campo);
-            if (c == "CODBAR2") VerificaCodigo(objeto, tokens[4], campo);
-            desenhou = !campo.empty() && (c != "CODBAR2" || campo[0] != ' ');
-        } else if (c == "TEXTO" && n >= 6) {
-            desenhou = !tokens[5].empty();
+        if (def == nullptr || n < def->minimo) continue;
+        const int secao = TokenDe(*def, 'S');
+        const int variavel = TokenDe(*def, 'V');
+        const int capturas = TokenDe(*def, 'C');
+        const int tipo = TokenDe(*def, 'K');
+        campo.clear();
+        if (secao != 0) {
+            Le(objeto, LeInteiro(tokens[secao].c_str()), campo);
+        } else if (variavel != 0) {
+            LeVar(tokens[variavel], campo);
+        }
+        for (int i = capturas; capturas != 0 && i < n; ++i) {
+            std::string_view nome;
+            int inicio, tamanho;
+            SeparaCaptura(tokens[i], nome, inicio, tamanho);
+            IncluiVar(campo, nome, inicio, tamanho);
+            // A spec that runs over the end takes what there is, as one that
+            // captures "up to" a length means to; one that starts after the
+            // end captures nothing.
+            if (!campo.empty() && inicio >= 1 && tamanho >= 1 &&
+                static_cast<size_t>(inicio) > campo.size())
+                Anota(objeto, Tipo::CapturaCurta, tokens[i],
+                      tokens[i] + "\x01" + std::to_string(campo.size()));
+        }
+        if (tipo != 0) VerificaCodigo(objeto, tokens[tipo], campo);
+        bool desenhou = def->desenho != Desenho::Nada;
+        if (desenhou && def->conteudo != 0) {
+            std::string_view conteudo =
+                TipoDoToken(*def, def->conteudo) == 'T' ? tokens[def->conteudo] : campo;
+            if (tipo != 0) conteudo = conteudo.substr(0, conteudo.find(' '));
+            desenhou = !conteudo.empty();
         }
         if (desenhou) ++resumo.objetos;
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/comandos.h"
 #include "interp/verifica.h"
 #include "interp/verifica_priv.h"
 
@@ -72,7 +73,7 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
             t = cmd + " le alem do fim da pagina " + Onde(n) + vazias;
             break;
         case Tipo::CapturaCurta:
-            t = "CAPTURA " + a + " comeca depois do fim da linha capturada (" + b +
+            t = cmd + " " + a + " comeca depois do fim da linha capturada (" + b +
                 (b == "1" ? " caractere) " : " caracteres) ") + Onde(n) + "; a variavel sai vazia";
             for (size_t i = 2; i < l.tokens.size(); ++i)
                 if (l.tokens[i].texto == a) token = static_cast<int>(i);
@@ -90,6 +91,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
     ReportaEm(&achados);
     const FormatoLido &lido = Formato();
     const Percurso &visto = Paginas();
+    const std::string marca(NomeDe(Comando::Marca));
     for (const auto &[k, n] : visto.notas)
         ReportaNota(std::get<0>(k), std::get<1>(k), n);
     if (com_spool && visto.jobs_vazios > 0) {
@@ -102,7 +104,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
                  " do spool (o primeiro: job " + std::to_string(visto.primeiro_vazio) + ", faixa " +
                  std::to_string(ini) + "-" + std::to_string(fim) +
                  "): a faixa de marcas deixa todas as linhas de fora e as paginas saem em branco" +
-                 (lido.blocos.empty() ? "; sem MARCA no arquivo, a marca e 0, fora da faixa"
+                 (lido.blocos.empty() ? "; sem " + marca + " no arquivo, a marca e 0, fora da faixa"
                                       : "")});
     }
     if (com_spool && visto.jobs_vistos > 0) {
@@ -127,7 +129,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
                     visto.faixas.begin() + j)
                     lista += (lista.empty() ? "" : ", ") + std::to_string(visto.faixas[j].first) +
                              "-" + std::to_string(visto.faixas[j].second);
-            const std::string texto = "o bloco MARCA " + std::to_string(b.marca) +
+            const std::string texto = "o bloco " + marca + " " + std::to_string(b.marca) +
                                       " nao e usado por nenhum job do spool (faixas " + lista + ")";
             // What the spool shows replaces what the format file alone suggested.
             if (b.aviso != SIZE_MAX) {
