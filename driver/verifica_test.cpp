@@ -104,6 +104,14 @@ const std::vector<Caso> &Casos() {
         // empty and the next section is still found.
         {"a short table", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\nINPUT 1 3 A10 \"\" 2\n",
          kSpool, "", 0, 0, false, ""},
+        // Fewer reads than the table has rows: the rows left over are lost.
+        // Blank lines hold nothing to lose.
+        {"a table longer than its rows", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\n",
+         ".secao 1\na\nb\n\nc\nd\n.secao 2\nz\n", "f.fmt", 2, 1, false,
+         "secao 1: 2 linhas nao lidas na pagina 1 (job 1); o INPUT e o ultimo objeto que le a "
+         "secao"},
+        {"a section no object reads, and blank lines left", "INPUT 1 1 A10 \"\" 1\n",
+         ".secao 1\na\n \n.secao 7\nx\ny\n", "", 0, 0, false, ""},
         {"a data line that begins with a full stop", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\n",
          ".secao 1\nTotal\n.50 de desconto\n", "f.fmt", 2, 1, false,
          "ate a linha [.50 de desconto], que comeca com ponto"},

@@ -74,8 +74,10 @@ std::string LinhaEm(long inicio) {
 }
 
 struct LeitorDaPagina {
-    int encerrou = 0;  // the object whose read met the page end
-    Chave chave;       // and its finding
+    int encerrou = 0;             // the object whose read met the page end
+    Chave chave;                  // and its finding
+    std::set<long> lidas;         // where the lines delivered end, in the page file
+    std::map<int, int> leitores;  // section -> the last object that read it
 };
 LeitorDaPagina leitor;
 
@@ -105,6 +107,8 @@ void Le(int objeto, int secao, std::string &campo) {
     const bool fim1 = fimpag || fimarq;
     const long s1 = numerada ? secoes[secao - 1] : 0;
     const std::string s = std::to_string(secao);
+    if (numerada && s1 != 0) leitor.leitores[secao] = objeto;
+    if (!fim1 && (numerada ? s1 > 0 : true)) leitor.lidas.insert(PosicaoDados());
     if (numerada && s0 != -1 && s1 == -1) {
         std::string l = LinhaEm(PosicaoDados());
         int m = 0;
@@ -141,6 +145,38 @@ void VerificaCodigo(int objeto, const std::string &tipo, std::string conteudo) {
         return;
     Anota(objeto, Tipo::CodigoInvalido, "",
           std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
+}
+
+bool Branca(const char *linha) {
+    for (; *linha != '\0'; ++linha)
+        if (*linha != ' ' && *linha != '\t') return false;
+    return true;
+}
+
+// The lines of the sections the page's objects read that no read delivered,
+// blank ones aside: the page read again from its start, as the reader splits
+// it, up to its end, where the next page begins as after a walk that read the
+// page through.
+void ContaNaoLidas() {
+    if (leitor.leitores.empty()) return;
+    RepetePagina();
+    std::map<int, long> nao_lidas;
+    char linha[kLinhaDados + 1];
+    int secao = 0;  // the section whose lines these are; 0: one no object reads
+    for (;;) {
+        // The reader delivers no line cut by the end of the file or a page end.
+        if (readline(linha) == 1 || fimpag) break;
+        if (linha[0] == '.') {
+            int m = 0;
+            secao = std::sscanf(linha, ".secao %d", &m) == 1 && leitor.leitores.count(m) ? m : 0;
+        } else if (secao != 0 && !Branca(linha) && !leitor.lidas.contains(PosicaoDados())) {
+            ++nao_lidas[secao];
+        }
+    }
+    for (const auto &[secao_lida, n] : nao_lidas) {
+        const std::string s = std::to_string(secao_lida);
+        Anota(leitor.leitores[secao_lida], Tipo::NaoLidas, s, s + "\x01" + std::to_string(n));
+    }
 }
 
 // One side's list, as Interpreta reads it: what each command reads is its
@@ -242,6 +278,7 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
         Percorre(objs_frente.variaveis, registro.linhas[2], resumo);
         Percorre(objs_verso.fixos, registro.linhas[1], resumo);
         Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
+        ContaNaoLidas();
     }
     // A failed read ends the pages as the end of the file would.
     const bool falhou = ErroNaLeituraDosDados() != 0;

@@ -51,6 +51,7 @@ enum class Tipo {
     FimDaPagina,     // a read met the page end, and reads of sections found before came out empty
     CapturaCurta,    // a capture spec that starts beyond the line's end
     CodigoInvalido,  // a barcode the kind cannot encode
+    NaoLidas,        // lines of a section that no object reads (a table longer than its rows)
 };
 
 struct Nota {

@@ -81,6 +81,14 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
         case Tipo::CodigoInvalido:
             t = cmd + ": [" + b + "] nao se codifica em " + a + " " + Onde(n);
             break;
+        case Tipo::NaoLidas:
+            // At the last object that reads the section: the table's row.
+            t = "secao " + a + ": " + b + (b == "1" ? " linha nao lida" : " linhas nao lidas") +
+                " na pagina " + std::to_string(n.pagina) + " (job " + std::to_string(n.job) + ")" +
+                (n.paginas > 1 ? "; linhas nao lidas em " + std::to_string(n.paginas) + " paginas"
+                               : "") +
+                "; o " + cmd + " e o ultimo objeto que le a secao";
+            break;
     }
     Aviso(l, token, t);
 }
