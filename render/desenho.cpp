@@ -81,8 +81,28 @@ void DesenhaRetangulo(const Retangulo &r, Alvo &a) {
 // The frames of a side are gathered and drawn over it at its end as one
 // path: each on its own would cost the PDF a colour change and break the
 // gathering of texts.
-void Moldura(Alvo &a, double x, double y, double w, double h, bool hachurada) {
-    a.molduras.push_back({x, y, w, h, hachurada ? 1.0 : 0.0});
+//
+// A frame costs lines with its size and a side may hold thousands: each is
+// cut to the side first, and past the first few hatched ones on a side the
+// rest are drawn as plain frames (one counted warning), so that neither the
+// time nor the path grows with what a stream asks for.
+constexpr size_t kMoldurasHachuradas = 64;
+
+void Moldura(Alvo &a, const Lado &lado, double x, double y, double w, double h, bool hachurada) {
+    const double x0 = std::max(x, 0.0), y0 = std::max(y, 0.0);
+    const double x1 = std::min(x + w, lado.largura), y1 = std::min(y + h, lado.altura);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (hachurada) {
+        if (a.hachuradas >= kMoldurasHachuradas) {
+            hachurada = false;
+            if (a.hachuradas++ == kMoldurasHachuradas && a.avisa)
+                AvisoContado("molduras de imagens alem de " + std::to_string(kMoldurasHachuradas) +
+                             " numa pagina desenhadas sem hachuras");
+        } else {
+            ++a.hachuradas;
+        }
+    }
+    a.molduras.push_back({x0, y0, x1 - x0, y1 - y0, hachurada ? 1.0 : 0.0});
 }
 
 void DesenhaMolduras(Alvo &a) {
@@ -105,6 +125,7 @@ void DesenhaMolduras(Alvo &a) {
     cairo_stroke(a.cr);
     Preto(a.cr);
     a.molduras.clear();
+    a.hachuradas = 0;
 }
 
 void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
@@ -117,7 +138,7 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
     const ImagemCarregada &c = a.imagens.Carrega(im.arquivo);
     if (c.superficie == nullptr) {
         if (a.avisa) Aviso("imagem", "imagem [" + im.arquivo + "] " + Onde(lado) + ": " + c.erro);
-        Moldura(a, im.x, im.y, im.largura, im.altura, true);
+        Moldura(a, lado, im.x, im.y, im.largura, im.altura, true);
         return;
     }
     // The image's pattern is placed by its matrix (user space to pixels),
@@ -175,8 +196,8 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
         if (a.avisa)
             Aviso("codbar", "codigo de barras " + b.tipo + " [" + b.conteudo + "] " + Onde(lado) +
                                 ": tipo desconhecido ou conteudo que ele nao codifica");
-        Moldura(a, b.x, b.y, ModulosEstimados(simbologia, b.conteudo.size()) * a.modulo, b.altura,
-                false);
+        Moldura(a, lado, b.x, b.y, ModulosEstimados(simbologia, b.conteudo.size()) * a.modulo,
+                b.altura, false);
         return;
     }
     // The pattern is drawn as one-row stencils of 16 modules stretched to

@@ -28,6 +28,7 @@ struct Alvo {
     std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
     // Frames of what could not be drawn: x, y, width, height, hatched.
     std::vector<std::array<double, 5>> molduras;
+    size_t hachuradas = 0;  // hatched frames of the side at hand
     // Barcode stencils by their modules (see DesenhaCodBar).
     std::unordered_map<unsigned, cairo_pattern_t *> fatias;
     ~Alvo();

@@ -322,8 +322,11 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             const size_t n = InterpretaPcl(d.pcl, bloco.substr(i), d.feitos);
             i += n;
             if (!d.pcl.invasao.empty()) {
+                // What came before reaches its document, however the stream
+                // was cut into blocks.
                 Invadido(d);
                 d.feitos.clear();
+                Entrega(d, destino);
                 return;
             }
             if (i < bloco.size()) {

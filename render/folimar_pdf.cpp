@@ -153,7 +153,7 @@ class Desenho {
     Desenho(const Opcoes &o, long tamanho_entrada)
         : o_(o),
           fontes_pdf_(1.0),
-          imagens_(o.imagens),
+          imagens_(o.imagens, o.imagens_absolutas),
           alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}},
           tamanho_entrada_(tamanho_entrada) {}
 

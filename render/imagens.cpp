@@ -1,10 +1,18 @@
 #include "render/imagens.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <folimar/bmp.h>
 
@@ -14,6 +22,114 @@ namespace {
 constexpr size_t kMaximo = 16;
 // Larger bitmaps are no logo or signature; refusing them bounds the memory.
 constexpr long long kPixelsMaximos = 64LL << 20;
+// The same for colour images, at four bytes a pixel once decoded.
+constexpr long long kPixelsPng = 16LL << 20;
+// Pixel bytes the cache keeps over all its images.
+constexpr size_t kBytesGuardados = 64 << 20;
+
+constexpr std::string_view kFora = "nome fora da pasta de imagens";
+
+// Why an image file could not be opened, in words that say nothing of what
+// lies outside the folder.
+std::string ErroDeAbertura(int erro) {
+    switch (erro) {
+        case ENOENT:
+        case ENOTDIR:
+            return "arquivo nao encontrado";
+        case EXDEV:
+            return std::string(kFora);
+        case ELOOP:
+            return "ligacao simbolica nao aceita como imagem";
+        case EACCES:
+        case EPERM:
+            return "sem permissao de leitura";
+        case EMFILE:
+        case ENFILE:
+            return "arquivos abertos demais (limite do sistema)";
+        case ENOMEM:
+            return "memoria insuficiente para abrir o arquivo";
+        default:
+            return "arquivo nao pode ser aberto";
+    }
+}
+
+constexpr int kAbertura = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+
+// `nome` under the folder `pasta`, following no link: each folder of the
+// name opened in turn, the file itself last.
+int AbrePorPartes(int pasta, std::string_view nome) {
+    int atual = pasta;
+    int resultado = -1;
+    for (;;) {
+        const size_t barra = nome.find('/');
+        const std::string parte(nome.substr(0, barra));
+        if (barra == std::string_view::npos) {
+            resultado = ::openat(atual, parte.c_str(), kAbertura);
+            break;
+        }
+        nome.remove_prefix(barra + 1);
+        if (parte.empty() || parte == ".") continue;
+        const int proxima =
+            ::openat(atual, parte.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int erro = errno;
+        if (atual != pasta) ::close(atual);
+        if (proxima < 0) {
+            errno = erro == ENOTDIR ? ELOOP : erro;  // a link where a folder should be
+            return -1;
+        }
+        atual = proxima;
+    }
+    const int erro = errno;
+    if (atual != pasta) ::close(atual);
+    errno = erro;
+    return resultado;
+}
+
+// `nome` inside the folder `pasta`: the kernel keeps every step of the
+// lookup under the folder where it can.
+int AbreNaPasta(int pasta, const std::string &nome) {
+#ifdef SYS_openat2
+    open_how como{};
+    como.flags = kAbertura;
+    como.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, pasta, nome.c_str(), &como, sizeof como);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+#endif
+    return AbrePorPartes(pasta, nome);
+}
+
+// A name that cannot lie inside the folder, whatever the folder holds.
+bool SaiDaPasta(std::string_view nome) {
+    size_t i = 0;
+    while (i <= nome.size()) {
+        const size_t fim = std::min(nome.find('/', i), nome.size());
+        if (nome.substr(i, fim - i) == "..") return true;
+        i = fim + 1;
+    }
+    return false;
+}
+
+// A descriptor closed when it goes out of scope.
+struct Descritor {
+    int fd = -1;
+    ~Descritor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The support library's loader opens by name: the descriptor's own name
+// under /proc reaches the very file that was opened and checked.
+std::string NomeDoDescritor(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+long long Le32(const unsigned char *p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<long long>(p[3]) << 24;
+}
+
+long long Le32Grande(const unsigned char *p) {
+    return static_cast<long long>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
 
 unsigned char Inverte(unsigned char b) {
     b = static_cast<unsigned char>((b & 0xf0) >> 4 | (b & 0x0f) << 4);
@@ -25,7 +141,7 @@ unsigned Le16(const unsigned char *p) {
     return p[0] | (p[1] << 8u);
 }
 
-ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabecalho, size_t n) {
+ImagemCarregada CarregaBmp(int fd, const unsigned char *cabecalho, size_t n) {
     ImagemCarregada im;
     // The loader takes every file as one bit per pixel; another depth would
     // come out as noise, so it is refused here (bits per pixel at offset 28).
@@ -33,6 +149,21 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
         im.erro = "nao e um BMP monocromatico";
         return im;
     }
+    // The loader takes as many bytes as the header says the file holds: the
+    // size is checked from the header before any is read, so a file that
+    // only claims to be huge (a sparse one) costs nothing.
+    {
+        const long long w = static_cast<int32_t>(Le32(cabecalho + 18));
+        const long long h = static_cast<int32_t>(Le32(cabecalho + 22));
+        const long long linhas = h < 0 ? -h : h;
+        const long long dados = Le32(cabecalho + 2) - Le32(cabecalho + 10);
+        if (w < 1 || linhas < 1 || w * linhas > kPixelsMaximos ||
+            dados > (w + 31) / 32 * 4 * linhas) {
+            im.erro = "BMP de tamanho invalido";
+            return im;
+        }
+    }
+    const std::string caminho = NomeDoDescritor(fd);
     int largura = 0, altura = 0, linha = 0;
     unsigned char *bits = CarregaBitmap(caminho.c_str(), &largura, &altura, &linha);
     if (bits == nullptr) {
@@ -52,12 +183,11 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
     // rows than its height says. It reads no colour table either: which of
     // the two colours is black is read here, from the two entries after
     // the info header (blue, green, red, reserved each).
-    FILE *f = std::fopen(caminho.c_str(), "rb");
     long long tamanho_dados = 0;
     bool set_e_preto = false;
-    if (f != nullptr) {
+    {
         unsigned char h[18];
-        if (std::fread(h, 1, sizeof h, f) == sizeof h) {
+        if (::pread(fd, h, sizeof h, 0) == sizeof h) {
             const long long total =
                 h[2] | h[3] << 8 | h[4] << 16 | static_cast<long long>(h[5]) << 24;
             const long long inicio =
@@ -67,11 +197,9 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
             tamanho_dados = total - inicio;
             unsigned char cores[8];
             if (info >= 12 && info < inicio &&
-                std::fseek(f, static_cast<long>(14 + info), SEEK_SET) == 0 &&
-                std::fread(cores, 1, sizeof cores, f) == sizeof cores)
+                ::pread(fd, cores, sizeof cores, static_cast<off_t>(14 + info)) == sizeof cores)
                 set_e_preto = cores[0] + cores[1] + cores[2] > cores[4] + cores[5] + cores[6];
         }
-        std::fclose(f);
     }
     const long long disponiveis = linha > 0 ? tamanho_dados / linha : 0;
     const int h = static_cast<int>(std::min(linhas, disponiveis));
@@ -110,9 +238,35 @@ ImagemCarregada CarregaBmp(const std::string &caminho, const unsigned char *cabe
     return im;
 }
 
-ImagemCarregada CarregaPng(const std::string &caminho) {
+cairo_status_t LePng(void *closure, unsigned char *dados, unsigned int n) {
+    const int fd = *static_cast<int *>(closure);
+    while (n > 0) {
+        const ssize_t k = ::read(fd, dados, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return CAIRO_STATUS_READ_ERROR;
+        dados += k;
+        n -= static_cast<unsigned>(k);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+ImagemCarregada CarregaPng(int fd, const unsigned char *cabecalho, size_t n) {
     ImagemCarregada im;
-    cairo_surface_t *s = cairo_image_surface_create_from_png(caminho.c_str());
+    // Width and height from the header, before a byte is decoded.
+    if (n < 24 || std::memcmp(cabecalho + 12, "IHDR", 4) != 0) {
+        im.erro = "PNG ilegivel";
+        return im;
+    }
+    const long long w = Le32Grande(cabecalho + 16), h = Le32Grande(cabecalho + 20);
+    if (w < 1 || h < 1 || w * h > kPixelsPng) {
+        im.erro = "PNG de tamanho invalido (mais de " + std::to_string(kPixelsPng) + " pixels)";
+        return im;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        im.erro = "PNG ilegivel";
+        return im;
+    }
+    cairo_surface_t *s = cairo_image_surface_create_from_png_stream(LePng, &fd);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         im.erro = "PNG ilegivel";
@@ -124,19 +278,19 @@ ImagemCarregada CarregaPng(const std::string &caminho) {
     return im;
 }
 
-ImagemCarregada CarregaArquivo(const std::string &caminho) {
+ImagemCarregada CarregaArquivo(int fd) {
     ImagemCarregada im;
-    FILE *f = std::fopen(caminho.c_str(), "rb");
-    if (f == nullptr) {
-        im.erro = "arquivo nao encontrado";
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        im.erro = "nao e um arquivo comum";
         return im;
     }
     unsigned char cabecalho[32];
-    const size_t n = std::fread(cabecalho, 1, sizeof cabecalho, f);
-    std::fclose(f);
-    if (n >= 2 && cabecalho[0] == 'B' && cabecalho[1] == 'M')
-        return CarregaBmp(caminho, cabecalho, n);
-    if (n >= 8 && std::memcmp(cabecalho, "\x89PNG\r\n\x1a\n", 8) == 0) return CarregaPng(caminho);
+    const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
+    const size_t n = lidos > 0 ? static_cast<size_t>(lidos) : 0;
+    if (n >= 2 && cabecalho[0] == 'B' && cabecalho[1] == 'M') return CarregaBmp(fd, cabecalho, n);
+    if (n >= 8 && std::memcmp(cabecalho, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return CarregaPng(fd, cabecalho, n);
     im.erro = "formato de imagem desconhecido (BMP monocromatico ou PNG)";
     return im;
 }
@@ -152,12 +306,34 @@ void Libera(ImagemCarregada &im) {
     im.superficie = nullptr;
 }
 
+size_t Bytes(const ImagemCarregada &im) {
+    if (im.superficie == nullptr) return 0;
+    return static_cast<size_t>(cairo_image_surface_get_stride(im.superficie)) *
+           static_cast<size_t>(im.altura);
+}
+
 }  // namespace
+
+Imagens::Imagens(std::string pasta, bool absolutas)
+    : pasta_(std::move(pasta)), absolutas_(absolutas) {
+    pasta_fd_ = ::open(pasta_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
 
 Imagens::~Imagens() {
     for (auto &[nome, im] : cache_)
         Libera(im);
+    if (pasta_fd_ >= 0) ::close(pasta_fd_);
 }
+
+namespace {
+
+ImagemCarregada Falha(std::string erro) {
+    ImagemCarregada im;
+    im.erro = std::move(erro);
+    return im;
+}
+
+}  // namespace
 
 const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
@@ -166,15 +342,28 @@ const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
             return cache_.front().second;
         }
     }
-    if (cache_.size() >= kMaximo) {
+    ImagemCarregada im;
+    if (arquivo.empty()) {
+        im = Falha("sem nome");
+    } else if (SaiDaPasta(arquivo) || (arquivo[0] == '/' && !absolutas_)) {
+        im = Falha(std::string(kFora));
+    } else {
+        Descritor d;
+        if (arquivo[0] == '/')
+            d.fd = ::open(arquivo.c_str(), kAbertura);
+        else if (pasta_fd_ < 0)
+            errno = ENOENT;
+        else
+            d.fd = AbreNaPasta(pasta_fd_, arquivo);
+        im = d.fd < 0 ? Falha(ErroDeAbertura(errno)) : CarregaArquivo(d.fd);
+    }
+    const size_t bytes = Bytes(im);
+    while (!cache_.empty() && (cache_.size() >= kMaximo || guardados_ + bytes > kBytesGuardados)) {
+        guardados_ -= Bytes(cache_.back().second);
         Libera(cache_.back().second);
         cache_.pop_back();
     }
-    std::string caminho = arquivo;
-    if (arquivo.empty() || arquivo[0] != '/') caminho = pasta_ + "/" + arquivo;
-    ImagemCarregada im = arquivo.empty()
-                             ? ImagemCarregada{nullptr, nullptr, false, 0, 0, "sem nome"}
-                             : CarregaArquivo(caminho);
+    guardados_ += bytes;
     if (im.superficie != nullptr) {
         // The PDF surface stores an image once however many pages show it,
         // when the image says who it is.

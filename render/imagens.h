@@ -1,7 +1,16 @@
 // Images for the pages: monochrome BMP files through the support library's
 // loader, PNG files through cairo, each loaded once and kept while the run
-// needs it (a few at a time), so a logo on every page is read once and, in a
-// PDF, stored once.
+// needs it (a few at a time, 64 MiB of pixels at most), so a logo on every
+// page is read once and, in a PDF, stored once.
+//
+// A stream is data, often from another system: the names it gives are
+// looked for inside the images folder only. A name with a ".." part, or an
+// absolute one (unless the user allowed those), is refused without looking;
+// no symbolic link may lead out of the folder (openat2's RESOLVE_BENEATH, or
+// where the kernel lacks it a walk that follows no link at all), the file
+// itself may be no link, and only a regular file is read (opened without
+// waiting, so a FIFO cannot stop the run). Sizes are checked from the
+// file's header before anything is decoded.
 #ifndef FOLIMAR_RENDER_IMAGENS_H
 #define FOLIMAR_RENDER_IMAGENS_H
 
@@ -20,17 +29,21 @@ struct ImagemCarregada {
 
 class Imagens {
   public:
-    explicit Imagens(std::string pasta) : pasta_(std::move(pasta)) {}
+    // `absolutas`: names with a leading slash are opened as given (still a
+    // regular file, no link as the last part).
+    explicit Imagens(std::string pasta, bool absolutas = false);
     ~Imagens();
     Imagens(const Imagens &) = delete;
     Imagens &operator=(const Imagens &) = delete;
 
-    // The image named `arquivo` in the document: a name without a leading
-    // slash is looked for in the images folder.
+    // The image named `arquivo` in the document.
     const ImagemCarregada &Carrega(const std::string &arquivo);
 
   private:
     std::string pasta_;
+    bool absolutas_ = false;
+    int pasta_fd_ = -1;                                         // the folder, opened once
+    size_t guardados_ = 0;                                      // bytes of pixels in the cache
     std::list<std::pair<std::string, ImagemCarregada>> cache_;  // most recent first
 };
 

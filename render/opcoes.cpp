@@ -24,7 +24,9 @@ const char kUso[] =
     "      --png PASTA          um PNG por pagina, PASTA/pagina-000001.png ...\n"
     "      --png-pages N[-M]    so as paginas N a M em PNG\n"
     "      --dpi N              resolucao dos PNG (padrao 150)\n"
-    "      --images PASTA       onde procurar as imagens (padrao a pasta atual)\n"
+    "      --images PASTA       a pasta das imagens (padrao a pasta atual): so nomes\n"
+    "                           dentro dela sao abertos\n"
+    "      --absolute-images    abre tambem imagens de nome absoluto (/...)\n"
     "      --module POLEGADAS   modulo estreito dos codigos de barras (padrao 0.01)\n"
     "      --junta              junta em ordem as partes (PDF) de uma divisao num PDF\n"
     "  -q, --quiet              sem avisos, progresso nem resumo\n"
@@ -93,6 +95,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         kPngPaginas,
         kDpi,
         kImagens,
+        kImagensAbsolutas,
         kModulo,
         kEstrito,
         kAjuda,
@@ -106,6 +109,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         {"png-pages", required_argument, nullptr, kPngPaginas},
         {"dpi", required_argument, nullptr, kDpi},
         {"images", required_argument, nullptr, kImagens},
+        {"absolute-images", no_argument, nullptr, kImagensAbsolutas},
         {"module", required_argument, nullptr, kModulo},
         {"quiet", no_argument, nullptr, 'q'},
         {"strict", no_argument, nullptr, kEstrito},
@@ -149,6 +153,9 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                 break;
             case kImagens:
                 o.imagens = optarg;
+                break;
+            case kImagensAbsolutas:
+                o.imagens_absolutas = true;
                 break;
             case kModulo:
                 if (!LeNumeroOpcao(optarg, 0.001, 1, v)) {

@@ -16,7 +16,8 @@ struct Opcoes {
     double dpi = 150;
     long png_de = 1, png_ate = -1;  // --png-pages, -1 no bound
     std::string imagens = ".";
-    double modulo = 0.01;  // inches
+    bool imagens_absolutas = false;  // --absolute-images
+    double modulo = 0.01;            // inches
     bool quieto = false;
     bool estrito = false;  // --strict: a warning ends the run with status 1
     // --junta: the part PDFs to join, in order, instead of a stream.
