@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include "base/diag.h"
 #include "driver/diag.h"
@@ -18,6 +20,7 @@
 #include "driver/temporario.h"
 #include "driver/verifica.h"
 #include "interp/int.h"
+#include "interp/verifica.h"
 #include "output/imp.h"
 #include "output/saida.h"
 
@@ -75,6 +78,45 @@ void EncerraAbruptamente() {
 }
 
 bool em_utf8 = false;
+
+// --strict: the check mode's findings on every job's pages, said as warnings
+// while the documents are written as usual, and the run's status 1.
+bool estrito = false;
+bool utf8_estrito = false;
+long avisos_estritos = 0;
+std::vector<Achado> achados_do_job;
+std::set<std::string> ja_ditos;  // a format file's finding is said once for the run
+
+// The check of the job's pages, run before the job's own load: with nothing
+// of the check in the trace lines or the log.
+void VerificaPaginasEstrito(const char *formato, int job) {
+    achados_do_job.clear();
+    if (!estrito) return;
+    const DestinoDiag antes = DefineDestinoDiag(DestinoDiag{});
+    DestinoDiag calado;
+    calado.mensagem = antes.mensagem;
+    DefineDestinoDiag(calado);
+    VerificaPaginasDoJob(formato, nome_pagina.c_str(), pagina_fd, job, utf8_estrito,
+                         achados_do_job);
+    DefineDestinoDiag(antes);
+}
+
+// Said after the job's document, each finding on a line of its own.
+void AvisaPaginasEstrito(int job) {
+    for (const Achado &a : achados_do_job) {
+        std::string lugar = a.arquivo;
+        if (a.linha > 0) lugar += ":" + std::to_string(a.linha) + ":" + std::to_string(a.coluna);
+        // A page's finding names its job and page; an image is the format
+        // file's, said for the first job that has it.
+        const bool do_formato = a.estrito == Achado::Estrito::Imagem;
+        const std::string linha = "Aviso: " + lugar + ": " + a.texto +
+                                  (do_formato ? " (job " + std::to_string(job) + ")" : "") + "\n";
+        if (do_formato && !ja_ditos.insert(lugar + a.texto).second) continue;
+        ++avisos_estritos;
+        Erro(linha);
+    }
+    achados_do_job.clear();
+}
 
 // --utf8: one warning for what had to change, over the spool and every
 // format file read.
@@ -300,7 +342,7 @@ int Converte(int argc, char **argv) {
 
     int pendente_ini = 0;
     int pendente_fim = 0;
-    for (;;) {
+    for (int job = 1;; ++job) {
         marcaini = pendente_ini;
         marcafim = pendente_fim;
 
@@ -321,11 +363,13 @@ int Converte(int argc, char **argv) {
         Trace("teste7 [%s]\n", nome_pagina.c_str());
         LogDbg("dad=[%s] fmt=[%s]\n", nome_pagina.c_str(), formato);
 
+        VerificaPaginasEstrito(formato, job);
         if (InicializaInterp(formato, nome_pagina.c_str(), msg, pagina_fd) != 0) {
             Erro(msg);
             return Encerra(255);
         }
         if (ImprimeDocumento() != 0) return Encerra(255);
+        AvisaPaginasEstrito(job);
         FinalizaInterp();
         std::string apagada = nome_pagina;
         ApagaPagina();
@@ -335,7 +379,7 @@ int Converte(int argc, char **argv) {
         if (DescarregaSaida() != 0) return Encerra(255);
         if (ultimo_job) {
             Trace("teste10 [%s]\n", apagada.c_str());
-            return Encerra(0);
+            return Encerra(avisos_estritos > 0 ? 1 : 0);
         }
     }
 }
@@ -349,6 +393,8 @@ int ExecutaFolimar(int argc, char **argv) {
     Opcoes op = LeOpcoes(argc, argv);
     SilenciaTrace(op.quieto);
     em_utf8 = op.utf8;
+    estrito = op.estrito;
+    utf8_estrito = op.utf8;
     LeSpoolEmUtf8(op.utf8);
     LeFormatoEmUtf8(op.utf8);
     switch (op.acao) {

@@ -20,6 +20,7 @@ constexpr Opcao kOpcoes[] = {
     {"--check", "verifica o formato (e, com <dados>, o spool) sem escrever documento"},
     {"--utf8", "le o spool e o formato como UTF-8 e os converte para ISO-8859-1"},
     {"--quiet", "sem as linhas de rastreamento; as mensagens continuam"},
+    {"--strict", "avisa o que --check acha nas paginas (job e pagina) e termina com 1"},
     {"--help", "mostra esta ajuda e termina"},
     {"--version", "mostra a versao e termina"},
     {"--", "fim das opcoes: o que segue sao arquivos, mesmo comecando por -"},
@@ -94,6 +95,7 @@ Opcoes LeOpcoes(int argc, char **argv) {
         if (a == "--check") o.acao = Acao::Verifica;
         if (a == "--utf8") o.utf8 = true;
         if (a == "--quiet") o.quieto = true;
+        if (a == "--strict") o.estrito = true;
     }
     for (; i < argc; ++i) {
         if (!fim_das_opcoes && EhOpcao(argv[i])) {
@@ -121,7 +123,7 @@ std::string TextoAjuda() {
     s += "\nOpcoes (antes dos arquivos):\n";
     for (const Opcao &o : kOpcoes)
         Linha(s, o.nome, o.descricao, 12);
-    s += "\nEstado de saida: 0 sem erro; 1 --check achou avisos; 255 erro.\n";
+    s += "\nEstado de saida: 0 sem erro; 1 --check ou --strict achou avisos; 255 erro.\n";
     s += "Veja folimar(1) e folimar-format(5).\n";
     return s;
 }

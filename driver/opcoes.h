@@ -17,8 +17,9 @@ enum class Acao {
 
 struct Opcoes {
     Acao acao = Acao::Converte;
-    bool utf8 = false;    // --utf8: spool and format read as UTF-8
-    bool quieto = false;  // --quiet: no trace lines
+    bool utf8 = false;     // --utf8: spool and format read as UTF-8
+    bool quieto = false;   // --quiet: no trace lines
+    bool estrito = false;  // --strict: what the check finds on the pages, warned; status 1
     // argv[0] followed by the arguments after the options, in order: the
     // command line of the form the run takes.
     std::vector<char *> argumentos;

@@ -21,6 +21,9 @@ struct Achado {
     int coluna = 0;     // 1 for the first byte of the line
     bool erro = false;  // a conversion with this format fails; else a warning
     std::string texto;
+    // Said by a conversion with --strict too: what the pages hold (the text
+    // names the job and page), or an image of the format that cannot be read.
+    enum class Estrito { Nao, Paginas, Imagem } estrito = Estrito::Nao;
 };
 
 // What the pages walked held.
@@ -47,6 +50,14 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
 void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
+
+// --strict: the findings of the pages of one job of a conversion, as the
+// check mode makes them (those marked `estrito`), the job split into
+// `pagina` as VerificaJob takes it. The loader's mark is left as it was, so
+// the conversion's own load of the job sees what it would without the check.
+// 0, or -1 when a file cannot be read (the conversion says so itself).
+int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
+                         std::vector<Achado> &achados);
 
 // The same over a file read in pieces, so that a spool of any size is looked
 // at without being held: VarreCodificacao for every piece (`fim` for the

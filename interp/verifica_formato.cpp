@@ -291,8 +291,10 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                 usos.push_back({t, indice, i});
                 break;
             case 'A':
-                if (std::string p = ProblemaDaImagem(t); !p.empty())
+                if (std::string p = ProblemaDaImagem(t); !p.empty()) {
                     Aviso(l, i, cmd + ": o arquivo [" + t + "] " + p);
+                    DizEstrito(Achado::Estrito::Imagem);
+                }
                 break;
             case 'P':
                 if (t != "CARTA" && t != "A4")

@@ -237,6 +237,22 @@ void EsquecePaginas() {
     percurso = Percurso{};
 }
 
+int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
+                         std::vector<Achado> &achados) {
+    const int marca_antes = marca;
+    std::vector<Achado> todos;
+    std::string msg;
+    Resumo resumo;
+    int r = VerificaFormato(formato, utf8, todos, msg);
+    if (r == 0) r = VerificaJob(formato, pagina, descritor, job, resumo, msg);
+    ConcluiVerificacao(r == 0, todos);
+    marca = marca_antes;
+    if (r != 0) return -1;
+    for (Achado &a : todos)
+        if (a.estrito != Achado::Estrito::Nao) achados.push_back(std::move(a));
+    return 0;
+}
+
 int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
                 std::string &msg) {
     ++resumo.jobs;

@@ -87,3 +87,5 @@ void Acha(int fisica, int coluna, bool erro, std::string texto);
 // A warning at the column of `token` of `l` (its first column when there is
 // no such token).
 void Aviso(const Linha &l, int token, std::string texto);
+// The last finding is one that --strict says too.
+void DizEstrito(Achado::Estrito e);

@@ -36,6 +36,10 @@ void Aviso(const Linha &l, int token, std::string texto) {
     Acha(l.fisica, coluna, false, std::move(texto));
 }
 
+void DizEstrito(Achado::Estrito e) {
+    saida->back().estrito = e;
+}
+
 namespace {
 
 std::string Onde(const Nota &n) {
@@ -91,6 +95,7 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
             break;
     }
     Aviso(l, token, t);
+    DizEstrito(Achado::Estrito::Paginas);
 }
 
 }  // namespace
