@@ -43,16 +43,18 @@ void MensagemEmErro(std::string_view linha) {
 // The log is made in whatever folder the run starts in, which may be shared:
 // a symbolic link planted there under the log's name would have the run
 // overwrite the file it points to, and a FIFO would stop the run until a
-// reader came. Only a regular file of that name is written; anything else
-// leaves the run without a log. Opened without O_TRUNC, and without waiting
+// reader came, and a hard link planted there (which O_NOFOLLOW does not see)
+// would have it overwrite the file linked to. Only a regular file of that
+// name with no other link is written; anything else leaves the run without a
+// log. Opened without O_TRUNC, and without waiting
 // for a FIFO's reader, so nothing is emptied before it has been looked at.
 std::FILE *CriaLog() {
     int fd = ::open("tovenix.dbg", O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
     std::FILE *f = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0 &&
-        ::fcntl(fd, F_SETFL, 0) == 0)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        ::ftruncate(fd, 0) == 0 && ::fcntl(fd, F_SETFL, 0) == 0)
         f = ::fdopen(fd, "w");
     if (f == nullptr) ::close(fd);
     return f;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/descritores.h"
 #include "base/diag.h"
 #include "driver/diag.h"
 #include "driver/opcoes.h"
@@ -43,24 +44,8 @@ std::string msg;
 int pagina_fd = -1;
 std::string nome_pagina;
 
-// Descriptor 0 was closed when the program started: "-" names no spool.
-bool entrada_fechada = false;
-
 void Erro(const std::string &texto) {
     Mensagem(texto);
-}
-
-// A closed descriptor 0, 1 or 2 would be handed out again by the next open,
-// and the document could end up in a page file. Hold them with /dev/null,
-// read-only, so a closed standard output still fails every write and is
-// reported at the end.
-void ReservaDescritoresPadrao() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (fd == STDIN_FILENO) entrada_fechada = true;
-        int novo = ::open("/dev/null", O_RDONLY);
-        if (novo >= 0 && novo != fd) ::close(novo);
-    }
 }
 
 // The page file has no name on disk any more: closing its descriptor is all
@@ -330,7 +315,7 @@ int Converte(int argc, char **argv) {
 
     // A closed standard input is held with /dev/null, which would read as
     // an empty spool.
-    if (entrada_fechada && std::strcmp(argv[1], "-") == 0) {
+    if (EstavaFechado(STDIN_FILENO) && std::strcmp(argv[1], "-") == 0) {
         Erro("Erro na abertura do arquivo [-]\n");
         return Encerra(255);
     }

@@ -36,6 +36,10 @@ struct Leitura : DestinoXml, ReceptorLados {
     }
     void Xml(std::string_view b) override {
         if (documentos.empty()) documentos.emplace_back();
+        // As the program reads it: what stands before any declaration is a
+        // document unless it is all blanks.
+        if (!descricao && numero == 0 && b.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            descricao.emplace(CriaDescricao(++numero, *this));
         documentos.back().append(b);
         if (descricao && !falhou && !AlimentaDescricao(**descricao, b)) falhou = true;
     }

@@ -42,6 +42,7 @@ cairo_status_t Escreve(void *closure, const unsigned char *dados, unsigned int n
 }
 
 void Destroi(ArquivoPdf &pdf) {
+    if (pdf.cr != nullptr && cairo_status(pdf.cr) != CAIRO_STATUS_SUCCESS) pdf.falhou = true;
     if (pdf.cr != nullptr) cairo_destroy(pdf.cr);
     pdf.cr = nullptr;
     if (pdf.superficie != nullptr) {

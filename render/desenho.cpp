@@ -274,3 +274,32 @@ void DesenhaLado(const Lado &lado, Alvo &a) {
     DesenhaTextos(a);
     DesenhaMolduras(a);
 }
+
+std::string ErroDeDesenho(const Alvo &alvo, const Lado &lado) {
+    cairo_status_t st = cairo_status(alvo.cr);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(cairo_get_target(alvo.cr));
+    if (st == CAIRO_STATUS_SUCCESS && alvo.fontes.Erro().empty()) return {};
+    std::string porque;
+    if (!alvo.fontes.Erro().empty()) st = CAIRO_STATUS_LAST_STATUS;
+    switch (st) {
+        case CAIRO_STATUS_LAST_STATUS:
+            porque = alvo.fontes.Erro();
+            break;
+        case CAIRO_STATUS_NO_MEMORY:
+            porque = "memoria insuficiente";
+            break;
+        case CAIRO_STATUS_FILE_NOT_FOUND:
+        case CAIRO_STATUS_READ_ERROR:
+        case CAIRO_STATUS_FONT_TYPE_MISMATCH:
+        case CAIRO_STATUS_FREETYPE_ERROR:
+            porque = "uma fonte nao pode ser carregada";
+            break;
+        case CAIRO_STATUS_WRITE_ERROR:
+            porque = "erro de gravacao";
+            break;
+        default:
+            porque = std::string("falha do cairo: ") + cairo_status_to_string(st);
+    }
+    return "Erro no desenho da pagina " + std::to_string(lado.pagina) + " do documento " +
+           std::to_string(lado.documento) + ": " + porque;
+}

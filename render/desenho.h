@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,14 +29,20 @@ struct Alvo {
     std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
     // Frames of what could not be drawn: x, y, width, height, hatched.
     std::vector<std::array<double, 5>> molduras;
-    size_t hachuradas = 0;  // hatched frames of the side at hand
     // Barcode stencils by their modules (see DesenhaCodBar).
     std::unordered_map<unsigned, cairo_pattern_t *> fatias;
+    size_t hachuradas = 0;  // hatched frames of the side at hand
     ~Alvo();
 };
 
 void LiberaFatias(Alvo &a);
 
 void DesenhaLado(const Lado &lado, Alvo &alvo);
+
+// cairo stops drawing at its first failure (memory, a font it could not
+// load) and says so only through the status of the context and the
+// surface: checked after every side. The message for the user, naming the
+// side, or an empty text when all is well.
+std::string ErroDeDesenho(const Alvo &alvo, const Lado &lado);
 
 #endif

@@ -3,9 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/descritores.h"
+
 bool AbreEntrada(const std::string &nome, Entrada &e, std::string &erro) {
     e.nome = nome;
     if (nome == "-") {
+        // A closed standard input is held with /dev/null: no stream.
+        if (EstavaFechado(STDIN_FILENO)) {
+            erro = "Erro na abertura do arquivo [-]";
+            return false;
+        }
         AbreLeitor(*e.leitor, 0, false);
         return true;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/threads.h"
 #include "render/arquivo_pdf.h"
 #include "render/desenho.h"
 #include "render/fontes.h"
@@ -22,7 +23,7 @@ FabricaPng::FabricaPng(const Opcoes &o, bool avisa) : o_(o), avisa_(avisa), fila
     const unsigned nucleos = std::thread::hardware_concurrency();
     const unsigned n = std::clamp(nucleos > 2 ? nucleos - 2 : 1u, 1u, kMaximoThreads);
     for (unsigned i = 0; i < n; ++i)
-        threads_.emplace_back([this] { Executa(); });
+        threads_.push_back(IniciaThread([this] { Executa(); }));
 }
 
 FabricaPng::~FabricaPng() {
@@ -81,7 +82,12 @@ bool FabricaPng::Png(const Lado &lado, Alvo &alvo, std::string &erro) {
     cairo_scale(cr, escala, escala);
     alvo.cr = cr;
     DesenhaLado(lado, alvo);
+    erro = ErroDeDesenho(alvo, lado);
     cairo_destroy(cr);
+    if (!erro.empty()) {
+        cairo_surface_destroy(s);
+        return false;
+    }
     char nome[32];
     std::snprintf(nome, sizeof nome, "/pagina-%06ld.png", lado.global);
     const std::string caminho = o_.png + nome;

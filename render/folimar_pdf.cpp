@@ -10,9 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "base/threads.h"
 #include "render/arquivo_pdf.h"
-#include "render/comando_junta.h"
 #include "render/avisos.h"
+#include "render/comando_junta.h"
 #include "render/descricao.h"
 #include "render/desenho.h"
 #include "render/divisor.h"
@@ -167,6 +168,10 @@ class Desenho {
                 erro_ = "Erro na criacao da pasta [" + o_.png + "]";
                 return false;
             }
+            if (stat(o_.png.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                erro_ = "Erro: --png pede uma pasta, e [" + o_.png + "] nao e uma";
+                return false;
+            }
             png_.emplace(o_, o_.saida.empty() && o_.por_job.empty());
         }
         IniciaProgresso(progresso_, !o_.quieto && isatty(2), tamanho_entrada_, Relogio::now());
@@ -225,6 +230,8 @@ class Desenho {
             alvo_pdf_.cr = pdf_.cr;
             DesenhaLado(lado, alvo_pdf_);
             FechaPaginaPdf(pdf_, lado.documento, lado.duplex);
+            erro_ = ErroDeDesenho(alvo_pdf_, lado);
+            if (!erro_.empty()) return false;
         }
         if (png_ && lado.global >= o_.png_de && (o_.png_ate < 0 || lado.global <= o_.png_ate) &&
             !png_->Poe(std::make_shared<const Lado>(std::move(lado)))) {
@@ -307,7 +314,7 @@ int ExecutaFolimarPdf(int argc, char **argv) {
         // Reading and parsing run ahead of the drawing by a few sides at most.
         FilaLimitada<Item> fila(64);
         LeituraDoFluxo leitura(fila);
-        std::thread leitor([&] { leitura.Executa(entrada); });
+        std::thread leitor = IniciaThread([&] { leitura.Executa(entrada); });
         bool ok = true;
         Item item;
         while (fila.Tira(item)) {

@@ -93,6 +93,10 @@ const FonteEscalada &Fontes::De(const Fonte &f) {
     cairo_matrix_init_scale(&ctm, escala_, escala_);
     e.fonte = cairo_scaled_font_create(faces[std::get<0>(chave)][f.negrito][f.italico], &tamanho,
                                        &ctm, opcoes_);
+    if (cairo_scaled_font_status(e.fonte) != CAIRO_STATUS_SUCCESS && erro_.empty())
+        erro_ = std::string("a fonte [") + kFamilias[std::get<0>(chave)] +
+                (f.negrito ? " Bold" : "") + (f.italico ? " Italic" : "") +
+                "] nao pode ser carregada";
     for (int b = 0; b < 256; ++b) {
         // The byte's code point, in UTF-8.
         char utf8[3];

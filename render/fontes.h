@@ -38,8 +38,13 @@ class Fontes {
 
     const FonteEscalada &De(const Fonte &f);
 
+    // Why a font could not be loaded (its file could not be opened, no
+    // memory), or an empty text: the side drawn with it is no page.
+    const std::string &Erro() const { return erro_; }
+
   private:
     double escala_;
+    std::string erro_;
     cairo_font_options_t *opcoes_;
     std::map<std::tuple<int, double, bool, bool>, FonteEscalada> cache_;
 };

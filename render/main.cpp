@@ -1,5 +1,6 @@
 #include <new>
 
+#include "base/descritores.h"
 #include "base/memoria.h"
 #include "base/sinais.h"
 #include "render/folimar_pdf.h"
@@ -9,6 +10,7 @@ int main(int argc, char **argv) {
     // signal, as it ends the converter's; the PDF has no name until it is
     // complete, so nothing is left behind. SIGPIPE is ignored: a reader that
     // goes away makes the next write fail, and the run reports it.
+    ReservaDescritoresPadrao();
     InstalaSinais();
     std::set_new_handler(SemMemoria);
     return ExecutaFolimarPdf(argc, argv);
