@@ -182,7 +182,14 @@ const std::vector<Caso> &Casos() {
         {"odd digit count for I25", "CODBAR 1 1 50 I25 1\n", ".secao 1\n123\n", "f.fmt", 1, 1,
          false, "CODBAR: [123] nao se codifica em I25"},
         {"unknown barcode kind", "CODBAR 1 1 50 EAN13 1\n", "", "f.fmt", 1, 15, false,
-         "tipo de codigo de barras [EAN13] desconhecido"},
+         "tipo de codigo de barras [EAN13] desconhecido (I25, 25, ITF, 2OF5, I2OF5, C128, 128, "
+         "128C, CODE128, C39, 39, CODE39)"},
+        // The renderer draws every usual name of a kind, in any case.
+        {"usual kind names", "CODBAR 1 1 50 itf 1\nCODBAR 1 2 50 Code128 1\nCODBAR 1 3 50 39 1\n",
+         ".secao 1\n1234\n5678\n90\n", "", 0, 0, false, ""},
+        // '*' starts and stops a Code 39 symbol: inside it, no reader decodes it.
+        {"a star in Code 39", "CODBAR 1 1 50 CODE39 1\n", ".secao 1\nAB*12\n", "f.fmt", 1, 1, false,
+         "CODBAR: [AB*12] nao se codifica em Code 39 (maiusculas e algarismos)"},
         {"missing image", "IMAGEM 1 1 2 1 logo.bmp\n", "", "f.fmt", 1, 16, false,
          "IMAGEM: o arquivo [logo.bmp] nao existe"},
         {"image not monochrome", "IMAGEM 1 1 2 1 cor.bmp\n", "", "f.fmt", 1, 16, false,

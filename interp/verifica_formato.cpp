@@ -307,8 +307,8 @@ void VerificaArgumentos(int indice, const DefComando &def) {
             case 'K':
                 if (SimbologiaDe(t) == Simbologia::Nenhuma)
                     Aviso(l, i,
-                          cmd + ": tipo de codigo de barras [" + t +
-                              "] desconhecido (I25, C128, 128C, C39, 39)");
+                          cmd + ": tipo de codigo de barras [" + t + "] desconhecido (" +
+                              NomesDeTipo() + ")");
                 break;
             case 'C': {
                 std::string_view nome;

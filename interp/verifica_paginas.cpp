@@ -36,7 +36,7 @@ const char *NomeSimbologia(Simbologia s) {
         case Simbologia::Code128C:
             return "Code 128 C (numero par de algarismos)";
         default:
-            return "Code 39 (maiusculas, algarismos e *)";
+            return "Code 39 (maiusculas e algarismos)";
     }
 }
 

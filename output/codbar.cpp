@@ -7,6 +7,19 @@
 
 namespace {
 
+// The names each kind is known by, as format authors write them.
+constexpr struct {
+    std::string_view nome;
+    Simbologia simbologia;
+} kTipos[] = {
+    {"I25", Simbologia::I25},          {"25", Simbologia::I25},
+    {"ITF", Simbologia::I25},          {"2OF5", Simbologia::I25},
+    {"I2OF5", Simbologia::I25},        {"C128", Simbologia::Code128C},
+    {"128", Simbologia::Code128C},     {"128C", Simbologia::Code128C},
+    {"CODE128", Simbologia::Code128C}, {"C39", Simbologia::Code39},
+    {"39", Simbologia::Code39},        {"CODE39", Simbologia::Code39},
+};
+
 bool Igual(std::string_view tipo, std::string_view nome) {
     if (tipo.size() != nome.size()) return false;
     for (size_t i = 0; i < tipo.size(); ++i)
@@ -17,10 +30,32 @@ bool Igual(std::string_view tipo, std::string_view nome) {
 }  // namespace
 
 Simbologia SimbologiaDe(std::string_view tipo) {
-    if (Igual(tipo, "I25")) return Simbologia::I25;
-    if (Igual(tipo, "C128") || Igual(tipo, "128C")) return Simbologia::Code128C;
-    if (Igual(tipo, "C39") || Igual(tipo, "39")) return Simbologia::Code39;
+    for (const auto &t : kTipos)
+        if (Igual(tipo, t.nome)) return t.simbologia;
     return Simbologia::Nenhuma;
+}
+
+std::string NomesDeTipo() {
+    std::string r;
+    for (const auto &t : kTipos) {
+        if (!r.empty()) r += ", ";
+        r += t.nome;
+    }
+    return r;
+}
+
+PartesCodBar PartesDe(Simbologia s) {
+    switch (s) {
+        case Simbologia::I25:
+            return {4, 18, 5};  // "1010", a pair of digits, "11101"
+        case Simbologia::Code128C:
+            return {11, 11, 13};  // start C, a pair of digits or the check, the stop
+        case Simbologia::Code39:
+            return {0, 14, 0};  // a character and its gap, "*" at both ends
+        case Simbologia::Nenhuma:
+            break;
+    }
+    return {0, 0, 0};
 }
 
 int PadraoDe(Simbologia s, const char *conteudo, unsigned char *padrao) {
@@ -30,7 +65,7 @@ int PadraoDe(Simbologia s, const char *conteudo, unsigned char *padrao) {
         case Simbologia::Code128C:
             return code128c(conteudo, padrao);
         case Simbologia::Code39:
-            return code39(conteudo, padrao);
+            return std::strchr(conteudo, '*') != nullptr ? -1 : code39(conteudo, padrao);
         case Simbologia::Nenhuma:
             break;
     }

@@ -165,26 +165,59 @@ double ModulosEstimados(Simbologia s, size_t n) {
     return 11.0 * ((n + 1) / 2) + 35;
 }
 
-constexpr int kModulosFatia = 16;
-constexpr size_t kFatiasGuardadas = 4096;
+// How far each edge of a bar moves inward: points, and at most this share
+// of the module. Readers that paint every pixel a fill touches
+// (ghostscript) would otherwise widen a bar by a whole pixel wherever its
+// edge falls on a pixel's border, as it does at 200 and 300 dpi for
+// positions in hundredths of an inch.
+constexpr double kReducaoBarra = 0.05;
+constexpr double kReducaoBarraModulo = 0.07;
+constexpr size_t kPartesGuardadas = 4096;
+// The widest part, in modules (two characters of the widest kind are 28).
+constexpr int kModulosParte = 40;
 
-// The stencil of 16 modules whose bars are the set bits of `bits`, the
-// first module in the low bit.
-cairo_pattern_t *Fatia(Alvo &a, unsigned bits) {
-    auto it = a.fatias.find(bits);
+bool Barra(const unsigned char *padrao, int m) {
+    return (padrao[m / 8] & (0x80 >> (m % 8))) != 0;
+}
+
+// The bars of modules [de, ate) as rectangles of the current path, module
+// `de` at x0, each run of bar modules one rectangle.
+void Barras(cairo_t *cr, const unsigned char *padrao, int de, int ate, double x0, double modulo,
+            double y, double altura, double reducao) {
+    for (int m = de; m < ate;) {
+        if (!Barra(padrao, m)) {
+            ++m;
+            continue;
+        }
+        int fim = m + 1;
+        while (fim < ate && Barra(padrao, fim))
+            ++fim;
+        cairo_rectangle(cr, x0 + (m - de) * modulo + reducao, y, (fim - m) * modulo - 2 * reducao,
+                        altura);
+        m = fim;
+    }
+}
+
+// The bars of one part of a symbol, a module wide and 1 high each, as a
+// vector drawing of its own, made once per distinct part: in the PDF it is
+// one form that every symbol showing the part places, a few bytes a use.
+cairo_pattern_t *Parte(Alvo &a, const unsigned char *padrao, int de, int ate) {
+    uint64_t chave = static_cast<uint64_t>(ate - de) << 40;
+    for (int m = de; m < ate; ++m)
+        if (Barra(padrao, m)) chave |= uint64_t{1} << (m - de);
+    auto it = a.fatias.find(chave);
     if (it != a.fatias.end()) return it->second;
-    if (a.fatias.size() >= kFatiasGuardadas) LiberaFatias(a);
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A1, kModulosFatia, 1);
-    cairo_surface_flush(s);
-    unsigned char *linha = cairo_image_surface_get_data(s);
-    // Cairo keeps the first pixel of a byte in its low bit on this byte order.
-    linha[0] = static_cast<unsigned char>(bits & 0xff);
-    linha[1] = static_cast<unsigned char>(bits >> 8);
-    cairo_surface_mark_dirty(s);
+    if (a.fatias.size() >= kPartesGuardadas) LiberaFatias(a);
+    const cairo_rectangle_t limites{0, 0, static_cast<double>(ate - de), 1};
+    cairo_surface_t *s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &limites);
+    cairo_t *cr = cairo_create(s);
+    Barras(cr, padrao, de, ate, 0, 1, 0, 1,
+           std::min(kReducaoBarra / a.modulo, kReducaoBarraModulo));
+    cairo_fill(cr);
+    cairo_destroy(cr);
     cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
     cairo_surface_destroy(s);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-    a.fatias.emplace(bits, p);
+    a.fatias.emplace(chave, p);
     return p;
 }
 
@@ -200,26 +233,49 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
                 b.altura, false);
         return;
     }
-    // The pattern is drawn as one-row stencils of 16 modules stretched to
-    // the symbol: in the PDF a few bytes of image in place of a rectangle
-    // per bar. The PDF surface keeps every stencil it embeds until the
-    // document ends, so one stencil per distinct slice is made and reused:
-    // a long run shows a few hundred of them, not one per barcode.
-    for (int k = 0; k * kModulosFatia < modulos; ++k) {
-        unsigned bits = 0;
-        for (int i = 0; i < kModulosFatia; ++i) {
-            const int m = k * kModulosFatia + i;
-            if (m < modulos && (padrao[m / 8] & (0x80 >> (m % 8)))) bits |= 1u << i;
-        }
-        if (bits == 0) continue;
+    // Vector bars stay sharp in every reader at every resolution (images
+    // of the modules, stretched, blur or lose bars in some readers below
+    // 300 dpi). A PDF gets them part by part (see Parte): each part one
+    // form placed by its matrix, in place of some 30 rectangles a symbol
+    // whose corners cost the PDF surface a formatted number each, which
+    // nearly doubled the time and half again the size of a page of ten
+    // symbols. No bar crosses from one part into the next, so no seam
+    // shows. The start goes with the first character and the stop with the
+    // last: two uses fewer a symbol, and still a few hundred distinct parts.
+    const PartesCodBar partes = PartesDe(simbologia);
+    std::vector<int> cortes{0};
+    if (partes.caractere > 0) {
+        if (partes.inicio > 0) cortes.push_back(partes.inicio);
+        for (int c = partes.inicio + partes.caractere; c <= modulos - partes.fim;
+             c += partes.caractere)
+            cortes.push_back(c);
+    }
+    if (cortes.back() != modulos) cortes.push_back(modulos);
+    if (cortes.size() > 3) cortes.erase(cortes.begin() + 1);
+    if (cortes.size() > 3) cortes.erase(cortes.end() - 2);
+    bool por_partes = cairo_surface_get_type(cairo_get_target(a.cr)) == CAIRO_SURFACE_TYPE_PDF;
+    for (size_t i = 0; i + 1 < cortes.size(); ++i)
+        por_partes = por_partes && cortes[i + 1] - cortes[i] <= kModulosParte;
+    if (!por_partes) {
+        // An image, where a path costs little: one path of rectangles, filled once.
+        Barras(a.cr, padrao, 0, modulos, b.x, a.modulo, b.y, b.altura,
+               std::min(kReducaoBarra, kReducaoBarraModulo * a.modulo));
+        cairo_fill(a.cr);
+        return;
+    }
+    for (size_t i = 0; i + 1 < cortes.size(); ++i) {
+        const int de = cortes[i], ate = cortes[i + 1];
+        const double x0 = b.x + de * a.modulo;
         cairo_matrix_t matriz;
-        const double x0 = b.x + k * kModulosFatia * a.modulo;
         cairo_matrix_init(&matriz, 1 / a.modulo, 0, 0, 1 / b.altura, -x0 / a.modulo,
                           -b.y / b.altura);
-        cairo_pattern_t *p = Fatia(a, bits);
+        cairo_pattern_t *p = Parte(a, padrao, de, ate);
         cairo_pattern_set_matrix(p, &matriz);
-        cairo_mask(a.cr, p);
+        cairo_set_source(a.cr, p);
+        cairo_rectangle(a.cr, x0, b.y, (ate - de) * a.modulo, b.altura);
+        cairo_fill(a.cr);
     }
+    Preto(a.cr);
 }
 
 void DesenhaCaminho(const Caminho &c, Alvo &a) {
@@ -255,7 +311,7 @@ void Desenha(const std::vector<Elemento> &elementos, const Lado &lado, Alvo &a, 
 }  // namespace
 
 void LiberaFatias(Alvo &a) {
-    for (auto &[bits, p] : a.fatias)
+    for (auto &[chave, p] : a.fatias)
         cairo_pattern_destroy(p);
     a.fatias.clear();
 }

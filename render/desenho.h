@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,8 +30,8 @@ struct Alvo {
     std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
     // Frames of what could not be drawn: x, y, width, height, hatched.
     std::vector<std::array<double, 5>> molduras;
-    // Barcode stencils by their modules (see DesenhaCodBar).
-    std::unordered_map<unsigned, cairo_pattern_t *> fatias;
+    // The drawings of barcode parts by their modules (see DesenhaCodBar).
+    std::unordered_map<uint64_t, cairo_pattern_t *> fatias;
     size_t hachuradas = 0;  // hatched frames of the side at hand
     ~Alvo();
 };
