@@ -182,8 +182,7 @@ int DivideJobNaPagina(std::FILE *pagina, Divisao &d) {
 // pick one of four format files. Any other form uses the second argument.
 const char *EscolheFormato(const Divisao &d) {
     if (num_args != 6) return args_cmd[2];
-    const char *formato = d.relatorio_numerado ? (d.maior_linha <= 82 ? args_cmd[4] : args_cmd[5])
-                                               : (d.maior_linha <= 82 ? args_cmd[2] : args_cmd[3]);
+    const char *formato = args_cmd[2 + FormatoDoJob(d)];
     LogDbg("col=%d 246=%d\n", static_cast<int>(d.maior_linha), d.relatorio_numerado ? 1 : 0);
     return formato;
 }

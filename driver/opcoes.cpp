@@ -41,6 +41,8 @@ constexpr Forma kFormas[] = {
      "um formato por job, pela maior linha (82) e por \"PAG. \" na primeira"},
     {"<dados> <fmt> <a> <b> <c> <d> ...", "seis ou mais: o formato e <fmt>, o resto e ignorado"},
     {"--check <fmt> [<dados>]", "verifica, sem converter (estado 0 limpo, 1 avisos, 255 erro)"},
+    {"--check <fmt1>..<fmt4> <dados>",
+     "verifica cada job com o formato que a conversao escolhe para ele"},
 };
 
 bool EhOpcao(std::string_view a) {
@@ -112,6 +114,7 @@ Opcoes LeOpcoes(int argc, char **argv) {
 std::string TextoAjuda() {
     std::string s = "Uso: folimar [opcoes] <dados> <fmt> [1 | <saida> | <fmt2> <fmt3> <fmt4>]\n";
     s += "     folimar --check [opcoes] <fmt> [<dados>]\n";
+    s += "     folimar --check [opcoes] <fmt1> <fmt2> <fmt3> <fmt4> <dados>\n";
     s += "Converte o spool <dados> (- e a entrada padrao) em descricoes de pagina XML,\n";
     s += "uma por job, segundo o arquivo de formato <fmt>.\n";
     s += "\nFormas:\n";
@@ -136,5 +139,6 @@ std::string TextoUso() {
 }
 
 std::string TextoUsoVerifica() {
-    return "Uso: folimar --check [opcoes] <fmt> [<dados>]\n";
+    return "Uso: folimar --check [opcoes] <fmt> [<dados>]\n"
+           "     folimar --check [opcoes] <fmt1> <fmt2> <fmt3> <fmt4> <dados>\n";
 }

@@ -382,3 +382,7 @@ void FechaSpool() {
     entrada = nullptr;
     entrada_propria = false;
 }
+
+int FormatoDoJob(const Divisao &d) {
+    return (d.relatorio_numerado ? 2 : 0) + (d.maior_linha <= 82 ? 0 : 1);
+}

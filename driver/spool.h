@@ -46,6 +46,12 @@ utf2iso_conta ContaUtf8DoSpool();
 // the split at once. The page file is left open.
 int DivideJob(std::FILE *pagina, bool pula_primeira, int &marca_ini, int &marca_fim, Divisao &d);
 
+// The five-argument form's choice for a job of four format files: 0 and 1
+// for a report without "PAG. " on its first line, 2 and 3 for a numbered
+// one; the first of each pair when the longest line holds 82 characters or
+// fewer.
+int FormatoDoJob(const Divisao &d);
+
 // True when the read position of the spool is at its end.
 bool SpoolNoFim();
 

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/leitor.h"
@@ -76,9 +79,11 @@ bool VarrePagina(int fd, Codificacao &c) {
 }
 
 // Every job of the spool, split as a conversion splits it, into page files
-// that live only as long as their descriptors.
-int PercorreSpool(const char *formato, const char *nome, bool utf8, bool por_paginas,
-                  Resumo &resumo, std::vector<Achado> &achados) {
+// that live only as long as their descriptors; those of `formato` checked.
+// With four format files (`formatos`) a job of another one is loaded all the
+// same, without a check, for the mark it leaves to the next job's load.
+int PercorreSpool(const char *formato, const std::vector<const char *> &formatos, const char *nome,
+                  bool utf8, bool por_paginas, Resumo &resumo, std::vector<Achado> &achados) {
     std::string msg;
     if (AbreSpool(nome, msg) != 0) {
         Erro(msg);
@@ -118,7 +123,14 @@ int PercorreSpool(const char *formato, const char *nome, bool utf8, bool por_pag
         std::string falha;
         if (por_paginas && !VarrePagina(fd, lido))
             falha = "Erro na leitura do arquivo [" + pagina + "]\n";
-        if (!falha.empty() || VerificaJob(formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
+        const char *do_job =
+            formatos.size() == 4 ? formatos[static_cast<size_t>(FormatoDoJob(d))] : formato;
+        if (falha.empty() && std::string_view(do_job) != formato) {
+            InicializaInterp(do_job, "/dev/null", falha);
+            FinalizaInterp();
+            falha.clear();
+        } else if (!falha.empty() ||
+                   VerificaJob(formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
             Erro(falha);
             ::close(fd);
             FechaSpool();
@@ -141,61 +153,101 @@ std::string Plural(long n, const char *um, const char *varios) {
 
 }  // namespace
 
-int VerificaArquivos(const char *formato, const char *spool, bool utf8,
-                     std::vector<Achado> &achados, Resumo &resumo) {
-    std::string msg;
-    if (VerificaFormato(formato, utf8, achados, msg) != 0) {
-        if (!msg.ends_with('\n')) msg += '\n';
-        Erro(msg);
-        return -1;
-    }
-    if (spool != nullptr) {
-        bool por_paginas = true;
-        if (VerificaSpool(spool, utf8, achados, por_paginas) != 0 ||
-            PercorreSpool(formato, spool, utf8, por_paginas, resumo, achados) != 0) {
-            ConcluiVerificacao(false, achados);
+int VerificaArquivos(const std::vector<const char *> &formatos, const char *spool, bool utf8,
+                     std::vector<Achado> &achados, Resumo &resumo,
+                     std::vector<std::pair<const char *, size_t>> &por_formato) {
+    std::vector<Achado> do_spool;
+    bool spool_visto = false;
+    for (size_t k = 0; k < formatos.size(); ++k) {
+        const char *formato = formatos[k];
+        if (std::find_if(formatos.begin(), formatos.begin() + static_cast<long>(k),
+                         [&](const char *f) { return std::string_view(f) == formato; }) !=
+            formatos.begin() + static_cast<long>(k))
+            continue;
+        std::vector<Achado> deste;
+        std::string msg;
+        if (VerificaFormato(formato, utf8, deste, msg) != 0) {
+            if (!msg.ends_with('\n')) msg += '\n';
+            Erro(msg);
             return -1;
         }
+        if (spool != nullptr) {
+            // The spool's own bytes are looked at once, in the first pass.
+            bool por_paginas = !spool_visto;
+            if ((!spool_visto && VerificaSpool(spool, utf8, do_spool, por_paginas) != 0) ||
+                PercorreSpool(formato, formatos, spool, utf8, por_paginas && !spool_visto, resumo,
+                              do_spool) != 0) {
+                ConcluiVerificacao(false, deste);
+                return -1;
+            }
+            spool_visto = true;
+        }
+        ConcluiVerificacao(spool != nullptr, deste);
+        // In line order.
+        std::stable_sort(deste.begin(), deste.end(), [&](const Achado &a, const Achado &b) {
+            if (a.linha != b.linha) return a.linha < b.linha;
+            return a.coluna < b.coluna;
+        });
+        por_formato.emplace_back(formato, deste.size());
+        std::move(deste.begin(), deste.end(), std::back_inserter(achados));
     }
-    ConcluiVerificacao(spool != nullptr, achados);
-    // The format file's findings first, each file in line order.
-    std::stable_sort(achados.begin(), achados.end(), [&](const Achado &a, const Achado &b) {
-        const bool fa = a.arquivo == formato, fb = b.arquivo == formato;
-        if (fa != fb) return fa;
+    std::stable_sort(do_spool.begin(), do_spool.end(), [&](const Achado &a, const Achado &b) {
         if (a.linha != b.linha) return a.linha < b.linha;
         return a.coluna < b.coluna;
     });
+    std::move(do_spool.begin(), do_spool.end(), std::back_inserter(achados));
     return 0;
+}
+
+int VerificaArquivos(const char *formato, const char *spool, bool utf8,
+                     std::vector<Achado> &achados, Resumo &resumo) {
+    std::vector<std::pair<const char *, size_t>> por_formato;
+    return VerificaArquivos({formato}, spool, utf8, achados, resumo, por_formato);
 }
 
 int ExecutaVerificacao(const Opcoes &opcoes) {
     const int n = static_cast<int>(opcoes.argumentos.size()) - 1;
-    if (n < 1 || n > 2) {
+    if (n != 1 && n != 2 && n != 5) {
         Erro(TextoUsoVerifica());
         return 255;
     }
-    const char *formato = opcoes.argumentos[1];
-    const char *spool = n == 2 ? opcoes.argumentos[2] : nullptr;
+    std::vector<const char *> formatos(opcoes.argumentos.begin() + 1,
+                                       opcoes.argumentos.begin() + (n == 5 ? 5 : 2));
+    const char *spool = n >= 2 ? opcoes.argumentos[static_cast<size_t>(n)] : nullptr;
     std::vector<Achado> achados;
     Resumo resumo;
-    if (VerificaArquivos(formato, spool, opcoes.utf8, achados, resumo) != 0) return 255;
+    std::vector<std::pair<const char *, size_t>> por_formato;
+    if (VerificaArquivos(formatos, spool, opcoes.utf8, achados, resumo, por_formato) != 0)
+        return 255;
 
-    long erros = 0, avisos = 0;
     std::string texto;
     for (const Achado &a : achados) {
         texto += a.arquivo;
         if (a.linha > 0) texto += ":" + std::to_string(a.linha) + ":" + std::to_string(a.coluna);
         texto += a.erro ? ": erro: " : ": aviso: ";
         texto += a.texto + "\n";
-        ++(a.erro ? erros : avisos);
     }
     if (spool != nullptr)
         texto += std::string(spool) + ": " + Plural(resumo.jobs, "job", "jobs") + ", " +
                  Plural(resumo.paginas, "pagina", "paginas") + ", " +
                  Plural(resumo.lados, "lado", "lados") + ", " +
                  Plural(resumo.objetos, "objeto desenhado", "objetos desenhados") + "\n";
-    texto += std::string(formato) + ": " + Plural(erros, "erro", "erros") + ", " +
-             Plural(avisos, "aviso", "avisos") + "\n";
+    // A line for each format file; the first counts the spool's own findings
+    // too, as the one line of a single format file does.
+    long erros = 0, avisos = 0;
+    size_t inicio = 0;
+    for (size_t k = 0; k < por_formato.size(); ++k) {
+        const size_t fim =
+            k + 1 < por_formato.size() ? inicio + por_formato[k].second : achados.size();
+        long e = 0, w = 0;
+        for (size_t i = inicio; i < fim; ++i)
+            ++(achados[i].erro ? e : w);
+        erros += e;
+        avisos += w;
+        texto += std::string(por_formato[k].first) + ": " + Plural(e, "erro", "erros") + ", " +
+                 Plural(w, "aviso", "avisos") + "\n";
+        inicio = fim;
+    }
     // Written out at the end of the run, which reports a failed write.
     EscreveSaida(texto);
     return erros > 0 ? 255 : avisos > 0 ? 1 : 0;

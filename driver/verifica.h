@@ -18,3 +18,12 @@ int ExecutaVerificacao(const Opcoes &opcoes);
 // (the message already on standard error).
 int VerificaArquivos(const char *formato, const char *spool, bool utf8,
                      std::vector<Achado> &achados, Resumo &resumo);
+
+// The same with the four format files of the five-argument form and a spool:
+// each job checked against the one the conversion would choose for it. Each
+// format file's findings (its pages' among them) in turn, in the order given,
+// a file named twice once; the spool's own at the end. `por_formato` gets,
+// for each format file in turn, its findings' count.
+int VerificaArquivos(const std::vector<const char *> &formatos, const char *spool, bool utf8,
+                     std::vector<Achado> &achados, Resumo &resumo,
+                     std::vector<std::pair<const char *, size_t>> &por_formato);

@@ -272,6 +272,36 @@ TEST(Verificacao, AnUnusedMarkBlockIsOneFinding) {
     EXPECT_EQ(achados[0].texto, "o bloco MARCA 0 nao e usado por nenhum job do spool (faixas 1-1)");
 }
 
+// Four format files: each job is checked against the one the conversion
+// picks for it (a short report, a numbered one), so a section that only the
+// other kind of bill has is no finding, and a real one is the picked file's.
+TEST(Verificacao, FourFormatFilesCheckEachJobAgainstItsOwn) {
+    Pasta pasta;
+    ReiniciaInterp();
+    Pasta::Grava("curto.fmt", "INPUT 1 1 A10 \"\" 1\n");
+    Pasta::Grava("longo.fmt", "INPUT 1 1 A10 \"\" 0\n");
+    Pasta::Grava("num.fmt", "INPUT 1 1 A10 \"\" 5\nINPUT 1 2 A10 \"\" 6\n");
+    Pasta::Grava("s.txt",
+                 "APA00QTD00\n.secao 1\nconta\nAPA00QTD00\n   PAG. 1\n.secao 5\nextrato\n"
+                 "APA00QTD00\n   PAG. 2\n.secao 5\nextrato\n.secao 6\nsaldo\n");
+    std::vector<Achado> achados;
+    Resumo resumo;
+    std::vector<std::pair<const char *, size_t>> por_formato;
+    ASSERT_EQ(VerificaArquivos({"curto.fmt", "longo.fmt", "num.fmt", "num.fmt"}, "s.txt", false,
+                               achados, resumo, por_formato),
+              0);
+    EXPECT_EQ(resumo.jobs, 3);
+    ASSERT_EQ(achados.size(), 1u) << Mostra(achados);
+    EXPECT_EQ(achados[0].arquivo, "num.fmt");
+    EXPECT_EQ(achados[0].linha, 2);
+    EXPECT_NE(achados[0].texto.find("secao 6, que falta em 1 pagina (a primeira: job 2, pagina 1)"),
+              std::string::npos)
+        << achados[0].texto;
+    // A file named twice is checked once.
+    ASSERT_EQ(por_formato.size(), 3u);
+    EXPECT_EQ(por_formato[2].second, 1u);
+}
+
 // The check mode's tokens are the loader's, with their columns.
 TEST(Verificacao, TokensWithColumnsAreTheLoadersTokens) {
     const std::vector<std::string> textos = {
