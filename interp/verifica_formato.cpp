@@ -256,6 +256,16 @@ std::string ProblemaDaImagem(const std::string &caminho) {
     return "";
 }
 
+// A name as the document carries it: every control byte (0x01 to 0x1F but
+// the tab) a blank, as the writer makes it (output/escapa.h); the renderer
+// looks for that name.
+std::string ComoNoDocumento(std::string_view s) {
+    std::string r(s);
+    for (char &c : r)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\0') c = ' ';
+    return r;
+}
+
 std::string Maiusculas(std::string_view s) {
     std::string r(s);
     for (char &c : r)
@@ -291,8 +301,9 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                 usos.push_back({t, indice, i});
                 break;
             case 'A':
-                if (std::string p = ProblemaDaImagem(t); !p.empty()) {
-                    Aviso(l, i, cmd + ": o arquivo [" + t + "] " + p);
+                if (std::string nome = ComoNoDocumento(t), p = ProblemaDaImagem(nome);
+                    !p.empty()) {
+                    Aviso(l, i, cmd + ": o arquivo [" + nome + "] " + p);
                     DizEstrito(Achado::Estrito::Imagem);
                 }
                 break;
