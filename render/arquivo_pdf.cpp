@@ -222,6 +222,34 @@ bool AbreParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro) {
     return true;
 }
 
+bool AbreParteNomeada(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
+    if (!AbreArquivoPdf(pdf, destino, erro)) return false;
+    CriaSuperficie(pdf, pdf);
+    return true;
+}
+
+int ArquivoDeParte(const std::string &pasta, std::string &erro) {
+    ArquivoPdf pdf;
+    if (!AbreArquivoParte(pdf, pasta, erro)) return -1;
+    const int fd = ::fcntl(fileno(pdf.arquivo), F_DUPFD_CLOEXEC, 0);
+    std::fclose(pdf.arquivo);
+    if (fd < 0) erro = "Erro na criacao de um arquivo temporario em [" + pasta + "]";
+    return fd;
+}
+
+bool AbreParteEm(ArquivoPdf &pdf, int fd, std::string &erro) {
+    pdf = ArquivoPdf{};
+    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    pdf.arquivo = copia < 0 ? nullptr : fdopen(copia, "wb");
+    if (pdf.arquivo == nullptr) {
+        if (copia >= 0) ::close(copia);
+        erro = "Erro na gravacao de um arquivo temporario";
+        return false;
+    }
+    CriaSuperficie(pdf, pdf);
+    return true;
+}
+
 bool TerminaParte(ArquivoPdf &pdf, std::string &erro) {
     Destroi(pdf);
     if (!Esvazia(pdf)) pdf.falhou = true;

@@ -50,6 +50,18 @@ bool AbreParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro);
 bool TerminaParte(ArquivoPdf &pdf, std::string &erro);
 int DescritorDaParte(const ArquivoPdf &pdf);
 
+// A part named by the user (--parte): cairo's surface straight over the
+// file `destino`, not joined; FechaPdf gives it its name.
+bool AbreParteNomeada(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
+
+// A part drawn by a worker process into a file the run made before it
+// started the worker (ArquivoDeParte) and reads back once the worker ended:
+// the surface over a copy of descriptor `fd`, completed by TerminaParte.
+bool AbreParteEm(ArquivoPdf &pdf, int fd, std::string &erro);
+// An unnamed file for a part in `pasta`, open for reading and writing; -1,
+// with the message, when none can be made.
+int ArquivoDeParte(const std::string &pasta, std::string &erro);
+
 // Where the part of a PDF written under `destino` is kept: beside it, where
 // there is room for the PDF; TMPDIR (or /tmp) for standard output and
 // devices.

@@ -25,6 +25,21 @@ long TotalAvisos();
 // Warnings are counted but not written (the --quiet option).
 void SilenciaAvisos(bool silencio);
 
+// On the calling thread, warnings are dropped (neither written nor counted)
+// while set: a part of the stream reads sides that another part draws, and
+// their warnings are that part's.
+void AvisosForaDaParte(bool fora);
+
+// A worker of a run drawn in several processes records its warnings instead
+// of writing them (GravaAvisos), hands the record to the run (AvisosGravados)
+// which replays the workers' records in the stream's order
+// (ReproduzAvisos), so that what is written and counted is what one process
+// would write and count.
+void GravaAvisos();
+std::string AvisosGravados();
+// False when `registro` is no record of AvisosGravados.
+bool ReproduzAvisos(std::string_view registro);
+
 // Back to no warnings at all (tests, fuzz targets).
 void ReiniciaAvisos();
 

@@ -1,6 +1,8 @@
 #include "render/divisor.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 
 #include "render/avisos.h"
 
@@ -10,7 +12,7 @@ using Lexico = Divisor::Lexico;
 
 constexpr char kEsc = 0x1b;
 
-bool EhControle(unsigned char c) {
+constexpr bool EhControle(unsigned char c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
 }
 
@@ -36,15 +38,18 @@ void Enfileira(Divisor &d) {
         d.desenhos_do_lado = 0;
         d.texto_do_lado = 0;
     }
+    // A side outside the part is counted as any (a drawing may make a side)
+    // but nothing of it is kept.
+    const bool fora = ForaDaParte(d);
     for (Elemento &e : d.feitos) {
         const auto *t = std::get_if<Texto>(&e);
         const size_t texto = t != nullptr ? t->texto.size() : 0;
         if (++d.desenhos_do_lado > kDesenhosPorLado || d.texto_do_lado + texto > kTextoPorLado) {
-            ++d.excedentes;
+            if (!fora) ++d.excedentes;
             continue;
         }
         d.texto_do_lado += texto;
-        d.fila.emplace_back(d.lados, std::move(e));
+        if (!fora) d.fila.emplace_back(d.lados, std::move(e));
     }
     d.feitos.clear();
 }
@@ -83,6 +88,10 @@ void NomeCompleto(Divisor &d) {
         d.conteudo = false;
     } else if (EhDesenhado(d.nome)) {
         d.conteudo = true;
+        if (ForaDaParte(d)) {
+            d.podando = true;
+            d.corte = d.menor;
+        }
     }
 }
 
@@ -107,6 +116,7 @@ void NovoDocumento(Divisor &d, DestinoXml &destino) {
     d.profundidade = 0;
     d.conteudo = false;
     d.raiz_fechada = false;
+    d.podando = false;  // a new document ends whatever was cut short
 }
 
 // One byte of the XML, through the scan. False when it is dropped (an
@@ -266,37 +276,64 @@ bool Lexica(Divisor &d, char c, DestinoXml &destino) {
     return true;
 }
 
-// One byte of an XML line.
-void ByteXml(Divisor &d, char c, DestinoXml &destino) {
-    if (EhControle(static_cast<unsigned char>(c))) {
-        ++d.controles;
-        return;
-    }
-    // A blank ends an attribute's name or value in a tag.
-    if (d.lexico == Lexico::Marcacao && EhBranco(c)) d.nome.clear();
-    if (Lexica(d, c, destino)) d.xml += c;
-    if (c == '\n') d.inicio_linha = true;
-}
-
 // Whether a "<?xml" may be starting at `menor`, its bytes kept back.
 bool Indeciso(const Divisor &d) {
     return d.lexico == Lexico::Menor ||
            (d.lexico == Lexico::NomeInstrucao && std::string_view("xml").starts_with(d.nome));
 }
 
+// One byte of an XML line.
+void ByteXml(Divisor &d, char c, DestinoXml &destino) {
+    if (EhControle(static_cast<unsigned char>(c))) {
+        if (!ForaDaParte(d)) ++d.controles;
+        return;
+    }
+    // A blank ends an attribute's name or value in a tag.
+    if (d.lexico == Lexico::Marcacao && EhBranco(c)) d.nome.clear();
+    if (Lexica(d, c, destino)) d.xml += c;
+    if (c == '\n') d.inicio_linha = true;
+    if (d.podando) {
+        // Back at the root's children: the element ended with this byte.
+        if (d.profundidade == 1 && d.lexico == Lexico::Texto) d.podando = false;
+        if (!Indeciso(d)) d.xml.resize(d.corte);
+    }
+}
+
+// The bytes that end a stretch of text of an element being dropped.
+constexpr auto kFimDoTexto = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = EhControle(static_cast<unsigned char>(c)) || c == '<' || c == '\n';
+    return t;
+}();
+
+// The text of an element being dropped, passed at once up to its next
+// markup, control byte or line feed (which `ByteXml` takes); nothing of it
+// is kept or needs the scan.
+size_t PulaTexto(std::string_view bloco, size_t i) {
+    while (i < bloco.size() && !kFimDoTexto[static_cast<unsigned char>(bloco[i])])
+        ++i;
+    return i;
+}
+
 void Entrega(Divisor &d, DestinoXml &destino) {
-    if (Indeciso(d)) {
+    // The name of an element of a side outside the part, cut by the block's
+    // end, decides whether the element is dropped.
+    const bool nome_fora = d.lexico == Lexico::Nome && d.profundidade == 1 && ForaDaParte(d);
+    if (Indeciso(d) || nome_fora) {
         // Keep the undecided bytes for the next block.
         if (d.menor > 0) {
             destino.Xml(std::string_view(d.xml).substr(0, d.menor));
             d.xml.erase(0, d.menor);
             d.menor = 0;
         }
+        d.corte = 0;  // what is dropped stands past the undecided bytes
         return;
     }
     if (!d.xml.empty()) destino.Xml(d.xml);
     d.xml.clear();
     d.menor = 0;
+    d.corte = 0;
 }
 
 // A run that reached into the next document: the stream cannot be read on.
@@ -316,8 +353,10 @@ void Invadido(Divisor &d) {
 
 void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
     if (!d.erro.empty()) return;
+    const bool parte = d.guarda_de > 0 || d.guarda_ate != LONG_MAX;
     size_t i = 0;
     while (i < bloco.size()) {
+        if (parte) AvisosForaDaParte(ForaDaParte(d));
         if (d.em_pcl) {
             const size_t n = InterpretaPcl(d.pcl, bloco.substr(i), d.feitos);
             i += n;
@@ -343,6 +382,10 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             continue;
         }
         d.inicio_linha = false;
+        if (d.podando && d.lexico == Lexico::Texto && !kFimDoTexto[static_cast<unsigned char>(c)]) {
+            i = PulaTexto(bloco, i);
+            continue;
+        }
         ByteXml(d, c, destino);
         ++i;
     }
@@ -351,6 +394,7 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
 
 void TerminaDivisor(Divisor &d, DestinoXml &destino) {
     if (!d.erro.empty()) return;
+    if (d.guarda_de > 0 || d.guarda_ate != LONG_MAX) AvisosForaDaParte(ForaDaParte(d));
     if (d.em_pcl) {
         TerminaPcl(d.pcl, d.feitos);
         Enfileira(d);

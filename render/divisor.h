@@ -22,6 +22,7 @@
 #ifndef FOLIMAR_RENDER_DIVISOR_H
 #define FOLIMAR_RENDER_DIVISOR_H
 
+#include <climits>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -87,7 +88,24 @@ struct Divisor {
     std::deque<bool> finais;
     // Set once the stream cannot be read on; nothing more is split.
     std::string erro;
+
+    // A part of the stream: only the sides [guarda_de, guarda_ate) (0-based)
+    // are drawn. The others are split as any (their printer-language runs
+    // interpreted, for the state lasts into later sides) but their drawings
+    // are dropped, and their drawn elements never reach the destination: the
+    // parser sees the document's frame, its settings and the side ends only.
+    // Control bytes and drawings beyond a side's bound are counted for the
+    // sides of the part alone, and the splitter's warnings are dropped
+    // outside them (AvisosForaDaParte).
+    long guarda_de = 0, guarda_ate = LONG_MAX;
+    bool podando = false;  // a drawn element of a side outside the part is being dropped
+    size_t corte = 0;      // where in `xml` its bytes started
 };
+
+// Whether the side at hand (d.lados) is outside the part.
+inline bool ForaDaParte(const Divisor &d) {
+    return d.lados < d.guarda_de || d.lados >= d.guarda_ate;
+}
 
 // Splits one block of the stream.
 void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino);

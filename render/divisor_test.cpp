@@ -204,3 +204,45 @@ TEST(Divisor, TakingTheDrawingsOfASide) {
 }
 
 }  // namespace
+
+// A part of the stream: the sides outside it reach the parser without their
+// drawn elements, however the stream is cut into blocks, and their drawings
+// and control bytes are not kept; the side count and the printer state are
+// those of the whole stream.
+TEST(Divisor, APartDropsTheDrawnElementsOfTheOtherSides) {
+    const std::string lado =
+        "<texto>\n    <buf>a\x01</buf>\n</texto>\n<linha><x1>1</x1></linha>\n"
+        "<codbar tipo='x>y'/>\n<salta_pagina />\n";
+    const std::string run = "\x1b*p300X\x1b*p300YT\n";
+    const std::string fluxo = kDecl + "<pdf>\n<formato>A4</formato>\n" + run + lado + run + lado +
+                              run + lado + "</pdf>\n" + kDecl + "<pdf>\n" + run + lado + "</pdf>\n";
+    // The line feed that ends a run is the XML's, as are those between the
+    // dropped elements; control bytes never reach the parser.
+    const std::string vazio = "\n\n\n\n<salta_pagina />\n";
+    std::string guardado = "\n" + lado;
+    guardado.erase(guardado.find('\x01'), 1);
+    const std::string esperado = "<pdf>\n<formato>A4</formato>\n" + vazio + guardado + vazio +
+                                 "</pdf>\n" + kDecl + "<pdf>\n" + vazio + "</pdf>\n";
+    Divisor inteiro;
+    Registro todo;
+    Divide(inteiro, fluxo, todo);
+    TerminaDivisor(inteiro, todo);
+    for (size_t corte = 0; corte <= fluxo.size(); ++corte) {
+        Divisor d;
+        d.guarda_de = 1;
+        d.guarda_ate = 2;
+        Registro r;
+        Divide(d, std::string_view(fluxo).substr(0, corte), r);
+        Divide(d, std::string_view(fluxo).substr(corte), r);
+        TerminaDivisor(d, r);
+        ASSERT_EQ(r.documentos.size(), 3u) << "cut at " << corte;
+        ASSERT_EQ(r.documentos[1] + r.documentos[2], kDecl + esperado) << "cut at " << corte;
+        EXPECT_EQ(d.lados, 4);
+        EXPECT_EQ(d.controles, 1);
+        ASSERT_EQ(d.fila.size(), 1u);
+        EXPECT_EQ(d.fila.front().first, 1);
+        // The printer state the runs left, as in the whole stream.
+        EXPECT_EQ(d.pcl.cx, inteiro.pcl.cx);
+        EXPECT_EQ(d.pcl.cy, inteiro.pcl.cy);
+    }
+}

@@ -29,6 +29,10 @@ const char kUso[] =
     "      --absolute-images    abre tambem imagens de nome absoluto (/...)\n"
     "      --module POLEGADAS   modulo estreito dos codigos de barras (padrao 0.01)\n"
     "      --junta              junta em ordem as partes (PDF) de uma divisao num PDF\n"
+    "      --jobs N             N processos de desenho (padrao: os nucleos disponiveis;\n"
+    "                           1 desenha num so processo)\n"
+    "      --parte K/N          so a K-esima de N partes iguais das paginas, num PDF de\n"
+    "                           parte (-o) para juntar com --junta\n"
     "  -q, --quiet              sem avisos, progresso nem resumo\n"
     "      --strict             estado 1 quando houve um aviso (o PDF sai inteiro)\n"
     "      --help               esta ajuda\n"
@@ -72,6 +76,23 @@ std::string NomeDoJob(const std::string &modelo, int documento) {
 
 namespace {
 
+constexpr int kMaximoJobs = 1024;
+constexpr long kMaximoPartes = 1000000;
+
+// "K/N", 1 <= K <= N.
+bool LeParte(const char *texto, int &k, int &n) {
+    char *fim = nullptr;
+    if (*texto < '0' || *texto > '9') return false;
+    const long a = std::strtol(texto, &fim, 10);
+    if (*fim != '/' || fim[1] < '0' || fim[1] > '9') return false;
+    const char *resto = fim + 1;
+    const long b = std::strtol(resto, &fim, 10);
+    if (*fim != '\0' || a < 1 || b < a || b > kMaximoPartes) return false;
+    k = static_cast<int>(a);
+    n = static_cast<int>(b);
+    return true;
+}
+
 bool LeIntervalo(const char *texto, long &de, long &ate) {
     char *fim = nullptr;
     de = std::strtol(texto, &fim, 10);
@@ -97,6 +118,8 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         kImagens,
         kImagensAbsolutas,
         kModulo,
+        kJobs,
+        kParte,
         kEstrito,
         kAjuda,
         kVersao,
@@ -115,6 +138,8 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         {"strict", no_argument, nullptr, kEstrito},
         {"junta", no_argument, nullptr, kJunta},
         {"help", no_argument, nullptr, kAjuda},
+        {"jobs", required_argument, nullptr, kJobs},
+        {"parte", required_argument, nullptr, kParte},
         {"version", no_argument, nullptr, kVersao},
         {nullptr, 0, nullptr, 0},
     };
@@ -176,6 +201,20 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
             case kAjuda:
                 std::fputs(kUso, stdout);
                 return 0;
+            case kJobs:
+                if (!LeNumeroOpcao(optarg, 1, kMaximoJobs, v) || v != std::floor(v)) {
+                    Diz(std::string("Erro: numero de processos invalido (1 a ") +
+                        std::to_string(kMaximoJobs) + ") [" + optarg + "]");
+                    return -1;
+                }
+                o.jobs = static_cast<int>(v);
+                break;
+            case kParte:
+                if (!LeParte(optarg, o.parte_k, o.parte_n)) {
+                    Diz(std::string("Erro: parte invalida, K/N com 1 <= K <= N [") + optarg + "]");
+                    return -1;
+                }
+                break;
             case kVersao:
                 std::fputs("folimar-pdf " FOLIMAR_VERSAO "\n", stdout);
                 return 0;
@@ -208,6 +247,11 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
     }
     if (!o.saida.empty() && !o.por_job.empty()) {
         Diz("Erro: --output e --per-job nao vao juntas");
+        return -1;
+    }
+    // A document cut between parts would have a file of its own in each.
+    if (o.parte_n > 0 && !o.por_job.empty()) {
+        Diz("Erro: --parte e --per-job nao vao juntas");
         return -1;
     }
     if (o.saida.empty() && o.por_job.empty() && o.png.empty()) o.saida = "-";

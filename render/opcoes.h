@@ -23,10 +23,13 @@ struct Opcoes {
     // --junta: the part PDFs to join, in order, instead of a stream.
     bool junta = false;
     std::vector<std::string> partes;
+    int jobs = 0;                  // --jobs: worker processes, 0 for every core the run may use
+    int parte_k = 0, parte_n = 0;  // --parte K/N, 0/0 for the whole stream
     // The input file, when it is one: no output may be written over it.
     bool entrada_arquivo = false;
     dev_t entrada_dispositivo = 0;
     ino_t entrada_inode = 0;
+    long tamanho_entrada = 0;  // of an input file, else 0
 };
 
 // Reads the command line into `o`: 1 to go on, 0 to end with status 0 (the

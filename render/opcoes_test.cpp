@@ -47,6 +47,13 @@ TEST(Opcoes, ReadsEveryValue) {
     EXPECT_EQ(o.modulo, 0.02);
     EXPECT_TRUE(o.quieto);
     EXPECT_EQ(o.entrada, "in.xml");
+    EXPECT_EQ(o.jobs, 0);  // every core, unless asked
+
+    Opcoes parte;
+    ASSERT_EQ(Le({"--parte", "2/5", "--jobs", "3", "-o", "p.pdf"}, parte), 1);
+    EXPECT_EQ(parte.parte_k, 2);
+    EXPECT_EQ(parte.parte_n, 5);
+    EXPECT_EQ(parte.jobs, 3);
     EXPECT_TRUE(o.saida.empty());
 
     Opcoes so_png;
@@ -71,6 +78,13 @@ TEST(Opcoes, UsageErrorsSayWhatIsWrong) {
         {{"--dpi"}, "Erro: a opcao [--dpi] pede um valor\n"},
         {{"--nada"}, "Erro: opcao desconhecida [--nada]\n"},
         {{"-o", "a.pdf", "x", "y"}, "Erro: argumento a mais [y]\n"},
+        {{"--parte", "0/3"}, "Erro: parte invalida, K/N com 1 <= K <= N [0/3]\n"},
+        {{"--parte", "4/3"}, "Erro: parte invalida, K/N com 1 <= K <= N [4/3]\n"},
+        {{"--parte", "x"}, "Erro: parte invalida, K/N com 1 <= K <= N [x]\n"},
+        {{"--parte", "1/3x"}, "Erro: parte invalida, K/N com 1 <= K <= N [1/3x]\n"},
+        {{"--parte", "1/2", "--per-job", "c%d.pdf"}, "Erro: --parte e --per-job nao vao juntas\n"},
+        {{"--jobs", "0"}, "Erro: numero de processos invalido (1 a 1024) [0]\n"},
+        {{"--jobs", "2.5"}, "Erro: numero de processos invalido (1 a 1024) [2.5]\n"},
     };
     for (const auto &c : casos) {
         Opcoes o;

@@ -1,0 +1,302 @@
+#include "render/processos.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/escrita.h"
+#include "render/arquivo_pdf.h"
+#include "render/avisos.h"
+#include "render/contagem.h"
+#include "render/folimar_pdf.h"
+#include "render/junta.h"
+#include "render/resumo.h"
+
+namespace {
+
+// Each part carries its own font subsets and images (some 200 KiB for a
+// bill with a logo): with every core used by default, a worker draws this
+// many sides at least, so that the joined PDF is a few percent larger at
+// most. --jobs N given by the user is taken as it is (one side a worker at
+// the least).
+constexpr long kLadosPorProcesso = 1000;
+
+struct Trabalhador {
+    ParteDoFluxo parte;
+    int relato = -1;  // the worker's report (see Relata)
+    pid_t pid = -1;
+    int status = 0;
+    bool terminou = false;
+};
+
+// The report of a worker: its counts on the first line, its message on the
+// second, then its warnings' record.
+std::string Relato(const FimDaParte &f) {
+    return std::to_string(f.lados) + " " + std::to_string(f.arquivos) + " " +
+           std::to_string(f.controles) + " " + std::to_string(f.excedentes) + " " +
+           (f.sobra ? "1" : "0") + "\n" + f.erro + "\n" + AvisosGravados();
+}
+
+bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
+    std::string r;
+    char bloco[65536];
+    for (off_t pos = 0;;) {
+        const ssize_t n = ::pread(fd, bloco, sizeof bloco, pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        r.append(bloco, static_cast<size_t>(n));
+        pos += n;
+    }
+    const size_t l1 = r.find('\n');
+    const size_t l2 = l1 == std::string::npos ? l1 : r.find('\n', l1 + 1);
+    if (l2 == std::string::npos) return false;
+    int sobra = 0;
+    if (std::sscanf(r.c_str(), "%ld %ld %ld %ld %d", &f.lados, &f.arquivos, &f.controles,
+                    &f.excedentes, &sobra) != 5)
+        return false;
+    f.sobra = sobra != 0;
+    f.erro = r.substr(l1 + 1, l2 - l1 - 1);
+    avisos = r.substr(l2 + 1);
+    return true;
+}
+
+// The worker's life, in the forked process: it never returns.
+[[noreturn]] void Trabalha(const Opcoes &o, int entrada_fd, off_t inicio, const Trabalhador &t,
+                           pid_t pai) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != pai) ::_exit(255);
+    FimDaParte fim;
+    // A descriptor of its own on the stream: the offset is not shared.
+    int fd = ::open(("/proc/self/fd/" + std::to_string(entrada_fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    int status = 255;
+    if (fd >= 0 && ::lseek(fd, inicio, SEEK_SET) != inicio) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        fim.erro = "Erro na leitura do arquivo [" + o.entrada + "]";
+    } else {
+        Entrada e;
+        e.nome = o.entrada;
+        AbreLeitor(*e.leitor, fd, true);
+        GravaAvisos();
+        status = DesenhaFluxo(o, e, &t.parte, &fim);
+        FechaEntrada(e);
+    }
+    const std::string r = Relato(fim);
+    if (!EscreveTudo(t.relato, r.data(), r.size())) status = 255;
+    ::_exit(status);
+}
+
+// Where the ranges are cut: equal numbers of sides, or, when every document
+// has a file of its own, at the document starting nearest past each cut.
+std::vector<long> Cortes(const Contagem &c, int n, bool por_documento) {
+    std::vector<long> cortes{0};
+    for (int k = 1; k < n; ++k) {
+        long corte = FaixaDaParte(c.lados, k, n).ate;
+        if (por_documento) {
+            auto it = std::lower_bound(c.inicios.begin(), c.inicios.end(), corte);
+            corte = it == c.inicios.end() ? c.lados : *it;
+        }
+        if (corte > cortes.back() && corte < c.lados) cortes.push_back(corte);
+    }
+    cortes.push_back(c.lados);
+    return cortes;
+}
+
+void EncerraDepois(std::vector<Trabalhador> &ts, size_t k) {
+    for (size_t i = k + 1; i < ts.size(); ++i)
+        if (!ts[i].terminou && ts[i].pid > 0) ::kill(ts[i].pid, SIGKILL);
+}
+
+void Fecha(std::vector<Trabalhador> &ts) {
+    for (auto &t : ts) {
+        if (t.parte.descritor >= 0) ::close(t.parte.descritor);
+        if (t.relato >= 0) ::close(t.relato);
+        t.parte.descritor = t.relato = -1;
+    }
+}
+
+bool EhAEntradaDoFluxo(const Opcoes &o, const std::string &nome) {
+    struct stat st;
+    return o.entrada_arquivo && ::stat(nome.c_str(), &st) == 0 &&
+           st.st_dev == o.entrada_dispositivo && st.st_ino == o.entrada_inode;
+}
+
+// The parts, in order, into the target.
+bool JuntaPartes(const Opcoes &o, const std::vector<Trabalhador> &ts, std::string &erro) {
+    if (o.saida != "-" && EhAEntradaDoFluxo(o, o.saida)) {
+        erro = "Erro: a saida [" + o.saida + "] e o proprio arquivo de entrada";
+        return false;
+    }
+    ArquivoPdf pdf;
+    if (!AbreArquivoPdf(pdf, o.saida, erro)) return false;
+    std::vector<ParteParaJuntar> partes;
+    for (const auto &t : ts)
+        partes.push_back({"parte " + std::to_string(t.parte.registro.k), t.parte.descritor});
+    OpcoesJunta oj;
+    oj.titulo = TituloDoPdf(o.saida);
+    ResultadoJunta resultado;
+    const bool ok = Junta(
+        partes, oj, [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, resultado,
+        erro);
+    if (!ok && !pdf.falhou) {
+        AbandonaPdf(pdf);
+        return false;
+    }
+    return FechaPdf(pdf, erro);
+}
+
+}  // namespace
+
+int NucleosDisponiveis() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cpus));
+}
+
+int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
+    const int pedidos = o.jobs > 0 ? o.jobs : NucleosDisponiveis();
+    std::string erro;
+    Contagem c;
+    if (!ContaParaReler(entrada, o.entrada_arquivo, !o.por_job.empty(), c, erro)) {
+        Diz(erro);
+        return 255;
+    }
+    const long n = std::min<long>(pedidos, o.jobs > 0 ? c.lados : c.lados / kLadosPorProcesso);
+    if (n <= 1) return DesenhaFluxo(o, entrada, nullptr, nullptr);
+
+    const std::vector<long> cortes = Cortes(c, static_cast<int>(n), !o.por_job.empty());
+    std::vector<Trabalhador> ts(cortes.size() - 1);
+    const int total = static_cast<int>(ts.size());
+    for (int k = 0; k < total; ++k) {
+        ParteDoFluxo &p = ts[k].parte;
+        p.de = cortes[k];
+        p.ultima = k + 1 == total;
+        p.ate = p.ultima ? LONG_MAX : cortes[k + 1];
+        p.trabalhador = true;
+        p.registro.k = k + 1;
+        p.registro.n = total;
+        p.registro.primeiro_lado = cortes[k] + 1;
+        p.registro.ultimo_lado = cortes[k + 1];
+        p.registro.total_lados = c.lados;
+        p.registro.tamanho_fluxo = c.tamanho;
+        p.registro.md5_fluxo = c.md5;
+        if (!o.saida.empty()) {
+            p.descritor = ArquivoDeParte(PastaDaParte(o.saida), erro);
+            if (p.descritor < 0) break;
+        }
+        ts[k].relato = ::memfd_create("folimar-relato", MFD_CLOEXEC);
+        if (ts[k].relato < 0) {
+            erro = "Erro na criacao de um arquivo temporario";
+            break;
+        }
+    }
+    if (!erro.empty()) {
+        Fecha(ts);
+        Diz(erro);
+        return 255;
+    }
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pai = ::getpid();
+    const int entrada_fd = entrada.leitor->fd;
+    size_t falha = ts.size();  // the first range, in the stream's order, that failed
+    for (size_t k = 0; k < ts.size(); ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) Trabalha(o, entrada_fd, c.inicio, ts[k], pai);
+        if (pid < 0) {
+            erro = "Erro: sem recursos para um processo de desenho";
+            falha = k;
+            break;
+        }
+        ts[k].pid = pid;
+    }
+    if (falha < ts.size()) EncerraDepois(ts, falha);
+
+    for (size_t restantes = std::count_if(ts.begin(), ts.end(), [](auto &t) { return t.pid > 0; });
+         restantes > 0;) {
+        int status;
+        const pid_t pid = ::waitpid(-1, &status, 0);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        auto it = std::find_if(ts.begin(), ts.end(), [pid](auto &t) { return t.pid == pid; });
+        if (it == ts.end()) continue;
+        it->terminou = true;
+        it->status = status;
+        --restantes;
+        const size_t k = static_cast<size_t>(it - ts.begin());
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && k < falha) {
+            // Later ranges are of no use; an earlier one's fault, if it has
+            // one, is the run's message.
+            falha = k;
+            EncerraDepois(ts, k);
+        }
+    }
+
+    // The workers' warnings in the stream's order, up to the first failure.
+    Totais totais;
+    totais.documentos = c.documentos;
+    long controles = 0, excedentes = 0;
+    bool sobra = false;
+    for (size_t k = 0; k < ts.size() && k <= falha; ++k) {
+        FimDaParte f;
+        std::string avisos;
+        const bool lido = ts[k].terminou && LeRelato(ts[k].relato, f, avisos);
+        if (lido) ReproduzAvisos(avisos);
+        if (k == falha) {
+            if (!erro.empty()) break;
+            if (lido && !f.erro.empty()) {
+                erro = f.erro;
+            } else if (WIFSIGNALED(ts[k].status)) {
+                erro = "Erro: o processo de desenho das paginas " +
+                       std::to_string(ts[k].parte.de + 1) + " a " +
+                       std::to_string(ts[k].parte.registro.ultimo_lado) + " terminou pelo sinal " +
+                       std::to_string(WTERMSIG(ts[k].status));
+            } else {
+                erro = "Erro: o processo de desenho das paginas " +
+                       std::to_string(ts[k].parte.de + 1) + " a " +
+                       std::to_string(ts[k].parte.registro.ultimo_lado) + " falhou";
+            }
+            break;
+        }
+        if (!lido) {
+            erro = "Erro: o relato de um processo de desenho nao pode ser lido";
+            falha = k;
+            break;
+        }
+        totais.lados += f.lados;
+        totais.arquivos += f.arquivos;
+        controles += f.controles;
+        excedentes += f.excedentes;
+        sobra = f.sobra;
+    }
+    if (falha == ts.size()) AvisosDoFluxo(controles, excedentes, sobra);
+    if (falha == ts.size() && !o.saida.empty() && !JuntaPartes(o, ts, erro)) falha = 0;
+    Fecha(ts);
+    if (falha < ts.size()) {
+        Diz(erro);
+        return 255;
+    }
+    if (!o.quieto) {
+        EscreveAvisosContados();
+        Diz(LinhaResumo(totais, TotalAvisos(), o));
+    }
+    return 0;
+}

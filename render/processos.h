@@ -1,0 +1,25 @@
+// A run drawn by several worker processes (--jobs): the stream counted once,
+// cut into ranges of its sides, each range drawn by a process of its own
+// into a part (or into its documents' files, or its PNG images), and the
+// parts joined in order into the one PDF. Workers are forked once the
+// stream is counted: each reads the sides before its range at the
+// splitter's pace, keeping the printer-language state they set, so each
+// range starts with the state one process would have there.
+//
+// Nothing of a run outlives it: the parts and the workers' reports are
+// files without a name, the workers end with the run (PR_SET_PDEATHSIG), and
+// the target keeps its rule of having no name until complete.
+#ifndef FOLIMAR_RENDER_PROCESSOS_H
+#define FOLIMAR_RENDER_PROCESSOS_H
+
+#include "render/entrada.h"
+#include "render/opcoes.h"
+
+// The number of cores the process may run on (its affinity mask).
+int NucleosDisponiveis();
+
+// Returns the exit status. A stream too short to gain from several
+// processes is drawn by this one.
+int DesenhaEmProcessos(Opcoes &o, Entrada &entrada);
+
+#endif
