@@ -48,6 +48,7 @@ int VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados, boo
     por_paginas = false;
     AbreLeitor(leitor_spool, fd, true);
     Codificacao c;
+    c.caracteres = utf8;
     Leitura r;
     while ((r = EncheLeitor(leitor_spool)) == Leitura::Dados)
         VarreCodificacao(c, JanelaLeitor(leitor_spool), false);

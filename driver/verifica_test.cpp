@@ -131,9 +131,9 @@ const std::vector<Caso> &Casos() {
         {"UTF-8 spool: the first accent's place", "INPUT 1 1 A10 \"\" 0\n",
          "Jos\303\251\342\202\254\n", "s.txt", 1, 4, false, "use --utf8"},
         {"ISO-8859-1 after UTF-8, read with --utf8", "INPUT 1 1 A10 \"\" 0\n",
-         "Jos\303\251 Jos\351\n", "s.txt", 1, 10, false, "1 byte que nao forma UTF-8", true},
+         "Jos\303\251 Jos\351\n", "s.txt", 1, 9, false, "1 byte que nao forma UTF-8", true},
         {"a character ISO-8859-1 lacks, read with --utf8", "INPUT 1 1 A10 \"\" 0\n",
-         "Pre\303\247o \342\202\254 5\n", "s.txt", 1, 8, false,
+         "Pre\303\247o \342\202\254 5\n", "s.txt", 1, 7, false,
          "1 caractere sem equivalente em ISO-8859-1 com --utf8: sai como ?", true},
         {"unknown command", "# x\nLINAH 1 1 2 2\n", "", "f.fmt", 2, 1, true,
          "Comando desconhecido [LINAH]; quis dizer LINHA? (na conversao: linha 2)"},
@@ -392,6 +392,7 @@ TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
             for (size_t pedaco = 1; pedaco <= t.size(); ++pedaco) {
                 SCOPED_TRACE(std::to_string(pedaco));
                 Codificacao c;
+                c.caracteres = utf8;
                 for (size_t i = 0; i < t.size(); i += pedaco)
                     VarreCodificacao(c, std::string_view(t).substr(i, pedaco), false);
                 VarreCodificacao(c, "", true);
@@ -411,15 +412,16 @@ TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].linha, 2);
     EXPECT_EQ(a[0].coluna, 4);
-    // With --utf8: the stray byte after two characters (two and three bytes),
-    // and the first character past ISO-8859-1.
+    // With --utf8 columns count characters: the stray byte after four
+    // characters (of two, three, one and one bytes), and the first character
+    // past ISO-8859-1.
     a.clear();
     VerificaCodificacao("s", textos[2], true, a, true);
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0].linha, 2);
-    EXPECT_EQ(a[0].coluna, 8);
+    EXPECT_EQ(a[0].coluna, 5);
     EXPECT_EQ(a[1].linha, 2);
-    EXPECT_EQ(a[1].coluna, 3);
+    EXPECT_EQ(a[1].coluna, 2);
     EXPECT_NE(a[1].texto.find("2 caracteres sem equivalente"), std::string::npos) << a[1].texto;
 }
 

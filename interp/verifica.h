@@ -18,7 +18,7 @@
 struct Achado {
     std::string arquivo;
     int linha = 0;      // physical line, blank and comment lines counted; 0: the file as a whole
-    int coluna = 0;     // 1 for the first byte of the line
+    int coluna = 0;     // 1 for the first byte of the line (character, read as UTF-8)
     bool erro = false;  // a conversion with this format fails; else a warning
     std::string texto;
     // Said by a conversion with --strict too: what the pages hold (the text
@@ -66,6 +66,9 @@ struct Codificacao {
     utf2iso_conta conta{};
     std::string resto;  // a sequence cut by the end of a piece
     bool inicio = true;
+    // Columns count characters, not bytes: the file is read as UTF-8
+    // (--utf8), and an editor shows a sequence as one character.
+    bool caracteres = false;
     int linha = 1, coluna = 1;              // where the next byte stands
     int linha_seq = 0, coluna_seq = 0;      // the first multi-byte sequence
     int linha_troca = 0, coluna_troca = 0;  // the first character above U+00FF

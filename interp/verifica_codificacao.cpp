@@ -11,6 +11,19 @@
 
 #include "interp/verifica.h"
 
+namespace {
+
+// The columns `texto` takes: its bytes, or read as UTF-8 its characters (a
+// byte that continues a sequence adds none).
+int Colunas(const Codificacao &c, std::string_view texto) {
+    if (!c.caracteres) return static_cast<int>(texto.size());
+    return static_cast<int>(std::count_if(texto.begin(), texto.end(), [](char b) {
+        return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
 void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim) {
     std::string texto = c.resto;
     texto.append(pedaco);
@@ -40,7 +53,7 @@ void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim) {
         if (!procura) {
             const void *nl = std::memchr(v.data() + i, '\n', v.size() - i);
             if (nl == nullptr) {
-                c.coluna += static_cast<int>(v.size() - i);
+                c.coluna += Colunas(c, v.substr(i));
                 break;
             }
             i = static_cast<size_t>(static_cast<const char *>(nl) - v.data()) + 1;
@@ -73,7 +86,7 @@ void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim) {
             ++c.linha;
             c.coluna = 1;
         } else {
-            c.coluna += static_cast<int>(passo);
+            c.coluna += c.caracteres ? 1 : static_cast<int>(passo);
         }
         i += passo;
     }
@@ -109,6 +122,7 @@ void ConcluiCodificacao(const Codificacao &c, const std::string &arquivo, bool u
 void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, bool utf8,
                          std::vector<Achado> &achados, bool com_lugar) {
     Codificacao c;
+    c.caracteres = utf8;
     VarreCodificacao(c, bytes, true);
     ConcluiCodificacao(c, arquivo, utf8, achados, com_lugar);
 }
