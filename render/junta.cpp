@@ -406,8 +406,9 @@ class Parte {
         return LeTabela(static_cast<uint64_t>(inicio));
     }
 
-    // Object `numero`, or false with the part marked damaged.
-    bool LeObjeto(long numero, Objeto &o) {
+    // Object `numero`, or false with the part marked damaged. A stream's
+    // /Length names an object that is no stream (`so_valor`).
+    bool LeObjeto(long numero, Objeto &o, bool so_valor = false) {
         if (numero <= 0 || static_cast<size_t>(numero) >= xref_.posicoes.size() ||
             xref_.posicoes[numero] == 0)
             return Danificada("objeto " + std::to_string(numero) + " inexistente");
@@ -430,7 +431,7 @@ class Parte {
             }
             if (!ok) return Danificada(qual + " ilegivel");
             if (fim == "endobj") return true;
-            if (fim != "stream" || o.valor.tipo != Valor::Tipo::Dicionario)
+            if (fim != "stream" || so_valor || o.valor.tipo != Valor::Tipo::Dicionario)
                 return Danificada(qual + " ilegivel");
             size_t p = a.Posicao();
             if (p < d.size() && d[p] == '\r') ++p;
@@ -608,7 +609,7 @@ class Parte {
         long n = -1;
         if (comprimento != nullptr && comprimento->tipo == Valor::Tipo::Ref) {
             Objeto c;
-            if (comprimento->ref == 0 || !LeObjeto(comprimento->ref, c)) return false;
+            if (!LeObjeto(comprimento->ref, c, true)) return false;
             if (c.fluxo || !Inteiro(&c.valor, n)) return Danificada(qual + ": /Length");
         } else if (!Inteiro(comprimento, n)) {
             return Danificada(qual + ": /Length");
