@@ -30,7 +30,7 @@ double JuntaTexto(const Texto &t, const Lado &lado, Alvo &a, double fim_anterior
     double largura = 0;
     for (unsigned char c : t.texto)
         largura += f.avanco[c];
-    double x = t.centrado ? (lado.largura - largura) / 2 : t.segue ? fim_anterior : t.x;
+    double x = t.centrado ? (lado.largura - largura) / 2 : t.segue ? fim_anterior + t.desvio : t.x;
     auto it = std::find_if(a.pendentes.begin(), a.pendentes.end(),
                            [&f](const auto &p) { return p.first == &f; });
     if (it == a.pendentes.end()) it = a.pendentes.insert(a.pendentes.end(), {&f, {}});

@@ -21,13 +21,15 @@ struct Fonte {
 
 // A text: baseline at y. `centrado` centres it on the side's width (x is not
 // used); `segue` starts it where the previous text of the side ended, as a
-// printer does with text that follows text. The bytes are ISO-8859-1.
+// printer does with text that follows text, `desvio` points further on (a
+// relative move after the text). The bytes are ISO-8859-1.
 struct Texto {
     double x = 0, y = 0;
     Fonte fonte;
     std::string texto;
     bool centrado = false;
     bool segue = false;
+    double desvio = 0;
 };
 
 struct Linha {

@@ -80,6 +80,7 @@ void EmiteTexto(Pcl &p, std::vector<Elemento> &saida) {
     t.x = p.tx * kPontosPorDot;
     t.y = p.ty * kPontosPorDot;
     t.segue = p.tsegue;
+    t.desvio = p.tavanco * kPontosPorDot;
     t.fonte = FonteAtual(p);
     t.texto = std::move(p.texto);
     p.texto.clear();
@@ -293,10 +294,16 @@ long long Sequencia(Pcl &p, char parametro, std::vector<Elemento> &saida) {
     if (e == '*' && g == 'p' && (parametro == 'X' || parametro == 'Y')) {
         // A signed value is an absolute position in the converter's own
         // arithmetic (a text left of the margin gives a negative one); only
-        // an explicit plus sign moves relative to the cursor.
-        if (parametro == 'X') {
+        // an explicit plus sign moves relative to the cursor. Printed text
+        // left the cursor at its end, which only the drawing knows (it
+        // depends on the font's widths): a move relative to it is kept as
+        // a distance from that end.
+        if (parametro == 'X' && relativo && p.segue) {
+            p.avanco += v;
+        } else if (parametro == 'X') {
             p.cx = relativo ? p.cx + v : kMargemEsquerda + v;
             p.segue = false;
+            p.avanco = 0;
         } else {
             p.cy = relativo ? p.cy + v : v;
         }
@@ -384,6 +391,8 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
                         p.tx = p.cx;
                         p.ty = p.cy;
                         p.tsegue = p.segue;
+                        p.tavanco = p.avanco;
+                        p.avanco = 0;
                     }
                     if (p.texto.size() < 4096) p.texto += c;
                     p.segue = true;

@@ -50,9 +50,11 @@ struct Pcl {
     // Cursor in dots of 1/300 in from the side's top-left corner.
     double cx = 0, cy = 0;
     bool segue = false;  // the next text continues the previous one
+    double avanco = 0;   // ... this many dots past its end (relative moves)
     std::string texto;   // text waiting for the next sequence
     double tx = 0, ty = 0;
     bool tsegue = false;
+    double tavanco = 0;
 
     // Font selection.
     int tipo = 0;         // typeface number, 0 none selected

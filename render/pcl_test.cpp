@@ -87,6 +87,27 @@ TEST(Pcl, FontSelectionsFullAndShort) {
     EXPECT_DOUBLE_EQ(d.fonte.tamanho, 12);  // 10 per inch
 }
 
+TEST(Pcl, RelativeMoveAfterTextStartsFromItsEnd) {
+    // The end of a text is known only to the drawing: a relative move after
+    // it is a distance from that end, added up; an absolute one ends it.
+    const auto e = Interpreta(
+        "\x1b*p228X\x1b*p300Y\x1b(s4099t0p10HAAAA\x1b*p+0XBBBB\x1b*p+30X\x1b*p+6XCCCC"
+        "\x1b*p+0Y\x1b*p100XDDDD\x1b*p+12XEEEE");
+    ASSERT_EQ(e.size(), 5u);
+    const auto &a = std::get<Texto>(e[0]), &b = std::get<Texto>(e[1]);
+    const auto &c = std::get<Texto>(e[2]), &d = std::get<Texto>(e[3]);
+    const auto &f = std::get<Texto>(e[4]);
+    EXPECT_FALSE(a.segue);
+    EXPECT_TRUE(b.segue);
+    EXPECT_DOUBLE_EQ(b.desvio, 0);
+    EXPECT_TRUE(c.segue);
+    EXPECT_DOUBLE_EQ(c.desvio, 36 * kPt);
+    EXPECT_FALSE(d.segue);
+    EXPECT_DOUBLE_EQ(d.x, 172 * kPt);
+    EXPECT_TRUE(f.segue);
+    EXPECT_DOUBLE_EQ(f.desvio, 12 * kPt);
+}
+
 struct Caixa {
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
     int curvas = 0;
