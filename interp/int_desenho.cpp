@@ -16,6 +16,7 @@
 #include "interp/int_priv.h"
 #include "output/imp.h"
 #include "output/md5.h"
+#include "page/pagina.h"
 
 namespace {
 
@@ -104,13 +105,9 @@ int Inteiro(int i) {
     return obj->inteiros[i];
 }
 
-// The x of a text: a leading capital C asks for -1.
+// The x of a text: a leading capital C asks for it centred.
 float XTexto() {
-    return !T(1).empty() && T(1)[0] == 'C' ? -1.0f : Decimal(1);
-}
-
-void CortaNoBranco(std::string &conteudo) {
-    if (size_t p = conteudo.find(' '); p != std::string::npos) conteudo.resize(p);
+    return !T(1).empty() && T(1)[0] == 'C' ? kXCentrado : Decimal(1);
 }
 
 // Whether the object has its `n`-th token (the command counts as the first):
@@ -199,12 +196,10 @@ void Passo2() {
             break;
         case Comando::CodBar:
             LeDados(Inteiro(5), campo);
-            CortaNoBranco(campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::CodBar2:
             LeVar(T(5), campo);
-            CortaNoBranco(campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::Md5:

@@ -176,7 +176,7 @@ TEST_F(Desenho, EditedLinesWithoutTheTokensTheyNeedAreSkipped) {
     IncluiObjFixFrente("LINHA 1 1 2 2 3 extra\n");
     InterpretaFixFrente(msg_);
     EXPECT_EQ(Elementos(), std::vector<std::string>{"<linha>"});
-    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().papel, Papel::Carta);
     std::string campo;
     LeDados(0, campo);
     EXPECT_EQ(campo, "a");  // nothing read the page

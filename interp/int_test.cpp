@@ -345,7 +345,7 @@ TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
 TEST_F(Carga, SettingsMadeWhileLoading) {
     ASSERT_EQ(Carrega("DUPLEX\nPAPEL A4\nORIENTACAO PAISAGEM\nVERSO NORMAL\n"), 0) << msg_;
     EXPECT_TRUE(Ajustes().duplex);
-    EXPECT_EQ(Ajustes().papel, '4');
+    EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_EQ(tipo_verso, 'n');
     FinalizaInterp();
@@ -353,19 +353,19 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     // duplex is reset by every load; paper and orientation are not.
     ASSERT_EQ(Carrega("VERSO\n"), 0) << msg_;
     EXPECT_FALSE(Ajustes().duplex);
-    EXPECT_EQ(Ajustes().papel, '4');
+    EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_EQ(tipo_verso, 'i');
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
-    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().papel, Papel::Carta);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_EQ(tipo_verso, 'i');
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
-    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().papel, Papel::Carta);
     EXPECT_EQ(Ajustes().orientacao, 'p');
 }
 

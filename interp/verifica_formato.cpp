@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -24,7 +25,8 @@
 #include "interp/int_priv.h"
 #include "interp/verifica.h"
 #include "interp/verifica_priv.h"
-#include "output/codbar.h"
+#include "page/codbar.h"
+#include "page/pagina.h"
 
 namespace {
 
@@ -189,19 +191,26 @@ void VerificaVariaveis() {
 
 // ---- Paper -------------------------------------------------------------------
 
-std::string papel_nome = "CARTA";
-std::string orientacao_nome = "RETRATO";
+Papel papel = kPapelInicial;
+bool paisagem = false;
+
+// A side of the paper in inches, to the hundredth that the warning gives, so
+// that a position the warning would show as the paper's edge is on it.
+float EmPolegadas(double pontos) {
+    return static_cast<float>(std::round(pontos / kPontosPorPolegada * 100) / 100);
+}
 
 void VerificaPosicao(const Linha &l, int token, float valor, bool horizontal) {
-    const bool a4 = papel_nome == "A4";
-    float largura = a4 ? 8.27f : 8.5f, altura = a4 ? 11.69f : 11.0f;
-    if (orientacao_nome == "PAISAGEM") std::swap(largura, altura);
+    const DefPapel &p = DadosDoPapel(papel);
+    float largura = EmPolegadas(p.largura), altura = EmPolegadas(p.altura);
+    if (paisagem) std::swap(largura, altura);
     const float limite = horizontal ? largura : altura;
     if (valor >= 0 && valor <= limite) return;
     Aviso(l, token,
           l.tokens[0].texto + " fora do papel: " + (horizontal ? "x" : "y") + " chega a " +
-              DuasCasas(valor) + ", o papel " + papel_nome + " " + orientacao_nome + " tem " +
-              DuasCasas(largura) + " x " + DuasCasas(altura) + " pol");
+              DuasCasas(valor) + ", o papel " + std::string(p.nome) + " " +
+              std::string(paisagem ? kPaisagem : kRetrato) + " tem " + DuasCasas(largura) + " x " +
+              DuasCasas(altura) + " pol");
 }
 
 float Valor(const Linha &l, int i) {
@@ -308,12 +317,17 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                 }
                 break;
             case 'P':
-                if (t != "CARTA" && t != "A4")
-                    Aviso(l, i, cmd + " [" + t + "] nao muda o papel (CARTA ou A4)");
+                if (AchaPapel(t) == nullptr)
+                    Aviso(l, i,
+                          cmd + " [" + t + "] nao muda o papel (" +
+                              std::string(DadosDoPapel(Papel::Carta).nome) + " ou " +
+                              std::string(DadosDoPapel(Papel::A4).nome) + ")");
                 break;
             case 'O':
-                if (t != "RETRATO" && t != "PAISAGEM")
-                    Aviso(l, i, cmd + " [" + t + "] nao muda a orientacao (RETRATO ou PAISAGEM)");
+                if (t != kRetrato && t != kPaisagem)
+                    Aviso(l, i,
+                          cmd + " [" + t + "] nao muda a orientacao (" + std::string(kRetrato) +
+                              " ou " + std::string(kPaisagem) + ")");
                 break;
             case 'K':
                 if (SimbologiaDe(t) == Simbologia::Nenhuma)
@@ -366,19 +380,20 @@ void VerificaCitacoes(const Linha &l) {
 
 // The paper and orientation of the document: settings act on the whole of
 // it, so the last well-formed line of each counts, wherever the objects stand.
-void AchaPapel() {
+void PapelDoDocumento() {
     for (const Linha &l : lido.linhas) {
         const DefComando *c = AchaComando(l.tokens[0].texto);
         if (c == nullptr || !ContagemValida(*c, static_cast<int>(l.tokens.size()))) continue;
         const std::string &t = l.tokens[1].texto;
-        if (c->comando == Comando::Papel && (t == "CARTA" || t == "A4")) papel_nome = t;
-        if (c->comando == Comando::Orientacao && (t == "RETRATO" || t == "PAISAGEM"))
-            orientacao_nome = t;
+        if (const DefPapel *p = AchaPapel(t); c->comando == Comando::Papel && p != nullptr)
+            papel = p->papel;
+        if (c->comando == Comando::Orientacao && (t == kRetrato || t == kPaisagem))
+            paisagem = t == kPaisagem;
     }
 }
 
 void VerificaLinhas() {
-    AchaPapel();
+    PapelDoDocumento();
     const std::string marca(NomeDe(Comando::Marca));
     bool tem_marca = false;
     for (const Linha &l : lido.linhas)
@@ -496,8 +511,8 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     capturas.clear();
     usos.clear();
     antes_da_marca = -1;
-    papel_nome = "CARTA";
-    orientacao_nome = "RETRATO";
+    papel = kPapelInicial;
+    paisagem = false;
     EsquecePaginas();
 
     const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);

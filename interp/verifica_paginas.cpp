@@ -20,7 +20,8 @@
 #include "interp/int_priv.h"
 #include "interp/verifica.h"
 #include "interp/verifica_priv.h"
-#include "output/codbar.h"
+#include "page/codbar.h"
+#include "page/pagina.h"
 
 namespace {
 
@@ -134,12 +135,8 @@ void Tokens(std::string_view texto) {
     });
 }
 
-void CortaNoBranco(std::string &s) {
-    if (size_t p = s.find(' '); p != std::string::npos) s.resize(p);
-}
-
-void VerificaCodigo(int objeto, const std::string &tipo, std::string conteudo) {
-    CortaNoBranco(conteudo);
+void VerificaCodigo(int objeto, const std::string &tipo, std::string_view campo) {
+    const std::string conteudo(ConteudoDoCodigo(campo));
     const Simbologia simbologia = SimbologiaDe(tipo);
     if (conteudo.empty() || simbologia == Simbologia::Nenhuma || Codifica(simbologia, conteudo))
         return;
@@ -220,7 +217,7 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
         if (desenhou && def->conteudo != 0) {
             std::string_view conteudo =
                 TipoDoToken(*def, def->conteudo) == 'T' ? tokens[def->conteudo] : campo;
-            if (tipo != 0) conteudo = conteudo.substr(0, conteudo.find(' '));
+            if (tipo != 0) conteudo = ConteudoDoCodigo(conteudo);
             desenhou = !conteudo.empty();
         }
         if (desenhou) ++resumo.objetos;

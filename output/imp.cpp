@@ -14,6 +14,7 @@
 #include "output/formata_real.h"
 #include "output/ret.h"
 #include "output/saida.h"
+#include "page/pagina.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ Buffer pdf;
 }  // namespace
 
 int EmPontos(float polegadas, int margem) {
-    const double pontos = static_cast<double>(polegadas) * 300 - margem;
+    const double pontos = static_cast<double>(polegadas) * kDotsPorPolegada - margem;
     // Out-of-range and NaN values would make the conversion undefined; clamp
     // them to the int range so a wild format value still gives output.
     if (std::isnan(pontos)) return 0;
@@ -88,11 +89,14 @@ int EmPontos(float polegadas, int margem) {
 void InicializaImp() {
     AnexaLinha("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
     AnexaLinha("<pdf>\n");
-    AnexaLinha(ajustes.papel == 'c' ? "<formato>CARTA</formato>\n" : "<formato>A4</formato>\n");
-    AnexaLinha(ajustes.orientacao == 'p' ? "<orientacao>RETRATO</orientacao>\n"
-                                         : "<orientacao>PAISAGEM</orientacao>\n");
+    std::string linha = "<formato>";
+    linha += DadosDoPapel(ajustes.papel).nome;
+    linha += "</formato>\n<orientacao>";
+    linha += ajustes.orientacao == 'p' ? kRetrato : kPaisagem;
+    linha += "</orientacao>\n";
+    AnexaLinha(linha);
     if (ajustes.duplex) AnexaLinha("<duplex />\n");
-    ajustes.margemx = 72;
+    ajustes.margemx = kMargemEsquerdaDots;
 }
 
 void DesenhaTexto(float x, float y, std::string_view fonte, std::string_view atrib,
@@ -157,8 +161,7 @@ void DesenhaImagem(float x, float y, float largura, float altura, std::string_vi
 }
 
 void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo) {
-    const size_t branco = conteudo.find(' ');
-    if (branco != std::string::npos) conteudo.resize(branco);
+    conteudo.resize(ConteudoDoCodigo(conteudo).size());
     TraceValor("codbar", conteudo);
     if (conteudo.empty()) return;
     AnexaLinha("<codbar>\n");
@@ -184,17 +187,13 @@ const AjustesPagina &Ajustes() {
 }
 
 void AjustaPapel(std::string_view nome) {
-    if (nome == "CARTA") {
-        ajustes.papel = 'c';
-    } else if (nome == "A4") {
-        ajustes.papel = '4';
-    }
+    if (const DefPapel *p = AchaPapel(nome); p != nullptr) ajustes.papel = p->papel;
 }
 
 void AjustaOrientacao(std::string_view nome) {
-    if (nome == "RETRATO") {
+    if (nome == kRetrato) {
         ajustes.orientacao = 'p';
-    } else if (nome == "PAISAGEM") {
+    } else if (nome == kPaisagem) {
         ajustes.orientacao = 'l';
     }
 }

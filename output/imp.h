@@ -10,14 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "page/pagina.h"
+
 // The page buffer `pdf` holds the XML lines of the page side being built, in
 // order; it is empty between sides. This shows what it holds.
 std::string_view ConteudoPdf();
 
 struct AjustesPagina {
-    char papel = 'c';       // 'c' letter (process start), '4' A4; kept across loads
-    char orientacao = 'p';  // 'p' portrait (process start), 'l' landscape; kept across loads
-    bool duplex = false;    // cleared by every format load, set by DUPLEX
+    Papel papel = kPapelInicial;  // kept across loads
+    char orientacao = 'p';        // 'p' portrait (process start), 'l' landscape; kept across loads
+    bool duplex = false;          // cleared by every format load, set by DUPLEX
     // Margins of the printer sequences (rounded rectangle, signature text) in
     // dots: horizontal from the document's start, vertical per side.
     int margemx = 0;

@@ -275,11 +275,11 @@ TEST_F(Imp, SettingsChangeThroughTheirFunctionsOnly) {
     AjustaPapel("OFICIO");  // no such paper: nothing changes
     AjustaOrientacao("PAISAGEM");
     AjustaOrientacao("paisagem");
-    EXPECT_EQ(Ajustes().papel, '4');
+    EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     AjustaPapel("CARTA");
     AjustaOrientacao("RETRATO");
-    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().papel, Papel::Carta);
     EXPECT_EQ(Ajustes().orientacao, 'p');
     LembraFonte("A10");
     DefineMargemVertical(156);
@@ -297,7 +297,7 @@ TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
     DefineMargemVertical(156);
     ReiniciaImp();
     EXPECT_TRUE(ConteudoPdf().empty());
-    EXPECT_EQ(Ajustes().papel, 'c');
+    EXPECT_EQ(Ajustes().papel, Papel::Carta);
     EXPECT_EQ(Ajustes().orientacao, 'p');
     EXPECT_FALSE(Ajustes().duplex);
     EXPECT_EQ(Ajustes().margemx, 0);

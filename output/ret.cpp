@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/saida.h"
+#include "page/pagina.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr long long kRaio = 30;  // corner radius: a tenth of an inch in dots
 // 64-bit significand is what the printer's own arithmetic expects: 195 dots
 // must give 467 and 105 dots 252.
 long long Decipontos(long long pontos) {
-    return static_cast<long long>(pontos / 300.0L * 720);
+    return static_cast<long long>(pontos / static_cast<long double>(kDotsPorPolegada) * 720);
 }
 
 // '0' rounds a corner; anything else, the end of a short text included, is square.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "page/pagina.h"
 #include "render/avisos.h"
 
 namespace {
@@ -68,9 +69,6 @@ constexpr size_t kCampoMaximo = 1 << 16;
 // Positions and sizes beyond this many inches are no page's.
 constexpr double kPolegadasMaximas = 1000;
 
-constexpr double kCartaL = 8.5 * 72, kCartaA = 11 * 72;
-constexpr double kA4L = 210 / 25.4 * 72, kA4A = 297 / 25.4 * 72;
-
 bool EhBranco(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -120,7 +118,7 @@ struct Descricao {
     std::array<std::string, kCampos> campos;
     unsigned presentes = 0;
 
-    bool carta = true;
+    Papel papel = kPapelInicial;
     bool paisagem = false;
     bool duplex = false;
     int paginas = 0;
@@ -204,7 +202,7 @@ bool Polegadas(Descricao &d, Campo c, double &pontos) {
                      NomeTipo(d.tipo) + "> [" + std::string(Apara(d.campos[c])) + "]");
         return false;
     }
-    pontos = v * 72;
+    pontos = v * kPontosPorPolegada;
     return true;
 }
 
@@ -230,7 +228,7 @@ bool Faltam(Descricao &d, std::initializer_list<Campo> exigidos) {
 
 bool ForaDaPagina(Descricao &d, std::initializer_list<double> pontos) {
     for (double p : pontos) {
-        if (std::abs(p) > kPolegadasMaximas * 72) {
+        if (std::abs(p) > kPolegadasMaximas * kPontosPorPolegada) {
             Aviso("fora", std::string("elemento <") + NomeTipo(d.tipo) +
                               "> muito longe da pagina " + Onde(d) + " nao desenhado");
             return true;
@@ -288,7 +286,7 @@ void FechaElemento(Descricao &d) {
             Texto t;
             if (!Polegadas(d, kX, t.x) || !Polegadas(d, kY, t.y)) return;
             if (ForaDaPagina(d, {t.x, t.y})) return;
-            t.centrado = t.x == -72;
+            t.centrado = t.x == kXCentrado * kPontosPorPolegada;
             t.fonte = LeFonte(d);
             t.texto = ParaLatin1(d.campos[kBuf]);
             if (t.texto.empty()) return;
@@ -363,8 +361,8 @@ void EntregaLado(Descricao &d) {
     Lado &l = d.lado;
     l.documento = d.documento;
     l.pagina = ++d.paginas;
-    l.largura = d.carta ? kCartaL : kA4L;
-    l.altura = d.carta ? kCartaA : kA4A;
+    l.largura = DadosDoPapel(d.papel).largura;
+    l.altura = DadosDoPapel(d.papel).altura;
     if (d.paisagem) std::swap(l.largura, l.altura);
     l.duplex = d.duplex;
     d.receptor->RecebeLado(l);
@@ -459,20 +457,22 @@ void Fim(void *ctx, const xmlChar *local, const xmlChar *, const xmlChar *) {
         switch (d.tipo) {
             case Tipo::Formato: {
                 const std::string_view v = Apara(d.texto);
-                if (v == "A4" || v == "CARTA")
-                    d.carta = v == "CARTA";
+                if (const DefPapel *p = AchaPapel(v); p != nullptr)
+                    d.papel = p->papel;
                 else
                     Aviso("formato", "formato [" + std::string(v) + "] desconhecido " + Onde(d) +
-                                         ": CARTA em seu lugar");
+                                         ": " + std::string(DadosDoPapel(kPapelInicial).nome) +
+                                         " em seu lugar");
                 break;
             }
             case Tipo::Orientacao: {
                 const std::string_view v = Apara(d.texto);
-                if (v == "RETRATO" || v == "PAISAGEM")
-                    d.paisagem = v == "PAISAGEM";
+                if (v == kRetrato || v == kPaisagem)
+                    d.paisagem = v == kPaisagem;
                 else
                     Aviso("orientacao", "orientacao [" + std::string(v) + "] desconhecida " +
-                                            Onde(d) + ": RETRATO em seu lugar");
+                                            Onde(d) + ": " + std::string(kRetrato) +
+                                            " em seu lugar");
                 break;
             }
             case Tipo::Duplex:

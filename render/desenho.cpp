@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "output/codbar.h"
+#include "page/codbar.h"
 #include "render/avisos.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "page/pagina.h"
 #include "render/avisos.h"
 
 namespace {
@@ -11,12 +12,11 @@ namespace {
 using Estado = Pcl::Estado;
 
 constexpr char kEsc = 0x1b;
-// The converter places the horizontal cursor relative to a left margin of 72
-// dots (a quarter of an inch at 300 dots per inch).
-constexpr double kMargemEsquerda = 72;
-constexpr double kPontosPorDot = 72.0 / 300.0;
+// The converter places the horizontal cursor relative to its left margin.
+constexpr double kMargemEsquerda = kMargemEsquerdaDots;
+constexpr double kPontosPorDot = kPontosPorPolegada / kDotsPorPolegada;
 // HP-GL/2 plotter units without scaling: 1016 to the inch.
-constexpr double kDotsPorUnidadePlotter = 300.0 / 1016.0;
+constexpr double kDotsPorUnidadePlotter = kDotsPorPolegada / 1016.0;
 // Values longer than this are no number any printer takes.
 constexpr size_t kValorMaximo = 32;
 constexpr size_t kParametrosMaximo = 1024;
@@ -99,8 +99,8 @@ void EmiteCaminho(Pcl &p, std::vector<Elemento> &saida) {
 // is P1 and its upper-right corner P2; scaling maps (sx1, sy1) to P1 and
 // (sx2, sy2) to P2.
 void NaPagina(const Pcl &p, double ux, double uy, double &x, double &y) {
-    const double largura = p.quadro_l * 300.0 / 720.0;
-    const double altura = p.quadro_a * 300.0 / 720.0;
+    const double largura = p.quadro_l * kDotsPorPolegada / 720.0;
+    const double altura = p.quadro_a * kDotsPorPolegada / 720.0;
     const double p1x = p.ancora_x, p1y = p.ancora_y + altura;
     if (p.escala) {
         x = p1x + (ux - p.sx1) / (p.sx2 - p.sx1) * largura;

@@ -1,4 +1,4 @@
-#include "output/codbar.h"
+#include "page/codbar.h"
 
 #include <folimar/bar.h>
 

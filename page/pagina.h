@@ -1,0 +1,44 @@
+// The vocabulary of the page description, which the converter and its check
+// mode write and check by and the renderer reads by: the paper names and
+// their sizes, the orientation names, the printer language's dots and the
+// margin its sequences are placed from, the x that asks for a centred text,
+// and what of a barcode's content is drawn. Said once here, so the two
+// programs cannot disagree. Owns nothing; keeps no state.
+#pragma once
+
+#include <string_view>
+
+enum class Papel : char { Carta, A4 };
+
+struct DefPapel {
+    Papel papel;
+    std::string_view nome;  // as the format file and the document name it
+    double largura;         // in points (1/72 in), upright
+    double altura;
+};
+
+// The paper named exactly `nome`, or null.
+const DefPapel *AchaPapel(std::string_view nome);
+const DefPapel &DadosDoPapel(Papel papel);
+// A document says nothing of its paper: letter.
+constexpr Papel kPapelInicial = Papel::Carta;
+
+// The orientation names; upright is the start.
+constexpr std::string_view kRetrato = "RETRATO";
+constexpr std::string_view kPaisagem = "PAISAGEM";
+
+// Points (the unit of the renderer's pages) to the inch, the unit of the
+// format file and of the document's numbers.
+constexpr double kPontosPorPolegada = 72;
+// The printer language's dots to the inch, and the left margin in dots that
+// the converter places its printer sequences from (a quarter of an inch).
+constexpr int kDotsPorPolegada = 300;
+constexpr int kMargemEsquerdaDots = 72;
+
+// The x of a text, in inches, that asks for it centred on the page.
+constexpr float kXCentrado = -1.0f;
+
+// What of a barcode's content is drawn: up to its first blank.
+constexpr std::string_view ConteudoDoCodigo(std::string_view conteudo) {
+    return conteudo.substr(0, conteudo.find(' '));
+}
