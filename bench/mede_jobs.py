@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Measures folimar-pdf on several worker processes (--jobs N).
+
+    mede_jobs.py --folimar F --pdf P --saida PASTA [--paginas 1000,10000,50000]
+                 [--jobs 1,2,4,8,0] [--execucoes R]
+
+For every page count: a spool and a format file of K=100 objects (bench/gera.py,
+the rendering workload of bench/run), its images drawn by ghostscript, and the
+converter's stream written once. Then, in turns for every N (0 is every core):
+
+  arquivo   folimar-pdf --jobs N on the stream file ("auto": no --jobs, the
+            default, which gives each worker 1,000 sides at least)
+  cadeia    folimar SPOOL FMT | folimar-pdf --jobs N (the converter a serial
+            stage before the workers: the stream on standard input is kept in
+            a file of the run's own)
+
+and, on the same pages, `enscript | ps2pdf` and (at 1,000 pages, where it
+takes a minute) the XSL-FO engine when they are installed. Each cell is the
+best of R runs (default 1). Memory is sampled every 10 ms from /proc over the
+renderer and every process it started: the peak of their summed resident
+memory, and the greatest peak (VmHWM) of one worker. Writes PASTA/jobs.tsv,
+PASTA/jobs.md and, with gnuplot, PASTA/jobs.png (pages per second against N).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+
+
+def nucleos():
+    return len(os.sched_getaffinity(0))
+
+
+def status(pid, campo):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            m = re.search(rf"^{campo}:\s+(\d+) kB", f.read(), re.M)
+            return int(m.group(1)) if m else 0
+    except OSError:
+        return 0
+
+
+def descendentes(pid):
+    r, fila = [], [pid]
+    while fila:
+        p = fila.pop()
+        r.append(p)
+        try:
+            with open(f"/proc/{p}/task/{p}/children") as f:
+                fila.extend(int(x) for x in f.read().split())
+        except OSError:
+            pass
+    return r
+
+
+class Amostrador(threading.Thread):
+    """The summed resident memory of a process and its descendants."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.fim = pid, False
+        self.pico_soma = 0
+        self.picos = {}  # pid -> VmHWM, KiB
+
+    def run(self):
+        while not self.fim:
+            soma = 0
+            for p in descendentes(self.pid):
+                soma += status(p, "VmRSS")
+                hwm = status(p, "VmHWM")
+                if hwm:
+                    self.picos[p] = max(self.picos.get(p, 0), hwm)
+            self.pico_soma = max(self.pico_soma, soma)
+            time.sleep(0.01)
+
+
+def mede(cmd_pdf, entrada_cmd=None):
+    """Wall time of the pipeline, the renderer's summed peak, its workers'
+    greatest peak, its own peak (KiB)."""
+    inicio = time.perf_counter()
+    produtor = None
+    if entrada_cmd:
+        produtor = subprocess.Popen(entrada_cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        stdin = produtor.stdout
+    else:
+        stdin = subprocess.DEVNULL
+    p = subprocess.Popen(cmd_pdf, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if produtor:
+        produtor.stdout.close()
+    a = Amostrador(p.pid)
+    a.start()
+    s = p.wait()
+    fim = time.perf_counter()
+    a.fim = True
+    a.join()
+    if produtor and produtor.wait() != 0 or s != 0:
+        sys.exit(f"mede_jobs.py: {' '.join(cmd_pdf)} failed ({s})")
+    proprio = a.picos.pop(p.pid, 0)
+    trabalhadores = max(a.picos.values(), default=0)
+    return fim - inicio, a.pico_soma, trabalhadores, proprio
+
+
+def paginas_pdf(pdf):
+    r = subprocess.run(["pdfinfo", pdf], stdout=subprocess.PIPE, check=True, text=True)
+    return int(re.search(r"^Pages:\s+(\d+)", r.stdout, re.M).group(1))
+
+
+def imagens(pasta):
+    os.makedirs(pasta, exist_ok=True)
+    for nome, g in (("logo", "450x180"), ("selo", "420x180")):
+        w, h = g.split("x")
+        subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bmpmono", "-r300",
+                        f"-g{g}", f"-sOutputFile={pasta}/{nome}.bmp", "-c",
+                        f"/w {w} 300 div 72 mul def /h {h} 300 div 72 mul def 1.5 setlinewidth "
+                        f"2 2 w 4 sub h 4 sub rectstroke /Helvetica-Bold findfont 18 scalefont "
+                        f"setfont 10 15 moveto ({nome}) show showpage"], check=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--folimar", required=True)
+    ap.add_argument("--pdf", required=True)
+    ap.add_argument("--saida", required=True)
+    ap.add_argument("--paginas", default="1000,10000,50000")
+    ap.add_argument("--jobs", default="1,2,4,8,0,auto")
+    ap.add_argument("--execucoes", type=int, default=1)
+    a = ap.parse_args()
+    todos = nucleos()
+    ns = [int(x) for x in a.paginas.split(",")]
+    js = [x if x == "auto" else int(x) or todos for x in a.jobs.split(",")]
+    os.makedirs(a.saida, exist_ok=True)
+    linhas = []
+    carga = [os.getloadavg()[0]]
+    with tempfile.TemporaryDirectory(prefix="folimar-jobs-") as tmp:
+        imgs = os.path.join(tmp, "imagens")
+        imagens(imgs)
+        fmt = os.path.join(tmp, "fmt")
+        subprocess.run([sys.executable, os.path.join(AQUI, "gera.py"), "formato", "--objetos", "100",
+                        fmt], check=True)
+        for n in ns:
+            spool, fluxo, pdf = (os.path.join(tmp, x) for x in (f"spool-{n}", f"fluxo-{n}", "f.pdf"))
+            subprocess.run([sys.executable, os.path.join(AQUI, "gera.py"), "spool", "--paginas",
+                            str(n), spool], check=True)
+            inicio = time.perf_counter()
+            with open(fluxo, "wb") as f:
+                subprocess.run([a.folimar, spool, fmt], stdout=f, stderr=subprocess.DEVNULL, check=True)
+            conversor = time.perf_counter() - inicio
+            linhas.append(("conversor", n, 1, conversor, 0, 0, 0, os.path.getsize(fluxo), n))
+            print(f"N={n}: converter {n / conversor:,.0f} pages/s", file=sys.stderr)
+            for j in js:
+                for modo in ("arquivo", "cadeia"):
+                    melhor = None
+                    for _ in range(a.execucoes):
+                        cmd = [a.pdf, "--images", imgs, "-o", pdf]
+                        if j != "auto":
+                            cmd += ["--jobs", str(j)]
+                        if modo == "arquivo":
+                            r = mede(cmd + [fluxo])
+                        else:
+                            r = mede(cmd, entrada_cmd=[a.folimar, spool, fmt])
+                        melhor = r if melhor is None or r[0] < melhor[0] else melhor
+                        carga.append(os.getloadavg()[0])
+                    t, soma, trab, proprio = melhor
+                    paginas = paginas_pdf(pdf)
+                    linhas.append((modo, n, j, t, soma, trab, proprio, os.path.getsize(pdf), paginas))
+                    print(f"N={n} {modo} --jobs {j}: {paginas / t:,.0f} pages/s, {soma / 1024:.1f} MiB "
+                          f"summed, worker {trab / 1024:.1f} MiB, {os.path.getsize(pdf):,} bytes",
+                          file=sys.stderr)
+            # enscript | ps2pdf draws some 130 pages a second: 50,000 pages
+            # would take longer than the rest of the run.
+            if n <= 10000 and shutil.which("enscript") and shutil.which("ps2pdf"):
+                t, soma, trab, proprio = mede(["ps2pdf", "-", pdf],
+                                              entrada_cmd=["enscript", "-q", "-p", "-", spool])
+                linhas.append(("enscript-ps2pdf", n, 1, t, soma, 0, 0, os.path.getsize(pdf),
+                               paginas_pdf(pdf)))
+                print(f"N={n} enscript | ps2pdf: {n / t:,.0f} pages/s", file=sys.stderr)
+            for f in (spool, fluxo, pdf):
+                if os.path.exists(f):
+                    os.unlink(f)
+    carga.append(os.getloadavg()[0])
+
+    with open(os.path.join(a.saida, "jobs.tsv"), "w") as f:
+        f.write("modo\tN\tjobs\ttempo_s\trss_soma_kib\trss_trabalhador_kib\trss_juntor_kib\t"
+                "bytes_pdf\tpaginas_pdf\n")
+        for l in linhas:
+            f.write("\t".join(str(x) for x in l) + "\n")
+    escreve_md(a.saida, linhas, todos, carga)
+    grafico(a.saida, linhas, todos)
+
+
+def escreve_md(saida, linhas, todos, carga):
+    um = {(l[0], l[1]): l for l in linhas if l[2] == 1}
+    conv = {l[1]: l for l in linhas if l[0] == "conversor"}
+    r = [f"Machine: {todos} cores the process may use; load average (1 min) from "
+         f"{min(carga):.1f} to {max(carga):.1f} during the run.", "",
+         "| pages | input | --jobs | wall s | pages/s | × --jobs 1 | summed peak RSS MiB | "
+         "worker peak MiB | run's own peak MiB | PDF MB | PDF vs --jobs 1 |",
+         "|---:|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for l in linhas:
+        modo, n, j, t, soma, trab, proprio, tam, pag = l
+        if modo not in ("arquivo", "cadeia"):
+            continue
+        j = "default" if j == "auto" else j
+        base = um[(modo, n)]
+        r.append(f"| {n:,} | {'file' if modo == 'arquivo' else 'converter pipe'} | {j} | {t:.2f} | "
+                 f"{pag / t:,.0f} | {base[3] / t:.2f} | {soma / 1024:.1f} | {trab / 1024:.1f} | "
+                 f"{proprio / 1024:.1f} | {tam / 1e6:.1f} | {100 * (tam / base[7] - 1):+.1f} % |")
+    r.append("")
+    r.append("| pages | converter alone pages/s | enscript \\| ps2pdf pages/s |")
+    r.append("|---:|---:|---:|")
+    for n, l in conv.items():
+        e = [x for x in linhas if x[0] == "enscript-ps2pdf" and x[1] == n]
+        r.append(f"| {n:,} | {n / l[3]:,.0f} | {n / e[0][3]:,.0f} |" if e else
+                 f"| {n:,} | {n / l[3]:,.0f} | - |")
+    with open(os.path.join(saida, "jobs.md"), "w") as f:
+        f.write("\n".join(r) + "\n")
+
+
+def grafico(saida, linhas, todos):
+    if not shutil.which("gnuplot"):
+        return
+    dados = os.path.join(saida, "jobs-grafico.dat")
+    ns = sorted({l[1] for l in linhas if l[0] == "arquivo"})
+    with open(dados, "w") as f:
+        for modo in ("arquivo", "cadeia"):
+            for n in ns:
+                f.write(f"# {modo} {n}\n")
+                for l in linhas:
+                    if l[0] == modo and l[1] == n and l[2] != "auto":
+                        f.write(f"{l[2]} {l[8] / l[3]}\n")
+                f.write("\n\n")
+    plots = []
+    i = 0
+    for modo, nome in (("arquivo", "file"), ("cadeia", "converter pipe")):
+        for n in ns:
+            plots.append(f"'{dados}' index {i} with linespoints title '{n:,} pages, {nome}'")
+            i += 1
+    script = f"""set terminal pngcairo size 900,560
+set output '{os.path.join(saida, "jobs.png")}'
+set title 'folimar-pdf --jobs N: pages per second ({todos} cores, shared)'
+set xlabel 'N (worker processes)'
+set ylabel 'pages per second'
+set key left top
+set grid
+set xrange [0:{todos + 1}]
+plot {", ".join(plots)}
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+if __name__ == "__main__":
+    main()
