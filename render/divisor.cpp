@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 
 #include "render/avisos.h"
 
@@ -62,6 +63,20 @@ void Implicito(Divisor &d) {
     d.lados_antes_do_documento = d.lados;
 }
 
+// The stream cannot be read on: the message names where the splitter
+// stands (a run after a root's end belongs to the next document).
+void Falha(Divisor &d, const std::string &mensagem) {
+    if (!d.erro.empty()) return;
+    long documento = std::max(d.documentos, 1L);
+    long pagina = d.lados - d.lados_antes_do_documento + 1;
+    if (d.raiz_fechada) {
+        ++documento;
+        pagina = 1;
+    }
+    d.erro = "Erro no documento " + std::to_string(documento) + ", pagina " +
+             std::to_string(pagina) + ": " + mensagem;
+}
+
 void IniciaMarcacao(Divisor &d) {
     d.lexico = Lexico::Menor;
     d.menor = d.xml.size();
@@ -71,6 +86,7 @@ void IniciaMarcacao(Divisor &d) {
 }
 
 void GuardaNome(Divisor &d, char c) {
+    d.hash_nome = (d.hash_nome ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
     // The local part: a prefix is no part of what the page description
     // means, as the reader takes it.
     if (c == ':') {
@@ -82,6 +98,14 @@ void GuardaNome(Divisor &d, char c) {
 
 // The name of a start tag is complete; `profundidade` is its parent's depth.
 void NomeCompleto(Divisor &d) {
+    // The XML reader keeps every name it meets for the whole document, and
+    // looks each up in a table that slows down as it fills: a document uses
+    // a few dozen names, so a few thousand end it.
+    if (d.nomes.size() < kNomesPorDocumento)
+        d.nomes.insert(d.hash_nome);
+    else if (d.nomes.count(d.hash_nome) == 0)
+        Falha(d, "mais de " + std::to_string(kNomesPorDocumento) +
+                     " nomes de elementos diferentes no documento");
     if (d.profundidade != 1) return;
     if (d.nome == "salta_pagina") {
         ++d.lados;
@@ -117,6 +141,7 @@ void NovoDocumento(Divisor &d, DestinoXml &destino) {
     d.conteudo = false;
     d.raiz_fechada = false;
     d.podando = false;  // a new document ends whatever was cut short
+    d.nomes.clear();
 }
 
 // One byte of the XML, through the scan. False when it is dropped (an
@@ -147,6 +172,7 @@ bool Lexica(Divisor &d, char c, DestinoXml &destino) {
                 d.lexico = Lexico::Nome;
                 d.atributos = 0;
                 d.barra = false;
+                d.hash_nome = 0xcbf29ce484222325ULL;
                 GuardaNome(d, c);
             }
             return true;
@@ -336,19 +362,6 @@ void Entrega(Divisor &d, DestinoXml &destino) {
     d.corte = 0;
 }
 
-// A run that reached into the next document: the stream cannot be read on.
-void Invadido(Divisor &d) {
-    long documento = std::max(d.documentos, 1L);
-    long pagina = d.lados - d.lados_antes_do_documento + 1;
-    if (d.raiz_fechada) {
-        // After the root's end the run belongs to the next document.
-        ++documento;
-        pagina = 1;
-    }
-    d.erro = "Erro no documento " + std::to_string(documento) + ", pagina " +
-             std::to_string(pagina) + ": " + d.pcl.invasao;
-}
-
 }  // namespace
 
 void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
@@ -363,7 +376,7 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             if (!d.pcl.invasao.empty()) {
                 // What came before reaches its document, however the stream
                 // was cut into blocks.
-                Invadido(d);
+                Falha(d, d.pcl.invasao);
                 d.feitos.clear();
                 Entrega(d, destino);
                 return;
@@ -388,6 +401,7 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
         }
         ByteXml(d, c, destino);
         ++i;
+        if (!d.erro.empty()) break;
     }
     Entrega(d, destino);
 }

@@ -23,9 +23,11 @@
 #define FOLIMAR_RENDER_DIVISOR_H
 
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,15 +63,17 @@ struct Divisor {
         Instrucao,      // inside "<? ... ?>"
         NomeInstrucao,  // the target of a processing instruction
     } lexico = Lexico::Texto;
-    std::string nome;          // of the tag or instruction at hand (its first bytes)
-    bool barra = false;        // the tag at hand ended in "/" so far
-    char aspas = 0;            // the quote of the value at hand
-    size_t casado = 0;         // of the opening or closing delimiter matched so far
-    int colchetes = 0;         // open '[' of a declaration
-    size_t menor = 0;          // where in `xml` the '<' of an undecided "<?xml" stands
-    bool decidindo = false;    // a "<?xml" may be starting at `menor`
-    long atributos = 0;        // of the tag at hand
-    bool descartando = false;  // the attribute at hand is beyond the bound, dropped
+    std::string nome;                    // of the tag or instruction at hand (its first bytes)
+    bool barra = false;                  // the tag at hand ended in "/" so far
+    char aspas = 0;                      // the quote of the value at hand
+    size_t casado = 0;                   // of the opening or closing delimiter matched so far
+    int colchetes = 0;                   // open '[' of a declaration
+    size_t menor = 0;                    // where in `xml` the '<' of an undecided "<?xml" stands
+    bool decidindo = false;              // a "<?xml" may be starting at `menor`
+    long atributos = 0;                  // of the tag at hand
+    uint64_t hash_nome = 0;              // of the whole name of the start tag at hand
+    std::unordered_set<uint64_t> nomes;  // of the document's elements, by hash
+    bool descartando = false;            // the attribute at hand is beyond the bound, dropped
 
     int profundidade = 0;       // open elements of the document
     bool conteudo = false;      // something drawn was placed on the side at hand
@@ -125,5 +129,7 @@ bool FimDeRaizFechaLado(Divisor &d);
 // Attributes kept on one element: the page description uses none, and the
 // XML reader checks every attribute against every other.
 constexpr long kAtributosPorElemento = 256;
+// Distinct element names a document may use (it uses a few dozen).
+constexpr size_t kNomesPorDocumento = 4096;
 
 #endif

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Time and peak memory of folimar-pdf on hostile streams, as they grow.
+
+    hostis.py --pdf FOLIMAR-PDF --saida FOLDER [--rapido]
+
+Every row is one kind of stream that a few kilobytes once made cost minutes
+or gigabytes; each is measured at growing sizes, and what matters is that
+the time stays about proportional to the input and the peak resident memory
+flat. Each run goes under /usr/bin/time -v (as bench/run measures), the PDF
+into the work folder; its status is recorded (every row ends with status 0:
+what goes beyond a bound is dropped with a warning, but for the names row,
+whose status is 255 past the bound of distinct names). Writes FOLDER/hostis.tsv
+and FOLDER/hostis.md and prints the table.
+"""
+
+import argparse
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+DECL = b'<?xml version="1.0"?>\n<pdf>'
+FIM = b"<salta_pagina /></pdf>\n"
+
+
+def imagem(nome, tamanho=100):
+    return (b"<imagem><x>0</x><y>0</y><largura>%d</largura><altura>%d</altura>"
+            b"<arquivo>%s</arquivo></imagem>" % (tamanho, tamanho, nome))
+
+
+def png_enorme(caminho):
+    def bloco(tipo, dados):
+        return struct.pack(">I", len(dados)) + tipo + dados + struct.pack(">I", zlib.crc32(tipo + dados))
+    # 16000 x 16000 grey pixels claimed; the data of a few rows only.
+    dados = zlib.compress(b"\0" * 16001 * 16)
+    with open(caminho, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", struct.pack(">IIBBBBB", 16000, 16000, 8, 0, 0, 0, 0))
+                + bloco(b"IDAT", dados) + bloco(b"IEND", b""))
+
+
+def bmp_esparso(caminho):
+    # A one-bit BMP whose header claims 4 GiB of pixels, a sparse file that long.
+    cab = b"BM" + struct.pack("<IHHI", 0xffffff3e, 0, 0, 62) + struct.pack("<IiiHH", 40, 65536, 65535, 1, 1)
+    with open(caminho, "wb") as f:
+        f.write(cab + bytes(62 - len(cab)))
+        f.truncate(0xffffff3e)
+
+
+def faltando(n, pasta):
+    return DECL + b"".join(imagem(b"falta-%d.bmp" % i) for i in range(n)) + FIM
+
+
+def pngs(n, pasta):
+    for i in range(n):
+        png_enorme(os.path.join(pasta, "g%d.png" % i))
+    return DECL + b"".join(imagem(b"g%d.png" % i, 1) for i in range(n)) + FIM
+
+
+def bmps(n, pasta):
+    for i in range(n):
+        bmp_esparso(os.path.join(pasta, "g%d.bmp" % i))
+    return DECL + b"".join(imagem(b"g%d.bmp" % i, 1) for i in range(n)) + FIM
+
+
+def atributos(n, pasta):
+    return DECL + b"<salta_pagina " + b" ".join(b'a%d="1"' % i for i in range(n)) + b"/></pdf>\n"
+
+
+def nomes(n, pasta):
+    return DECL + b"".join(b"<e%d/>" % i for i in range(n)) + FIM
+
+
+def texto(megabytes, pasta):
+    t = b"<texto><x>1</x><y>1</y><fonte>A10</fonte><buf>" + b"a" * 60000 + b"</buf></texto>\n"
+    return DECL + t * int(megabytes * 1e6 / len(t)) + FIM
+
+
+# name, what it is, generator, sizes, extra options
+LINHAS = [
+    ("imagens ausentes", "missing images of 100 x 100 in on one side", faltando, [100, 1000, 10000], []),
+    ("imagens ausentes, PNG", "the same, drawn into PNG images at 50 dpi", faltando, [100, 1000, 10000],
+     ["--png", "{trabalho}/png", "--dpi", "50"]),
+    ("PNG de 16000 x 16000", "PNG files that claim 16000 x 16000 pixels", pngs, [1, 4, 16], []),
+    ("BMP esparso de 4 GiB", "sparse BMP files that claim 4 GiB", bmps, [1, 2, 4], []),
+    ("atributos", "attributes on one element", atributos, [10000, 100000, 200000, 400000], []),
+    ("nomes desconhecidos", "distinct unknown element names (past 4,096: an error)", nomes,
+     [4000, 50000, 500000, 1000000], []),
+    ("texto numa pagina", "megabytes of text on one side", texto, [6.5, 65, 130], []),
+]
+
+
+def mede(pdf, opcoes, entrada, trabalho):
+    tv = os.path.join(trabalho, "tv.txt")
+    cmd = ["/usr/bin/time", "-v", "-o", tv, pdf, "-q", "--images", os.path.join(trabalho, "img"),
+           "-o", os.path.join(trabalho, "h.pdf")] + [o.format(trabalho=trabalho) for o in opcoes] + [entrada]
+    r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    texto_tv = open(tv).read()
+    h, m, s = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", texto_tv).groups()
+    tempo = int(h or 0) * 3600 + int(m) * 60 + float(s)
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", texto_tv).group(1))
+    return tempo, rss, r.returncode
+
+
+def main():
+    a = argparse.ArgumentParser()
+    a.add_argument("--pdf", required=True)
+    a.add_argument("--saida", required=True)
+    a.add_argument("--rapido", action="store_true", help="the two smallest sizes only")
+    o = a.parse_args()
+    linhas = []
+    with tempfile.TemporaryDirectory() as trabalho:
+        for nome, oque, gera, tamanhos, opcoes in LINHAS:
+            for tamanho in tamanhos[:2] if o.rapido else tamanhos:
+                img = os.path.join(trabalho, "img")
+                subprocess.run(["rm", "-rf", img, os.path.join(trabalho, "png")], check=True)
+                os.makedirs(img)
+                entrada = os.path.join(trabalho, "e.xml")
+                with open(entrada, "wb") as f:
+                    f.write(gera(tamanho, img))
+                kb = os.path.getsize(entrada) / 1024
+                tempo, rss, status = mede(o.pdf, opcoes, entrada, trabalho)
+                print(f"{nome:24} {tamanho:>9} {kb:>10.0f} KiB {tempo:7.2f} s {rss / 1024:7.1f} MiB status {status}",
+                      file=sys.stderr)
+                linhas.append((nome, oque, tamanho, kb, tempo, rss, status))
+    os.makedirs(o.saida, exist_ok=True)
+    with open(os.path.join(o.saida, "hostis.tsv"), "w") as f:
+        f.write("linha\tn\tentrada_kib\ttempo_s\trss_kib\tstatus\n")
+        for nome, _, n, kb, t, rss, s in linhas:
+            f.write(f"{nome}\t{n}\t{kb:.0f}\t{t:.2f}\t{rss}\t{s}\n")
+    with open(os.path.join(o.saida, "hostis.md"), "w") as f:
+        f.write("| row | n | what n counts | input KiB | wall s | peak RSS MiB | status |\n")
+        f.write("|---|---:|---|---:|---:|---:|---:|\n")
+        for nome, oque, n, kb, t, rss, s in linhas:
+            f.write(f"| {nome} | {n:,} | {oque} | {kb:,.0f} | {t:.2f} | {rss / 1024:.1f} | {s} |\n")
+    print(open(os.path.join(o.saida, "hostis.md")).read())
+
+
+if __name__ == "__main__":
+    main()
