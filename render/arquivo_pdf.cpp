@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,6 +301,9 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
     r.documentos = pdf.documentos;
     GravaRegistroParte(pdf.superficie, r);
     Destroi(pdf);
+    // What cairo held for the pages goes back before the join: the run's
+    // peak stays that of the drawing.
+    malloc_trim(0);
     if (pdf.falhou || parte.falhou || !Esvazia(parte)) {
         erro = "Erro na gravacao de um arquivo temporario em [" + parte.destino + "]";
         return false;

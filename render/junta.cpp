@@ -366,8 +366,17 @@ struct Objeto {
     uint64_t inicio_fluxo = 0, tamanho_fluxo = 0;
 };
 
+// The cross-reference table stays in the file: its lines are 20 bytes
+// each, so the line of an object is found from its number, and a part's
+// objects cost no memory.
+struct Secao {
+    long primeiro, quantos;
+    uint64_t linhas;  // where its first line is in the file
+};
 struct Xref {
-    std::vector<uint64_t> posicoes;  // per object number; 0 for none
+    std::vector<Secao> secoes;  // contiguous from object 0
+    long tamanho = 0;           // the numbers are 0 .. tamanho - 1
+    std::vector<long> livres;   // numbers whose line is free ("f")
     long raiz = 0, info = 0;
 };
 
@@ -378,6 +387,28 @@ class Parte {
     const std::string &Nome() const { return p_.nome; }
     const std::string &Erro() const { return erro_; }
     const Xref &Tabela() const { return xref_; }
+
+    // Where object `numero` is in the file; 0 for none. The lines were
+    // checked when the table was read.
+    uint64_t Posicao(long numero) {
+        if (numero <= 0 || numero >= xref_.tamanho) return 0;
+        const auto s =
+            std::upper_bound(xref_.secoes.begin(), xref_.secoes.end(), numero,
+                             [](long n, const Secao &secao) { return n < secao.primeiro; });
+        const Secao &secao = *(s - 1);
+        const uint64_t linha = secao.linhas + static_cast<uint64_t>(numero - secao.primeiro) * 20;
+        if (linha < janela_de_ || linha + 20 > janela_de_ + janela_.size()) {
+            if (!leitor_.Le(linha, 1 << 16, janela_)) return 0;
+            janela_de_ = linha;
+            if (janela_.size() < 20) return 0;
+        }
+        const char *l = janela_.data() + (linha - janela_de_);
+        if (l[17] != 'n') return 0;
+        uint64_t off = 0;
+        for (int j = 0; j < 10; ++j)
+            off = off * 10 + static_cast<uint64_t>(l[j] - '0');
+        return off;
+    }
     const std::string &Versao() const { return versao_; }
 
     bool Danificada(const std::string &o_que) {
@@ -409,10 +440,8 @@ class Parte {
     // Object `numero`, or false with the part marked damaged. A stream's
     // /Length names an object that is no stream (`so_valor`).
     bool LeObjeto(long numero, Objeto &o, bool so_valor = false) {
-        if (numero <= 0 || static_cast<size_t>(numero) >= xref_.posicoes.size() ||
-            xref_.posicoes[numero] == 0)
-            return Danificada("objeto " + std::to_string(numero) + " inexistente");
-        const uint64_t de = xref_.posicoes[numero];
+        const uint64_t de = Posicao(numero);
+        if (de == 0) return Danificada("objeto " + std::to_string(numero) + " inexistente");
         const std::string qual = "objeto " + std::to_string(numero);
         for (size_t janela = 4096;; janela *= 4) {
             std::string d;
@@ -453,7 +482,7 @@ class Parte {
         if (!EhNome(Chave(catalogo.valor, "Type"), "Catalog") || pages == nullptr ||
             pages->tipo != Valor::Tipo::Ref)
             return Danificada("catalogo");
-        std::vector<bool> visto(xref_.posicoes.size());
+        std::vector<bool> visto(static_cast<size_t>(xref_.tamanho));
         visto[xref_.raiz] = true;
         arvore_.clear();
         return LeNo(pages->ref, 0, visto, paginas);
@@ -518,8 +547,7 @@ class Parte {
             return Danificada("tabela de referencias");
         }
         uint64_t p = inicio + a.Posicao();
-        std::vector<uint64_t> &pos = xref_.posicoes;
-        pos.clear();
+        xref_ = Xref{};
         for (;;) {
             if (!leitor_.Le(p, 64, d)) return Falhou();
             Analisador cab(d, true);
@@ -534,19 +562,20 @@ class Parte {
             const long primeiro = cab.Numero(), quantos = cab.Numero();
             // Every number up to the table's end has its line of 20 bytes
             // in one table or another: numbers past that are damage.
-            if (primeiro < 0 || quantos < 0 || primeiro > kMaiorNumero ||
+            // The sections follow each other from object 0.
+            if (primeiro != xref_.tamanho || quantos < 1 || primeiro > kMaiorNumero ||
                 quantos > kMaiorNumero - primeiro ||
                 static_cast<uint64_t>(primeiro + quantos) > tamanho / 20 + 1)
                 return Danificada("tabela de referencias");
             p += cab.Posicao();
-            if (pos.size() < static_cast<size_t>(primeiro + quantos))
-                pos.resize(static_cast<size_t>(primeiro + quantos));
             // The lines: skip the end of the header line, then 20 bytes each.
             if (!leitor_.Le(p, 2, d)) return Falhou();
             size_t pulo = 0;
             while (pulo < d.size() && (d[pulo] == '\r' || d[pulo] == '\n' || d[pulo] == ' '))
                 ++pulo;
             p += pulo;
+            xref_.secoes.push_back({primeiro, quantos, p});
+            xref_.tamanho = primeiro + quantos;
             for (long feitos = 0; feitos < quantos;) {
                 const long lote = std::min<long>(quantos - feitos, 4096);
                 if (!leitor_.Le(p, static_cast<size_t>(lote) * 20, d)) return Falhou();
@@ -565,11 +594,9 @@ class Parte {
                         !Espaco(linha[18]) || !Espaco(linha[19]))
                         return Danificada("tabela de referencias");
                     const long numero = primeiro + feitos + i;
-                    if (tipo == 'n' && numero > 0) {
-                        if (off == 0 || off >= tamanho)
-                            return Danificada("tabela de referencias fora do arquivo");
-                        pos[static_cast<size_t>(numero)] = off;
-                    }
+                    if (tipo == 'n' && numero > 0 && (off == 0 || off >= tamanho))
+                        return Danificada("tabela de referencias fora do arquivo");
+                    if (tipo == 'f' && numero > 0) xref_.livres.push_back(numero);
                 }
                 feitos += lote;
                 p += static_cast<uint64_t>(lote) * 20;
@@ -589,16 +616,14 @@ class Parte {
             long tamanho_tabela = 0;
             if (raiz == nullptr || raiz->tipo != Valor::Tipo::Ref ||
                 !Inteiro(Chave(trailer, "Size"), tamanho_tabela) ||
-                static_cast<size_t>(tamanho_tabela) != pos.size() ||
-                Chave(trailer, "Prev") != nullptr || Chave(trailer, "Encrypt") != nullptr ||
+                tamanho_tabela != xref_.tamanho || Chave(trailer, "Prev") != nullptr ||
+                Chave(trailer, "Encrypt") != nullptr ||
                 (info != nullptr && info->tipo != Valor::Tipo::Ref))
                 return Danificada("trailer");
             xref_.raiz = raiz->ref;
             xref_.info = info != nullptr ? info->ref : 0;
-            if (xref_.raiz <= 0 || static_cast<size_t>(xref_.raiz) >= pos.size() ||
-                pos[xref_.raiz] == 0 ||
-                (xref_.info != 0 &&
-                 (xref_.info < 0 || static_cast<size_t>(xref_.info) >= pos.size())))
+            if (Posicao(xref_.raiz) == 0 ||
+                (xref_.info != 0 && (xref_.info < 0 || xref_.info >= xref_.tamanho)))
                 return Danificada("trailer");
             return true;
         }
@@ -657,6 +682,8 @@ class Parte {
     Xref xref_;
     std::string versao_;
     std::vector<long> arvore_;
+    std::string janela_;  // of the table's lines
+    uint64_t janela_de_ = UINT64_MAX;
     std::string erro_;
 };
 
@@ -852,6 +879,7 @@ class Juntador {
         const long raiz_indice = documentos > 0 ? 3 : 0;
         arvore_.Monta(paginas_, 3 + (documentos > 0 ? 1 + documentos : 0));
         proximo_ = 3 + (documentos > 0 ? 1 + documentos : 0) + arvore_.total;
+        posicoes_.reserve(static_cast<size_t>(proximo_ + objetos_));
         posicoes_.assign(static_cast<size_t>(proximo_), 0);
         paginas_novas_.reserve(static_cast<size_t>(paginas_));
 
@@ -906,6 +934,7 @@ class Juntador {
             }
             if (parte->Versao() > versao_) versao_ = parte->Versao();
             registros.push_back(std::move(r));
+            objetos_ += parte->Tabela().tamanho;
         }
         if (o_.confere_divisao && !ConfereDivisao(partes, registros, erro)) return false;
         for (size_t i = 0; i < registros.size(); ++i) {
@@ -1027,29 +1056,30 @@ class Juntador {
         std::vector<long> fora = parte->NosDaArvore();
         fora.push_back(x.raiz);
         if (x.info != 0) fora.push_back(x.info);
-        for (size_t i = 1; i < x.posicoes.size(); ++i)
-            if (x.posicoes[i] == 0) fora.push_back(static_cast<long>(i));
+        fora.insert(fora.end(), x.livres.begin(), x.livres.end());
         std::sort(fora.begin(), fora.end());
         fora.erase(std::unique(fora.begin(), fora.end()), fora.end());
         const long base = proximo_;
         auto novo = [&](long antigo) -> long {
-            if (antigo <= 0 || static_cast<size_t>(antigo) >= x.posicoes.size()) return 0;
+            if (antigo <= 0 || antigo >= x.tamanho) return 0;
             const auto it = std::lower_bound(fora.begin(), fora.end(), antigo);
             if (it != fora.end() && *it == antigo) return 0;
             return base + antigo - 1 - (it - fora.begin());
         };
         // Pages by number, to give each its parent.
-        std::vector<std::pair<long, long>> ordem;  // old number, page of the joined PDF
+        // (Numbers are below 2^30 and pages below 2^32.)
+        std::vector<std::pair<uint32_t, uint32_t>> ordem;  // old number, page of the joined PDF
         ordem.reserve(paginas.size());
         for (size_t i = 0; i < paginas.size(); ++i)
-            ordem.emplace_back(paginas[i], paginas_novas_.size() + i);
+            ordem.emplace_back(static_cast<uint32_t>(paginas[i]),
+                               static_cast<uint32_t>(paginas_novas_.size() + i));
         std::sort(ordem.begin(), ordem.end());
         for (const long pagina : paginas)
-            paginas_novas_.push_back(novo(pagina));
+            paginas_novas_.push_back(static_cast<uint32_t>(novo(pagina)));
+        std::vector<long>().swap(paginas);
 
         std::string s;
-        for (size_t i = 1; i < x.posicoes.size(); ++i) {
-            const long antigo = static_cast<long>(i);
+        for (long antigo = 1; antigo < x.tamanho; ++antigo) {
             const long numero = novo(antigo);
             if (numero == 0) continue;
             Objeto o;
@@ -1058,7 +1088,8 @@ class Juntador {
                 return false;
             }
             const auto pg =
-                std::lower_bound(ordem.begin(), ordem.end(), std::pair<long, long>{antigo, -1});
+                std::lower_bound(ordem.begin(), ordem.end(),
+                                 std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(antigo), 0});
             if (pg != ordem.end() && pg->first == antigo) PoePai(o.valor, pg->second);
             posicoes_.push_back(saida_.Posicao());
             s = std::to_string(numero) + " 0 obj\n";
@@ -1083,7 +1114,7 @@ class Juntador {
             saida_.Poe("\nendstream\nendobj\n");
             if (saida_.Falhou()) return FalhaEscrita(erro);
         }
-        proximo_ = base + static_cast<long>(x.posicoes.size()) - 1 - static_cast<long>(fora.size());
+        proximo_ = base + x.tamanho - 1 - static_cast<long>(fora.size());
         if (static_cast<long>(posicoes_.size()) != proximo_) {
             erro = "Erro: a parte [" + p.nome + "] esta danificada (numeracao)";
             return false;
@@ -1206,7 +1237,8 @@ class Juntador {
     Arvore arvore_;
     long proximo_ = 0;
     std::vector<uint64_t> posicoes_;  // per new number
-    std::vector<long> paginas_novas_;
+    long objetos_ = 0;                // of all parts, at most
+    std::vector<uint32_t> paginas_novas_;
 };
 
 }  // namespace
