@@ -143,6 +143,12 @@ unsigned Le16(const unsigned char *p) {
 
 ImagemCarregada CarregaBmp(int fd, const unsigned char *cabecalho, size_t n) {
     ImagemCarregada im;
+    // An OS/2 info header (12 bytes: 16-bit width and height) is not read
+    // by the loader, which takes the Windows header's 32-bit fields.
+    if (n >= 18 && Le32(cabecalho + 14) == 12) {
+        im.erro = "BMP de cabecalho OS/2, que o leitor nao le (so o do Windows, de 40 bytes)";
+        return im;
+    }
     // The loader takes every file as one bit per pixel; another depth would
     // come out as noise, so it is refused here (bits per pixel at offset 28).
     if (n < 30 || Le16(cabecalho + 28) != 1) {
@@ -198,6 +204,7 @@ ImagemCarregada CarregaBmp(int fd, const unsigned char *cabecalho, size_t n) {
             unsigned char cores[8];
             if (info >= 12 && info < inicio &&
                 ::pread(fd, cores, sizeof cores, static_cast<off_t>(14 + info)) == sizeof cores)
+                // Of two equally bright colours the first is black.
                 set_e_preto = cores[0] + cores[1] + cores[2] > cores[4] + cores[5] + cores[6];
         }
     }
@@ -374,6 +381,10 @@ const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
         cairo_surface_set_mime_data(im.superficie, CAIRO_MIME_TYPE_UNIQUE_ID, copia, id.size(),
                                     std::free, copia);
         im.padrao = cairo_pattern_create_for_surface(im.superficie);
+        // A one-bit picture (a logo, a signature) keeps its hard edges
+        // however far it is scaled: no smoothing in the images, and no
+        // /Interpolate in the PDF.
+        if (im.mascara) cairo_pattern_set_filter(im.padrao, CAIRO_FILTER_NEAREST);
     }
     cache_.emplace_front(arquivo, std::move(im));
     return cache_.front().second;
