@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 
 #include "base/escrita.h"
+#include "base/threads.h"
 #include "render/arquivo_pdf.h"
 #include "render/avisos.h"
 #include "render/divisor.h"
+#include "render/fila.h"
 
 namespace {
 
@@ -48,17 +51,31 @@ bool ContaFluxo(Entrada &entrada, int copia, bool inicios, Contagem &c, std::str
     Contador contador(*divisor, c, inicios);
     // The printer language's warnings are the drawing pass's.
     AvisosForaDaParte(true);
-    std::string_view bloco;
-    bool ok = true;
-    while (ok && LeEntrada(entrada, bloco, erro)) {
-        c.tamanho += bloco.size();
-        EVP_DigestUpdate(md.get(), bloco.data(), bloco.size());
-        if (copia >= 0 && !EscreveTudo(copia, bloco.data(), bloco.size())) {
-            erro = "Erro na gravacao de uma copia da entrada";
-            ok = false;
+    // The digest and the copy take as long as the splitting: they are made
+    // on a thread of their own, from copies of the blocks. It ends before
+    // the run starts its workers.
+    FilaLimitada<std::string> blocos(16);
+    bool copiado = true;
+    std::thread digestor = IniciaThread([&] {
+        std::string b;
+        while (blocos.Tira(b)) {
+            EVP_DigestUpdate(md.get(), b.data(), b.size());
+            if (copiado && copia >= 0 && !EscreveTudo(copia, b.data(), b.size())) {
+                copiado = false;
+                blocos.Para();
+            }
         }
+    });
+    std::string_view bloco;
+    while (LeEntrada(entrada, bloco, erro)) {
+        c.tamanho += bloco.size();
+        if (!blocos.Poe(std::string(bloco))) break;
         Divide(*divisor, bloco, contador);
     }
+    blocos.Fecha();
+    digestor.join();
+    const bool ok = copiado;
+    if (!ok) erro = "Erro na gravacao de uma copia da entrada";
     if (ok && erro.empty()) TerminaDivisor(*divisor, contador);
     AvisosForaDaParte(false);
     if (!ok || !erro.empty()) return false;

@@ -33,6 +33,16 @@ bool EhDesenhado(const std::string &nome) {
            nome == "codbar";
 }
 
+bool EmParte(const Divisor &d) {
+    return d.guarda_de > 0 || d.guarda_ate != LONG_MAX;
+}
+
+// A warning of the splitter's own, dropped for a side outside the part.
+void AvisoDoDivisor(const Divisor &d, const std::string &texto) {
+    if (EmParte(d)) AvisosForaDaParte(ForaDaParte(d));
+    AvisoContado(texto);
+}
+
 void Enfileira(Divisor &d) {
     if (d.lado_dos_desenhos != d.lados) {
         d.lado_dos_desenhos = d.lados;
@@ -272,8 +282,8 @@ bool Lexica(Divisor &d, char c, DestinoXml &destino) {
             if (d.nome.empty()) {
                 d.nome = "a";
                 if (++d.atributos == kAtributosPorElemento + 1)
-                    AvisoContado("atributos alem de " + std::to_string(kAtributosPorElemento) +
-                                 " num elemento ignorados");
+                    AvisoDoDivisor(d, "atributos alem de " + std::to_string(kAtributosPorElemento) +
+                                          " num elemento ignorados");
                 d.descartando = d.atributos > kAtributosPorElemento;
             }
             return !d.descartando;
@@ -366,11 +376,11 @@ void Entrega(Divisor &d, DestinoXml &destino) {
 
 void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
     if (!d.erro.empty()) return;
-    const bool parte = d.guarda_de > 0 || d.guarda_ate != LONG_MAX;
+    const bool parte = EmParte(d);
     size_t i = 0;
     while (i < bloco.size()) {
-        if (parte) AvisosForaDaParte(ForaDaParte(d));
         if (d.em_pcl) {
+            if (parte) AvisosForaDaParte(ForaDaParte(d));
             const size_t n = InterpretaPcl(d.pcl, bloco.substr(i), d.feitos);
             i += n;
             if (!d.pcl.invasao.empty()) {
@@ -408,7 +418,7 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
 
 void TerminaDivisor(Divisor &d, DestinoXml &destino) {
     if (!d.erro.empty()) return;
-    if (d.guarda_de > 0 || d.guarda_ate != LONG_MAX) AvisosForaDaParte(ForaDaParte(d));
+    if (EmParte(d)) AvisosForaDaParte(ForaDaParte(d));
     if (d.em_pcl) {
         TerminaPcl(d.pcl, d.feitos);
         Enfileira(d);

@@ -31,6 +31,8 @@ namespace {
 // most. --jobs N given by the user is taken as it is (one side a worker at
 // the least).
 constexpr long kLadosPorProcesso = 1000;
+// Below this size a stream of bills holds fewer than 2,000 sides.
+constexpr long kBytesParaContar = 8L << 20;
 
 struct Trabalhador {
     ParteDoFluxo parte;
@@ -170,8 +172,20 @@ int NucleosDisponiveis() {
 
 int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
     const int pedidos = o.jobs > 0 ? o.jobs : NucleosDisponiveis();
+    // A file too short for two workers of the default is drawn as it is
+    // read, without counting it first.
+    if (pedidos <= 1 || (o.jobs == 0 && o.entrada_arquivo && o.tamanho_entrada < kBytesParaContar))
+        return DesenhaFluxo(o, entrada, nullptr, nullptr);
     std::string erro;
     Contagem c;
+    if (!o.entrada_arquivo) {
+        // Without room for a copy of standard input, one process draws it
+        // as it comes.
+        std::string sem_copia;
+        const int teste = ArquivoDeParte(PastaDaParte("-"), sem_copia);
+        if (teste < 0) return DesenhaFluxo(o, entrada, nullptr, nullptr);
+        ::close(teste);
+    }
     if (!ContaParaReler(entrada, o.entrada_arquivo, !o.por_job.empty(), c, erro)) {
         Diz(erro);
         return 255;
