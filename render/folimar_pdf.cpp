@@ -282,6 +282,7 @@ class Desenho {
     const Totais &Contas() const { return totais_; }
 
     void Resumo() {
+        AvisaPaginasPng(totais_, o_);
         EscreveAvisosContados();
         Diz(LinhaResumo(totais_, TotalAvisos(), o_));
     }

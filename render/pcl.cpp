@@ -103,8 +103,9 @@ void NaPagina(const Pcl &p, double ux, double uy, double &x, double &y) {
     const double altura = p.quadro_a * kDotsPorPolegada / 720.0;
     const double p1x = p.ancora_x, p1y = p.ancora_y + altura;
     if (p.escala) {
-        x = p1x + (ux - p.sx1) / (p.sx2 - p.sx1) * largura;
-        y = p1y - (uy - p.sy1) / (p.sy2 - p.sy1) * altura;
+        // A frame of no width or height scales its empty range to a line.
+        x = p.sx2 == p.sx1 ? p1x : p1x + (ux - p.sx1) / (p.sx2 - p.sx1) * largura;
+        y = p.sy2 == p.sy1 ? p1y : p1y - (uy - p.sy1) / (p.sy2 - p.sy1) * altura;
     } else {
         x = p1x + ux * kDotsPorUnidadePlotter;
         y = p1y - uy * kDotsPorUnidadePlotter;
@@ -252,7 +253,10 @@ void ComandoHpgl(Pcl &p, std::vector<Elemento> &saida) {
     } else if (m == "SC") {
         if (v.empty()) {
             p.escala = false;
-        } else if (v.size() >= 4 && v[0] != v[1] && v[2] != v[3]) {
+        } else if (v.size() >= 4 && (v[0] != v[1] || p.quadro_l == 0) &&
+                   (v[2] != v[3] || p.quadro_a == 0) && (v[0] != v[1] || v[2] != v[3])) {
+            // An empty range is taken only where the frame is empty too (a
+            // rounded frame of zero height: a line of its width).
             p.escala = true;
             p.sx1 = v[0];
             p.sx2 = v[1];

@@ -19,16 +19,24 @@ const std::string kAssinatura =
 
 // The converter's rounded rectangle of 300 x 150 dots at (100, 200), corners
 // given, thickness 3.
-std::string Retanga(const char *cantos) {
-    std::string s =
-        "\x1b*c720x360Y\x1b*p100X\x1b*p200Y\x1b*c0T\x1b%1BIN;SP1;SC0,300,150,0;PW0.600000;PU3,33;";
+// The sequences the converter writes for a rounded frame at (100, 200)
+// dots, `w` by `h`, thickness 3.
+std::string Retanga(const char *cantos, int w = 300, int h = 150) {
+    auto n = [](int v) { return std::to_string(v); };
+    std::string s = "\x1b*c" + n(w * 12 / 5) + "x" + n(h * 12 / 5) +
+                    "Y\x1b*p100X\x1b*p200Y\x1b*c0T\x1b%1BIN;SP1;SC0," + n(w) + "," + n(h) +
+                    ",0;PW0.600000;PU3,33;";
     s += cantos[0] == '0' ? "PD;AA33,33,90;" : "PD3,3;";
-    s += "PD267,3;";
-    s += cantos[1] == '0' ? "PA267,3;PD;AA267,33,90;" : "PD297,3;";
-    s += "PD297,117;";
-    s += cantos[2] == '0' ? "PA297,117;PD;AA267,117,90;" : "PD297,147;";
-    s += "PD33,147;";
-    s += cantos[3] == '0' ? "PA33,147;PD;AA33,117,90;" : "PD3,147;";
+    s += "PD" + n(w - 33) + ",3;";
+    s += cantos[1] == '0' ? "PA" + n(w - 33) + ",3;PD;AA" + n(w - 33) + ",33,90;"
+                          : "PD" + n(w - 3) + ",3;";
+    s += "PD" + n(w - 3) + "," + n(h - 33) + ";";
+    s += cantos[2] == '0'
+             ? "PA" + n(w - 3) + "," + n(h - 33) + ";PD;AA" + n(w - 33) + "," + n(h - 33) + ",90;"
+             : "PD" + n(w - 3) + "," + n(h - 3) + ";";
+    s += "PD33," + n(h - 3) + ";";
+    s += cantos[3] == '0' ? "PA33," + n(h - 3) + ";PD;AA33," + n(h - 33) + ",90;"
+                          : "PD3," + n(h - 3) + ";";
     s += "PD3,33;\x1b%1A";
     return s;
 }
@@ -149,6 +157,18 @@ TEST(Pcl, RoundedRectangleInFrameCoordinates) {
         EXPECT_NEAR(f.x[f.tipo == 'c' ? 2 : 0], 175 * kPt, 1e-6);
         EXPECT_NEAR(f.y[f.tipo == 'c' ? 2 : 0], 233 * kPt, 1e-6);
     }
+}
+
+TEST(Pcl, RoundedFrameOfZeroHeightIsALineOfItsWidth) {
+    // Its scaling has an empty vertical range, as its frame has no height:
+    // every point falls on the frame's one line.
+    const auto e = Interpreta(Retanga("0000", 300, 0));
+    ASSERT_EQ(e.size(), 1u);
+    const Caixa k = CaixaDe(std::get<Caminho>(e[0]));
+    EXPECT_NEAR(k.x0, (172 + 3) * kPt, 1e-6);
+    EXPECT_NEAR(k.x1, (172 + 297) * kPt, 1e-6);
+    EXPECT_NEAR(k.y0, 200 * kPt, 1e-6);
+    EXPECT_NEAR(k.y1, 200 * kPt, 1e-6);
 }
 
 TEST(Pcl, RoundedCornerArcPassesHalfWayRound) {

@@ -309,6 +309,7 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         return 255;
     }
     if (!o.quieto) {
+        AvisaPaginasPng(totais, o);
         EscreveAvisosContados();
         Diz(LinhaResumo(totais, TotalAvisos(), o));
     }

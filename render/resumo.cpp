@@ -1,5 +1,7 @@
 #include "render/resumo.h"
 
+#include "render/avisos.h"
+
 namespace {
 
 std::string Conta(long n, const char *um, const char *varios) {
@@ -15,6 +17,17 @@ std::string LinhaResumo(const Totais &t, long avisos, const Opcoes &o) {
     if (!o.por_job.empty()) r += "; " + std::to_string(t.arquivos) + " PDF";
     if (!o.png.empty()) r += "; PNG em " + o.png;
     return r;
+}
+
+void AvisaPaginasPng(const Totais &t, const Opcoes &o) {
+    if (o.png.empty() || (o.png_ate < 0 ? o.png_de : o.png_ate) <= t.lados) return;
+    const std::string pedido =
+        std::to_string(o.png_de) + (o.png_ate < 0          ? "-"
+                                    : o.png_ate > o.png_de ? "-" + std::to_string(o.png_ate)
+                                                           : "");
+    Aviso("png-pages", "--png-pages " + pedido + " passa da ultima pagina, a " +
+                           std::to_string(t.lados) +
+                           (o.png_de > t.lados ? ": nenhuma imagem feita" : ": imagens ate ela"));
 }
 
 int StatusEstrito(int status, long avisos, const Opcoes &o) {

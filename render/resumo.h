@@ -15,6 +15,10 @@ struct Totais {
 // "Resumo: 2 documentos, 5 paginas, 1 aviso; PDF em x.pdf".
 std::string LinhaResumo(const Totais &t, long avisos, const Opcoes &o);
 
+// A warning when --png-pages reaches past the last of the run's sides:
+// those images are not made.
+void AvisaPaginasPng(const Totais &t, const Opcoes &o);
+
 // The exit status of a run that ended with `status` after `avisos`
 // warnings: with --strict a run without errors but with warnings ends with 1.
 int StatusEstrito(int status, long avisos, const Opcoes &o);
