@@ -132,6 +132,7 @@ def main():
     ap.add_argument("--paginas", default="1000,10000,50000")
     ap.add_argument("--jobs", default="1,2,4,8,0,auto")
     ap.add_argument("--execucoes", type=int, default=1)
+    ap.add_argument("--suporte", help="libfolimar_support.so: with it, the XSL-FO engine at 1,000 pages")
     a = ap.parse_args()
     todos = nucleos()
     ns = [int(x) for x in a.paginas.split(",")]
@@ -182,6 +183,17 @@ def main():
                 linhas.append(("enscript-ps2pdf", n, 1, t, soma, 0, 0, os.path.getsize(pdf),
                                paginas_pdf(pdf)))
                 print(f"N={n} enscript | ps2pdf: {n / t:,.0f} pages/s", file=sys.stderr)
+            # The XSL-FO engine takes half a minute for 1,000 pages: at that
+            # size only, on the same pages written as XSL-FO beforehand.
+            if n == 1000 and a.suporte and shutil.which("fop"):
+                fo, conf = os.path.join(tmp, "paginas.fo"), os.path.join(tmp, "fop.xconf")
+                subprocess.run([sys.executable, os.path.join(AQUI, "gera_fo.py"), "--suporte",
+                                a.suporte, "--imagens", imgs, "--config", conf, fluxo, fo],
+                               stdout=subprocess.DEVNULL, check=True)
+                t, soma, _, _ = mede(["fop", "-q", "-c", conf, "-fo", fo, "-pdf", pdf])
+                linhas.append(("fop", n, 1, t, soma, 0, 0, os.path.getsize(pdf), paginas_pdf(pdf)))
+                print(f"N={n} fop: {n / t:,.0f} pages/s", file=sys.stderr)
+                os.unlink(fo)
             for f in (spool, fluxo, pdf):
                 if os.path.exists(f):
                     os.unlink(f)
@@ -214,12 +226,14 @@ def escreve_md(saida, linhas, todos, carga):
                  f"{pag / t:,.0f} | {base[3] / t:.2f} | {soma / 1024:.1f} | {trab / 1024:.1f} | "
                  f"{proprio / 1024:.1f} | {tam / 1e6:.1f} | {100 * (tam / base[7] - 1):+.1f} % |")
     r.append("")
-    r.append("| pages | converter alone pages/s | enscript \\| ps2pdf pages/s |")
-    r.append("|---:|---:|---:|")
+    r.append("| pages | converter alone pages/s | enscript \\| ps2pdf pages/s | XSL-FO engine pages/s |")
+    r.append("|---:|---:|---:|---:|")
     for n, l in conv.items():
-        e = [x for x in linhas if x[0] == "enscript-ps2pdf" and x[1] == n]
-        r.append(f"| {n:,} | {n / l[3]:,.0f} | {n / e[0][3]:,.0f} |" if e else
-                 f"| {n:,} | {n / l[3]:,.0f} | - |")
+        outros = []
+        for ferramenta in ("enscript-ps2pdf", "fop"):
+            e = [x for x in linhas if x[0] == ferramenta and x[1] == n]
+            outros.append(f"{n / e[0][3]:,.0f}" if e else "-")
+        r.append(f"| {n:,} | {n / l[3]:,.0f} | {outros[0]} | {outros[1]} |")
     with open(os.path.join(saida, "jobs.md"), "w") as f:
         f.write("\n".join(r) + "\n")
 

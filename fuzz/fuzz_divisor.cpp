@@ -3,8 +3,12 @@
 // reading thread feeds them. The splitter must give every block split the
 // same documents and the same drawings per side as the whole stream, and
 // the reader must end exactly the sides the splitter counted, with every
-// drawing taken by its side.
+// drawing taken by its side. A part of the stream (some sides kept, the
+// drawn elements of the others dropped before the reader sees them) must
+// count the same sides, and give its own sides the same drawings, and read
+// without a fault a stream that reads without one whole.
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -56,12 +60,16 @@ struct Leitura : DestinoXml, ReceptorLados {
     }
 };
 
-std::unique_ptr<Leitura> Le(std::string_view fluxo, size_t bloco) {
+std::unique_ptr<Leitura> Le(std::string_view fluxo, size_t bloco, long de = 0,
+                            long ate = LONG_MAX) {
     auto l = std::make_unique<Leitura>();
+    l->divisor.guarda_de = de;
+    l->divisor.guarda_ate = ate;
     for (size_t i = 0; i < fluxo.size(); i += bloco)
         Divide(l->divisor, fluxo.substr(i, bloco), *l);
     TerminaDivisor(l->divisor, *l);
     l->Termina();
+    AvisosForaDaParte(false);
     return l;
 }
 
@@ -71,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     SilenciaAvisos(true);
     Controle controle(dados, tamanho);
     const size_t bloco = 1 + controle.Byte(256);
+    const long de = controle.Byte(8), ate = de + controle.Byte(8);
     const std::string_view fluxo = controle.Resto();
     const auto inteiro = Le(fluxo, fluxo.size() + 1);
     const auto em_blocos = Le(fluxo, bloco);
@@ -83,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     if (!l.algum_falhou && l.divisor.erro.empty() && l.numero > 0 &&
         (l.divisor.lados != static_cast<long>(l.desenhos.size()) || l.perdidos != 0))
         std::abort();
+    const auto parte = Le(fluxo, bloco, de, ate);
+    if (parte->divisor.lados != l.divisor.lados || parte->divisor.erro != l.divisor.erro ||
+        parte->numero != l.numero || (!l.algum_falhou && parte->algum_falhou))
+        std::abort();
+    if (!l.algum_falhou && l.divisor.erro.empty())
+        for (long i = de; i < ate && i < static_cast<long>(l.desenhos.size()); ++i)
+            if (i >= static_cast<long>(parte->desenhos.size()) ||
+                parte->desenhos[i] != l.desenhos[i])
+                std::abort();
     ReiniciaAvisos();
     ReiniciaControles();
     return 0;
