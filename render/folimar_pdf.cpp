@@ -314,6 +314,8 @@ class Desenho {
             png_->Termina(erro_);
             return false;
         }
+        if (parte_ != nullptr && parte_->feitos != nullptr)
+            __atomic_add_fetch(parte_->feitos, 1, __ATOMIC_RELAXED);
         MostraProgresso(false);
         return true;
     }

@@ -23,6 +23,9 @@ struct ParteDoFluxo {
     // and the stream's own warnings left to the run (FimDaParte).
     int descritor = -1;
     bool trabalhador = false;
+    // A worker's: where it counts the sides it drew, in memory the run
+    // shares with it for its progress (null: not counted).
+    long *feitos = nullptr;
 };
 
 // What a worker hands back to the run.

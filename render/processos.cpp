@@ -21,6 +21,7 @@
 #include "render/contagem.h"
 #include "render/folimar_pdf.h"
 #include "render/junta.h"
+#include "render/progresso.h"
 #include "render/resumo.h"
 
 namespace {
@@ -225,6 +226,31 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         return 255;
     }
 
+    // The sides each worker drew, counted where the run reads them for its
+    // progress.
+    const size_t tamanho_feitos = ts.size() * sizeof(long);
+    void *memoria = o.quieto ? MAP_FAILED
+                             : ::mmap(nullptr, tamanho_feitos, PROT_READ | PROT_WRITE,
+                                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    long *feitos = memoria == MAP_FAILED ? nullptr : static_cast<long *>(memoria);
+    for (size_t k = 0; feitos != nullptr && k < ts.size(); ++k)
+        ts[k].parte.feitos = &feitos[k];
+    Progresso progresso;
+    IniciaProgresso(progresso, isatty(2) != 0, static_cast<long>(c.tamanho), Relogio::now());
+    auto mostra = [&](bool fim) {
+        if (feitos == nullptr || c.lados <= 0) return;
+        long lados = 0;
+        for (size_t k = 0; k < ts.size(); ++k)
+            lados += __atomic_load_n(&feitos[k], __ATOMIC_RELAXED);
+        // The share of the stream is that of its sides drawn.
+        const long lidos = static_cast<long>(static_cast<double>(c.tamanho) * lados / c.lados);
+        const std::string t = fim ? FimProgresso(progresso)
+                                  : AvancaProgresso(progresso, lidos, lados, Relogio::now());
+        if (t.empty()) return;
+        std::fputs(t.c_str(), stderr);
+        std::fflush(stderr);
+    };
+
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pai = ::getpid();
@@ -245,7 +271,14 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
     for (size_t restantes = std::count_if(ts.begin(), ts.end(), [](auto &t) { return t.pid > 0; });
          restantes > 0;) {
         int status;
-        const pid_t pid = ::waitpid(-1, &status, 0);
+        // With progress to show, the workers are looked at every tenth of a
+        // second while none has ended.
+        const pid_t pid = ::waitpid(-1, &status, feitos != nullptr ? WNOHANG : 0);
+        if (pid == 0) {
+            mostra(false);
+            ::usleep(100 * 1000);
+            continue;
+        }
         if (pid < 0) {
             if (errno == EINTR) continue;
             break;
@@ -263,6 +296,9 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
             EncerraDepois(ts, k);
         }
     }
+
+    mostra(true);
+    if (feitos != nullptr) ::munmap(feitos, tamanho_feitos);
 
     // The workers' warnings in the stream's order, up to the first failure.
     Totais totais;
