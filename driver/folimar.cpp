@@ -169,7 +169,10 @@ int CriaArquivoPagina(std::FILE *&pagina) {
 }
 
 int DivideJobNaPagina(std::FILE *pagina, Divisao &d) {
-    int r = DivideJob(pagina, pula_primeira, marcaini, marcafim, d);
+    // The run's first job record sets the range of the job being split.
+    FaixaDeMarcas faixa = Faixa();
+    int r = DivideJob(pagina, pula_primeira, faixa.inicio, faixa.fim, d);
+    DefineFaixaDeMarcas(faixa);
     if (std::fclose(pagina) != 0 && r == 0) r = -1;
     if (r == -2)
         Erro(std::string("Erro na leitura do arquivo [") + args_cmd[1] + "]\n");
@@ -272,7 +275,7 @@ void DefineMacros(std::string &mensagem, char lado) {
     }
     if ((lado == 'v' || lado == 0) && TemObjsfv()) {
         // An inverted back side is printed shifted down by 156 dots.
-        if (tipo_verso == 'i') DefineMargemVertical(156);
+        if (VersoInvertido()) DefineMargemVertical(156);
         NovoGrupoDeObjetos();
         InterpretaFixVerso(mensagem);
     }
@@ -327,8 +330,7 @@ int Converte(int argc, char **argv) {
     int pendente_ini = 0;
     int pendente_fim = 0;
     for (int job = 1;; ++job) {
-        marcaini = pendente_ini;
-        marcafim = pendente_fim;
+        DefineFaixaDeMarcas({pendente_ini, pendente_fim});
 
         std::FILE *pagina = nullptr;
         if (CriaArquivoPagina(pagina) != 0) return Encerra(255);

@@ -93,8 +93,7 @@ int PercorreSpool(const char *formato, const std::vector<const char *> &formatos
     Codificacao lido;  // the spool as split, for its character set
     int pendente_ini = 0, pendente_fim = 0;
     for (int job = 1;; ++job) {
-        marcaini = pendente_ini;
-        marcafim = pendente_fim;
+        FaixaDeMarcas faixa{pendente_ini, pendente_fim};
         std::string pagina;
         const int fd = CriaArquivoAnonimo(pagina);
         const int escrita = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -107,7 +106,8 @@ int PercorreSpool(const char *formato, const std::vector<const char *> &formatos
             return -1;
         }
         Divisao d;
-        int r = DivideJob(f, false, marcaini, marcafim, d);
+        int r = DivideJob(f, false, faixa.inicio, faixa.fim, d);
+        DefineFaixaDeMarcas(faixa);
         if (std::fclose(f) != 0 && r == 0) r = -1;
         if (r != 0) {
             if (r == -2)

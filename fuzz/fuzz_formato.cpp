@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     ReiniciaImp();
     ReiniciaInterp();
     SaidaDescritor(Sumidouro());
-    marcaini = static_cast<int>(faixa & 0x0F);
-    marcafim = static_cast<int>(faixa >> 4);
+    DefineFaixaDeMarcas({static_cast<int>(faixa & 0x0F), static_cast<int>(faixa >> 4)});
 
     std::string msg;
     if (InicializaInterp(formato.c_str(), pagina.c_str(), msg) != 0) {
@@ -99,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         InterpretaFixFrente(msg);
         InterpretaVarFrente(msg);
         ImprimePdf();
-        DefineMargemVertical(tipo_verso == 'i' ? 156 : 0);
+        DefineMargemVertical(VersoInvertido() ? 156 : 0);
         InterpretaFixVerso(msg);
         InterpretaVarVerso(msg);
         ImprimePdf();

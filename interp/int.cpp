@@ -32,19 +32,19 @@
 
 ListasDoLado objs_frente;
 ListasDoLado objs_verso;
-int marcaini = 0;
-int marcafim = 0;
-// Matters only with a back side; a back side made through the editing
-// interface, without a VERSO line, is printed the normal way.
-char tipo_verso = 'n';
 
 Lista *args = nullptr;
 int linha = 0;
-int marca = 0;
 std::string arqdados;
 Lista *novo = nullptr;
 
 namespace {
+
+int marcaini = 0;
+int marcafim = 0;
+int marca = 0;  // kept across loads
+// Matters only with a back side.
+char tipo_verso = 'n';
 
 // Last nodes of the lists that grow in loops, for constant-time appends.
 Lista *argsfim = nullptr;
@@ -203,6 +203,27 @@ void RegistraCarga(RegistroDeCarga *r) {
     registro = r;
 }
 
+int MarcaDoCarregador() {
+    return marca;
+}
+
+void DefineMarcaDoCarregador(int m) {
+    marca = m;
+}
+
+void DefineFaixaDeMarcas(FaixaDeMarcas faixa) {
+    marcaini = faixa.inicio;
+    marcafim = faixa.fim;
+}
+
+FaixaDeMarcas Faixa() {
+    return {marcaini, marcafim};
+}
+
+bool VersoInvertido() {
+    return tipo_verso == 'i';
+}
+
 void LeFormatoEmUtf8(bool utf8) {
     formato_em_utf8 = utf8;
 }
@@ -278,8 +299,9 @@ const char *Arg(const Lista *lista, int i) {
     return nullptr;
 }
 
-int InicializaInterp(const char *formato, const char *dados, std::string &msg,
-                     int descritor_dados) {
+namespace {
+
+int Carrega(const char *formato, const char *dados, std::string &msg, int descritor_dados) {
     if (dados == nullptr) dados = "";
     FinalizaInterp();
     ZeraLeitor();
@@ -357,6 +379,19 @@ int InicializaInterp(const char *formato, const char *dados, std::string &msg,
         ++linha;
     }
     return 0;
+}
+
+}  // namespace
+
+int InicializaInterp(const char *formato, const char *dados, std::string &msg,
+                     int descritor_dados) {
+    if (registro == nullptr || !registro->primeira_carga)
+        return Carrega(formato, dados, msg, descritor_dados);
+    const int antes = marca, ini = marcaini, fim = marcafim;
+    marca = marcaini = marcafim = 0;
+    const int r = Carrega(formato, dados, msg, descritor_dados);
+    marca = antes, marcaini = ini, marcafim = fim;
+    return r;
 }
 
 void FinalizaInterp() {

@@ -22,9 +22,19 @@ struct ListasDoLado {
 };
 extern ListasDoLado objs_frente;  // the front side
 extern ListasDoLado objs_verso;   // the back side (empty: the format has none)
-extern int marcaini;              // job's mark range, set by the job loop; 0 = no bound
-extern int marcafim;
-extern char tipo_verso;  // 'i' inverted, 'n' normal; set by VERSO
+
+// The job's mark range, which the job loop sets before the job's load: only
+// the lines of blocks whose mark lies in it are loaded. 0: no bound.
+struct FaixaDeMarcas {
+    int inicio = 0;
+    int fim = 0;
+};
+void DefineFaixaDeMarcas(FaixaDeMarcas faixa);
+FaixaDeMarcas Faixa();
+// Whether the back side of the format loaded last is printed inverted (a
+// VERSO line without NORMAL); a back side made through the editing
+// interface, without a VERSO line, is printed the normal way.
+bool VersoInvertido();
 
 // Loads the format file and opens the page file (`dados` may be empty: then a
 // DADOS line names it). With `descritor_dados` the page file is read through

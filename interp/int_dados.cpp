@@ -366,6 +366,14 @@ long PosicaoDados() {
     return LeitorAberto(dad) ? Posicao() : 0;
 }
 
+bool PaginaLida() {
+    return fimpag || fimarq;
+}
+
+long EstadoDaSecao(int secao) {
+    return secoes[secao - 1];
+}
+
 void LeDados(int secao, std::string &campo) {
     campo.clear();
     if (!LeitorAberto(dad) || secao > kSecoes || fimarq || fimpag) return;

@@ -42,17 +42,14 @@ struct Objeto {
 
 void Prepara(Objeto &obj, const char *texto) {
     obj.texto.assign(texto);
-    EsvaziaArgs();
-    SeparaArgs(obj.texto);
     obj.tokens.clear();
     obj.decimais.clear();
     obj.inteiros.clear();
-    for (Lista *a = args; a != nullptr; a = a->next) {
-        obj.tokens.emplace_back(a->text);
-        obj.decimais.push_back(LeDecimal(a->text));
-        obj.inteiros.push_back(LeInteiro(a->text));
-    }
-    EsvaziaArgs();
+    SeparaTokens(obj.texto, [&](size_t inicio, size_t fim, bool) {
+        const std::string &token = obj.tokens.emplace_back(obj.texto, inicio, fim - inicio);
+        obj.decimais.push_back(LeDecimal(token.c_str()));
+        obj.inteiros.push_back(LeInteiro(token.c_str()));
+    });
     // A line without the tokens its command uses (only the editing interface
     // can store one) is not drawn, and an unknown command draws nothing.
     const DefComando *def = obj.tokens.empty() ? nullptr : AchaComando(obj.tokens[0]);
@@ -246,7 +243,6 @@ void Interpreta(const Lista *lista, Preparada &prep) {
         }
     }
     obj = nullptr;
-    EsvaziaArgs();
 }
 
 }  // namespace

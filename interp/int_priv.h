@@ -17,7 +17,6 @@
 // Loader state (int.cpp).
 extern Lista *args;           // tokens of the line at hand; emptied after every line
 extern int linha;             // ordinal of the line among the lines that hold a token
-extern int marca;             // current mark; kept across loads
 extern std::string arqdados;  // path of the file opened for the reader, or empty
 extern Lista *novo;           // line appended last by the editing interface
 
@@ -60,15 +59,31 @@ struct RegistroDeCarga {
     // file: a pipe can be read only once, and every load of one check then
     // sees the same text. Null: the file is read.
     const std::string *bytes = nullptr;
+    // Loaded as a first load of the process is: no mark range, mark 0; the
+    // loader's mark and the job's range are left as they were.
+    bool primeira_carga = false;
 };
 // Null: loads as usual.
 void RegistraCarga(RegistroDeCarga *registro);
+
+// The loader's current mark, which the lines before a format file's first
+// MARCA line are filtered with: kept across loads, as the last MARCA of the
+// load before left it. For a check that loads besides the conversion and
+// must leave the next load as it would have been.
+int MarcaDoCarregador();
+void DefineMarcaDoCarregador(int marca);
 
 // A text read as UTF-8, in ISO-8859-1 (a leading byte order mark dropped).
 std::string DecodificaUtf8(std::string_view bruto, utf2iso_conta &conta);
 
 // Offset of the reader in the page file: where the next line starts.
 long PosicaoDados();
+// Whether a read has met the end of the page (or of the file): every read of
+// the page is empty from then on.
+bool PaginaLida();
+// Where section `secao` (1 to kSecoes) stands on the page: 0 its header not
+// found yet, -1 its lines ended, else the offset of its next line.
+long EstadoDaSecao(int secao);
 
 // A line read by fgets into `texto` (room for one byte more) that the end of
 // `f` ended gets the line end it lacks.

@@ -347,7 +347,7 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     EXPECT_TRUE(Ajustes().duplex);
     EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
-    EXPECT_EQ(tipo_verso, 'n');
+    EXPECT_FALSE(VersoInvertido());
     FinalizaInterp();
 
     // duplex is reset by every load; paper and orientation are not.
@@ -355,13 +355,13 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     EXPECT_FALSE(Ajustes().duplex);
     EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
-    EXPECT_EQ(tipo_verso, 'i');
+    EXPECT_TRUE(VersoInvertido());
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
     EXPECT_EQ(Ajustes().papel, Papel::Carta);
     EXPECT_EQ(Ajustes().orientacao, 'l');
-    EXPECT_EQ(tipo_verso, 'i');
+    EXPECT_TRUE(VersoInvertido());
     FinalizaInterp();
 
     ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
@@ -378,7 +378,7 @@ TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {
     EXPECT_EQ(Textos(objs_frente.variaveis), std::vector<std::string>{"INPUT 1 2 C10 N 1\n"});
     EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
     EXPECT_EQ(Textos(objs_verso.variaveis), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
-    EXPECT_EQ(tipo_verso, 'n');
+    EXPECT_FALSE(VersoInvertido());
 }
 
 struct CasoMarca {
@@ -405,9 +405,8 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
     };
     for (const CasoMarca &caso : casos) {
         SCOPED_TRACE(std::to_string(caso.ini) + ".." + std::to_string(caso.fim));
-        marcaini = caso.ini;
-        marcafim = caso.fim;
-        marca = 0;
+        DefineFaixaDeMarcas({caso.ini, caso.fim});
+        DefineMarcaDoCarregador(0);
         const int rc = Carrega(formato);
         if (caso.guardadas.empty()) {
             EXPECT_EQ(rc, -1);
@@ -429,8 +428,7 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
 }
 
 TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
-    marcaini = 2;
-    marcafim = 2;
+    DefineFaixaDeMarcas({2, 2});
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N x\nMARCA 2\n"), 0) << msg_;
     EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"MARCA 2\n"});
     FinalizaInterp();
@@ -438,7 +436,7 @@ TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
     // the previous load.
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N y\nMARCA 3\nTEXTO 1 1 C10 N z\n"), 0) << msg_;
     EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N y\n"});
-    EXPECT_EQ(marca, 3);
+    EXPECT_EQ(MarcaDoCarregador(), 3);
 }
 
 TEST_F(Carga, TracesEveryLineAndEveryCommand) {

@@ -310,8 +310,7 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                 usos.push_back({t, indice, i});
                 break;
             case 'A':
-                if (std::string nome = ComoNoDocumento(t), p = ProblemaDaImagem(nome);
-                    !p.empty()) {
+                if (std::string nome = ComoNoDocumento(t), p = ProblemaDaImagem(nome); !p.empty()) {
                     Aviso(l, i, cmd + ": o arquivo [" + nome + "] " + p);
                     DizEstrito(Achado::Estrito::Imagem);
                 }
@@ -547,10 +546,9 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     LeLinhas(texto);
 
     // The loader, over every line: no mark range, the mark of a first load.
-    const int marca_antes = marca, ini = marcaini, fim = marcafim;
-    marca = marcaini = marcafim = 0;
     RegistroDeCarga registro;
     registro.bytes = &lido.bytes;
+    registro.primeira_carga = true;
     RegistraCarga(&registro);
     // A page file is given, as a conversion gives one, so DADOS lines are
     // passed over as there.
@@ -558,7 +556,6 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     const int carga = InicializaInterp(formato, "/dev/null", msg);
     RegistraCarga(nullptr);
     FinalizaInterp();
-    marca = marca_antes, marcaini = ini, marcafim = fim;
     if (carga != 0) return -1;
     msg.clear();
     for (const std::vector<int> &lista : registro.linhas)

@@ -87,9 +87,9 @@ LeitorDaPagina leitor;
 // full stop (a line the reader leaves unread, as it leaves the next header),
 // or found its section missing.
 void Le(int objeto, int secao, std::string &campo) {
-    const bool fim0 = fimpag || fimarq;
+    const bool fim0 = PaginaLida();
     const bool numerada = secao >= 1 && secao <= kSecoes;
-    const long s0 = numerada ? secoes[secao - 1] : 0;
+    const long s0 = numerada ? EstadoDaSecao(secao) : 0;
     LeDados(secao, campo);
     if (secao > kSecoes) return;  // said once, for the format
     if (fim0) {
@@ -105,8 +105,8 @@ void Le(int objeto, int secao, std::string &campo) {
         }
         return;
     }
-    const bool fim1 = fimpag || fimarq;
-    const long s1 = numerada ? secoes[secao - 1] : 0;
+    const bool fim1 = PaginaLida();
+    const long s1 = numerada ? EstadoDaSecao(secao) : 0;
     const std::string s = std::to_string(secao);
     if (numerada && s1 != 0) leitor.leitores[secao] = objeto;
     if (!fim1 && (numerada ? s1 > 0 : true)) leitor.lidas.insert(PosicaoDados());
@@ -162,7 +162,7 @@ void ContaNaoLidas() {
     int secao = 0;  // the section whose lines these are; 0: one no object reads
     for (;;) {
         // The reader delivers no line cut by the end of the file or a page end.
-        if (readline(linha) == 1 || fimpag) break;
+        if (readline(linha) == 1 || PaginaLida()) break;
         if (linha[0] == '.') {
             int m = 0;
             secao = std::sscanf(linha, ".secao %d", &m) == 1 && leitor.leitores.count(m) ? m : 0;
@@ -236,14 +236,14 @@ void EsquecePaginas() {
 
 int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
                          std::vector<Achado> &achados) {
-    const int marca_antes = marca;
+    const int marca_antes = MarcaDoCarregador();
     std::vector<Achado> todos;
     std::string msg;
     Resumo resumo;
     int r = VerificaFormato(formato, utf8, todos, msg);
     if (r == 0) r = VerificaJob(formato, pagina, descritor, job, resumo, msg);
     ConcluiVerificacao(r == 0, todos);
-    marca = marca_antes;
+    DefineMarcaDoCarregador(marca_antes);
     if (r != 0) return -1;
     for (Achado &a : todos)
         if (a.estrito != Achado::Estrito::Nao) achados.push_back(std::move(a));
@@ -254,7 +254,7 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
                 std::string &msg) {
     ++resumo.jobs;
     ++percurso.jobs_vistos;
-    percurso.faixas.emplace_back(marcaini, marcafim);
+    percurso.faixas.emplace_back(Faixa().inicio, Faixa().fim);
     job_atual = job;
     descritor_pagina = descritor;
     RegistroDeCarga registro;
