@@ -24,6 +24,7 @@ PASTA/jobs.md and, with gnuplot, PASTA/jobs.png (pages per second against N).
 
 import argparse
 import os
+import resource
 import re
 import shutil
 import subprocess
@@ -33,6 +34,7 @@ import threading
 import time
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
+cpu = 0.0  # CPU seconds of the last pipeline measured
 
 
 def nucleos():
@@ -84,7 +86,10 @@ class Amostrador(threading.Thread):
 
 def mede(cmd_pdf, entrada_cmd=None):
     """Wall time of the pipeline, the renderer's summed peak, its workers'
-    greatest peak, its own peak (KiB)."""
+    greatest peak, its own peak (KiB); the CPU time of every process of the
+    pipeline goes to the global `cpu`."""
+    global cpu
+    uso = resource.getrusage(resource.RUSAGE_CHILDREN)
     inicio = time.perf_counter()
     produtor = None
     if entrada_cmd:
@@ -103,6 +108,8 @@ def mede(cmd_pdf, entrada_cmd=None):
     a.join()
     if produtor and produtor.wait() != 0 or s != 0:
         sys.exit(f"mede_jobs.py: {' '.join(cmd_pdf)} failed ({s})")
+    depois = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = depois.ru_utime + depois.ru_stime - uso.ru_utime - uso.ru_stime
     proprio = a.picos.pop(p.pid, 0)
     trabalhadores = max(a.picos.values(), default=0)
     return fim - inicio, a.pico_soma, trabalhadores, proprio
@@ -132,6 +139,7 @@ def main():
     ap.add_argument("--paginas", default="1000,10000,50000")
     ap.add_argument("--jobs", default="1,2,4,8,0,auto")
     ap.add_argument("--execucoes", type=int, default=1)
+    ap.add_argument("--modos", default="arquivo,cadeia")
     ap.add_argument("--suporte", help="libfolimar_support.so: with it, the XSL-FO engine at 1,000 pages")
     a = ap.parse_args()
     todos = nucleos()
@@ -154,10 +162,10 @@ def main():
             with open(fluxo, "wb") as f:
                 subprocess.run([a.folimar, spool, fmt], stdout=f, stderr=subprocess.DEVNULL, check=True)
             conversor = time.perf_counter() - inicio
-            linhas.append(("conversor", n, 1, conversor, 0, 0, 0, os.path.getsize(fluxo), n))
+            linhas.append(("conversor", n, 1, conversor, 0, 0, 0, os.path.getsize(fluxo), n, 0))
             print(f"N={n}: converter {n / conversor:,.0f} pages/s", file=sys.stderr)
             for j in js:
-                for modo in ("arquivo", "cadeia"):
+                for modo in a.modos.split(","):
                     melhor = None
                     for _ in range(a.execucoes):
                         cmd = [a.pdf, "--images", imgs, "-o", pdf]
@@ -167,11 +175,13 @@ def main():
                             r = mede(cmd + [fluxo])
                         else:
                             r = mede(cmd, entrada_cmd=[a.folimar, spool, fmt])
-                        melhor = r if melhor is None or r[0] < melhor[0] else melhor
+                        if melhor is None or r[0] < melhor[0]:
+                            melhor, cpu_melhor = r, cpu
                         carga.append(os.getloadavg()[0])
                     t, soma, trab, proprio = melhor
                     paginas = paginas_pdf(pdf)
-                    linhas.append((modo, n, j, t, soma, trab, proprio, os.path.getsize(pdf), paginas))
+                    linhas.append((modo, n, j, t, soma, trab, proprio, os.path.getsize(pdf), paginas,
+                                   cpu_melhor))
                     print(f"N={n} {modo} --jobs {j}: {paginas / t:,.0f} pages/s, {soma / 1024:.1f} MiB "
                           f"summed, worker {trab / 1024:.1f} MiB, {os.path.getsize(pdf):,} bytes",
                           file=sys.stderr)
@@ -181,7 +191,7 @@ def main():
                 t, soma, trab, proprio = mede(["ps2pdf", "-", pdf],
                                               entrada_cmd=["enscript", "-q", "-p", "-", spool])
                 linhas.append(("enscript-ps2pdf", n, 1, t, soma, 0, 0, os.path.getsize(pdf),
-                               paginas_pdf(pdf)))
+                               paginas_pdf(pdf), cpu))
                 print(f"N={n} enscript | ps2pdf: {n / t:,.0f} pages/s", file=sys.stderr)
             # The XSL-FO engine takes half a minute for 1,000 pages: at that
             # size only, on the same pages written as XSL-FO beforehand.
@@ -191,7 +201,8 @@ def main():
                                 a.suporte, "--imagens", imgs, "--config", conf, fluxo, fo],
                                stdout=subprocess.DEVNULL, check=True)
                 t, soma, _, _ = mede(["fop", "-q", "-c", conf, "-fo", fo, "-pdf", pdf])
-                linhas.append(("fop", n, 1, t, soma, 0, 0, os.path.getsize(pdf), paginas_pdf(pdf)))
+                linhas.append(("fop", n, 1, t, soma, 0, 0, os.path.getsize(pdf), paginas_pdf(pdf),
+                               cpu))
                 print(f"N={n} fop: {n / t:,.0f} pages/s", file=sys.stderr)
                 os.unlink(fo)
             for f in (spool, fluxo, pdf):
@@ -201,7 +212,7 @@ def main():
 
     with open(os.path.join(a.saida, "jobs.tsv"), "w") as f:
         f.write("modo\tN\tjobs\ttempo_s\trss_soma_kib\trss_trabalhador_kib\trss_juntor_kib\t"
-                "bytes_pdf\tpaginas_pdf\n")
+                "bytes_pdf\tpaginas_pdf\tcpu_s\n")
         for l in linhas:
             f.write("\t".join(str(x) for x in l) + "\n")
     escreve_md(a.saida, linhas, todos, carga)
@@ -213,17 +224,18 @@ def escreve_md(saida, linhas, todos, carga):
     conv = {l[1]: l for l in linhas if l[0] == "conversor"}
     r = [f"Machine: {todos} cores the process may use; load average (1 min) from "
          f"{min(carga):.1f} to {max(carga):.1f} during the run.", "",
-         "| pages | input | --jobs | wall s | pages/s | × --jobs 1 | summed peak RSS MiB | "
-         "worker peak MiB | run's own peak MiB | PDF MB | PDF vs --jobs 1 |",
-         "|---:|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+         "| pages | input | --jobs | wall s | pages/s | × --jobs 1 | CPU s | CPU vs --jobs 1 | "
+         "summed peak RSS MiB | worker peak MiB | run's own peak MiB | PDF MB | PDF vs --jobs 1 |",
+         "|---:|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for l in linhas:
-        modo, n, j, t, soma, trab, proprio, tam, pag = l
+        modo, n, j, t, soma, trab, proprio, tam, pag, c = l
         if modo not in ("arquivo", "cadeia"):
             continue
         j = "default" if j == "auto" else j
         base = um[(modo, n)]
         r.append(f"| {n:,} | {'file' if modo == 'arquivo' else 'converter pipe'} | {j} | {t:.2f} | "
-                 f"{pag / t:,.0f} | {base[3] / t:.2f} | {soma / 1024:.1f} | {trab / 1024:.1f} | "
+                 f"{pag / t:,.0f} | {base[3] / t:.2f} | {c:.1f} | {c / base[9]:.2f} | "
+                 f"{soma / 1024:.1f} | {trab / 1024:.1f} | "
                  f"{proprio / 1024:.1f} | {tam / 1e6:.1f} | {100 * (tam / base[7] - 1):+.1f} % |")
     r.append("")
     r.append("| pages | converter alone pages/s | enscript \\| ps2pdf pages/s | XSL-FO engine pages/s |")
@@ -243,8 +255,9 @@ def grafico(saida, linhas, todos):
         return
     dados = os.path.join(saida, "jobs-grafico.dat")
     ns = sorted({l[1] for l in linhas if l[0] == "arquivo"})
+    modos = [m for m in ("arquivo", "cadeia") if any(l[0] == m for l in linhas)]
     with open(dados, "w") as f:
-        for modo in ("arquivo", "cadeia"):
+        for modo in modos:
             for n in ns:
                 f.write(f"# {modo} {n}\n")
                 for l in linhas:
@@ -254,6 +267,8 @@ def grafico(saida, linhas, todos):
     plots = []
     i = 0
     for modo, nome in (("arquivo", "file"), ("cadeia", "converter pipe")):
+        if modo not in modos:
+            continue
         for n in ns:
             plots.append(f"'{dados}' index {i} with linespoints title '{n:,} pages, {nome}'")
             i += 1

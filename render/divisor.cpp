@@ -335,19 +335,49 @@ void ByteXml(Divisor &d, char c, DestinoXml &destino) {
     }
 }
 
-// The bytes that end a stretch of text of an element being dropped.
-constexpr auto kFimDoTexto = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = EhControle(static_cast<unsigned char>(c)) || c == '<' || c == '\n';
-    return t;
+// Bytes of an element being dropped that the scan only passes over, by
+// where it stands: in its texts, in the names of the tags inside it (their
+// names are no side's), in an end tag, in a quoted value. What ends such a
+// stretch (markup, a line feed, after which a printer-language run may
+// start, a quote) goes through `ByteXml`.
+struct Planos {
+    std::array<bool, 256> texto{}, nome{}, fim{}, aspas{};
+};
+constexpr Planos kPlanos = [] {
+    Planos p;
+    for (int c = 0; c < 256; ++c) {
+        const bool marca = c == '<' || c == '\n';
+        p.texto[c] = !marca && !EhControle(static_cast<unsigned char>(c));
+        p.nome[c] =
+            !marca && c != ' ' && c != '\t' && c != '\r' && c != '/' && c != '>' && c != ':';
+        p.fim[c] = !marca && c != '>';
+        p.aspas[c] = !marca && c != '"' && c != '\'';
+    }
+    return p;
 }();
 
-// The text of an element being dropped, passed at once up to its next
-// markup, control byte or line feed (which `ByteXml` takes); nothing of it
-// is kept or needs the scan.
-size_t PulaTexto(std::string_view bloco, size_t i) {
-    while (i < bloco.size() && !kFimDoTexto[static_cast<unsigned char>(bloco[i])])
+// The table of bytes passed over where the scan of a dropped element
+// stands, or none.
+const std::array<bool, 256> *Plano(const Divisor &d) {
+    if (!d.podando) return nullptr;
+    switch (d.lexico) {
+        case Lexico::Texto:
+            return &kPlanos.texto;
+        case Lexico::Nome:
+            return d.profundidade > 1 ? &kPlanos.nome : nullptr;
+        case Lexico::NomeFim:
+            return &kPlanos.fim;
+        case Lexico::Aspas:
+            return &kPlanos.aspas;
+        default:
+            return nullptr;
+    }
+}
+
+// Control bytes among them are dropped and not counted: the element is of a
+// side outside the part.
+size_t Passa(const std::array<bool, 256> &plano, std::string_view bloco, size_t i) {
+    while (i < bloco.size() && plano[static_cast<unsigned char>(bloco[i])])
         ++i;
     return i;
 }
@@ -405,8 +435,8 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             continue;
         }
         d.inicio_linha = false;
-        if (d.podando && d.lexico == Lexico::Texto && !kFimDoTexto[static_cast<unsigned char>(c)]) {
-            i = PulaTexto(bloco, i);
+        if (const auto *plano = Plano(d); plano && (*plano)[static_cast<unsigned char>(c)]) {
+            i = Passa(*plano, bloco, i);
             continue;
         }
         ByteXml(d, c, destino);
