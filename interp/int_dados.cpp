@@ -271,6 +271,9 @@ void ZeraLeitor() {
 
 namespace {
 
+// Bytes of the line readline read last: a NUL byte may stand among them.
+size_t tamanho_lido = 0;
+
 // The line, piece or page end at hand, byte by byte.
 int LeLinhaPorByte(char *linha, int n) {
     for (;;) {
@@ -278,6 +281,7 @@ int LeLinhaPorByte(char *linha, int n) {
         if (c == EOF) {
             fimarq = 1;
             linha[n] = '\0';
+            tamanho_lido = static_cast<size_t>(n);
             return 1;
         }
         if (c == '\r') continue;
@@ -287,6 +291,7 @@ int LeLinhaPorByte(char *linha, int n) {
             fimpag = 1;
             Le();
             linha[n] = '\0';
+            tamanho_lido = static_cast<size_t>(n);
             if (Posicao() == tamarq) {
                 fimarq = 1;
                 return 1;
@@ -295,11 +300,13 @@ int LeLinhaPorByte(char *linha, int n) {
         }
         if (c == '\n') {
             linha[n] = '\0';
+            tamanho_lido = static_cast<size_t>(n);
             return 0;
         }
         linha[n++] = static_cast<char>(c);
         if (n == kLinhaDados) {
             linha[n] = '\0';
+            tamanho_lido = static_cast<size_t>(n);
             return 0;
         }
     }
@@ -309,6 +316,7 @@ int LeLinhaPorByte(char *linha, int n) {
 
 int readline(char *linha) {
     linha[0] = '\0';
+    tamanho_lido = 0;
     if (!LeitorAberto(dad)) {
         fimarq = 1;
         return 1;
@@ -324,6 +332,7 @@ int readline(char *linha) {
         if (fim_de_linha || n == static_cast<size_t>(kLinhaDados)) {
             std::memcpy(linha, inicio, n);
             linha[n] = '\0';
+            tamanho_lido = n;
             AvancaLeitor(dad, n + (fim_de_linha ? 1 : 0));
             return 0;
         }
@@ -374,7 +383,7 @@ long EstadoDaSecao(int secao) {
     return secoes[secao - 1];
 }
 
-void LeDados(int secao, std::string &campo) {
+void LeDados(int secao, std::string &campo, bool bruto) {
     campo.clear();
     if (!LeitorAberto(dad) || secao > kSecoes || fimarq || fimpag) return;
     char linha[kLinhaDados + 1];
@@ -411,7 +420,11 @@ void LeDados(int secao, std::string &campo) {
         }
         secoes[secao - 1] = Posicao();
     }
-    campo = linha;
+    // A NUL byte is a control byte like the others: the line goes on after
+    // it, and the document holds it as a blank. A signature digests the line
+    // as read.
+    campo.assign(linha, tamanho_lido);
+    if (!bruto) std::replace(campo.begin(), campo.end(), '\0', ' ');
 }
 
 void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho) {

@@ -200,7 +200,7 @@ void Passo2() {
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::Md5:
-            LeDados(Inteiro(5), campo);
+            LeDados(Inteiro(5), campo, true);
             md5(Decimal(1), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Md5V:

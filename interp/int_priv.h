@@ -138,7 +138,7 @@ const char *Arg(const Lista *lista, int i);
 // The page-file reader. `linha` has room for kLinhaDados + 1 bytes; 0 a line
 // (or a page end that is not the end of the file), 1 the end of the file.
 int readline(char *linha);
-void LeDados(int secao, std::string &campo);
+void LeDados(int secao, std::string &campo, bool bruto = false);
 void SetaVar(std::string_view linha, std::string_view spec);
 // SetaVar in two halves, so that a capture token read once can serve every
 // page: the name (a prefix of the token, at most kNomeVar characters), start
