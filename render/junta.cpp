@@ -243,9 +243,13 @@ class Analisador {
                     return true;
                 }
                 Valor chave, valor;
-                if (s_[p_] != '/' || !LeValor(chave, profundidade + 1) ||
-                    !LeValor(valor, profundidade + 1))
+                if (s_[p_] != '/' || !LeValor(chave, profundidade + 1)) return false;
+                if (kids_ != nullptr && profundidade == 0 && NomeLido(chave.texto) == "Kids") {
+                    if (!LeKids()) return false;
+                    valor.tipo = Valor::Tipo::Lista;
+                } else if (!LeValor(valor, profundidade + 1)) {
                     return false;
+                }
                 v.itens.push_back(std::move(chave));
                 v.itens.push_back(std::move(valor));
             }
@@ -312,7 +316,32 @@ class Analisador {
         return true;
     }
 
+    // The references of an object's /Kids go into `kids`, not into its
+    // value (a page tree node of cairo's lists every page).
+    void ColetaKids(std::vector<uint32_t> *kids) { kids_ = kids; }
+
   private:
+    bool LeKids() {
+        PulaEspacos();
+        if (p_ >= s_.size()) return Acabou();
+        if (s_[p_] != '[') return false;
+        ++p_;
+        kids_->clear();  // the last /Kids counts
+        for (;;) {
+            PulaEspacos();
+            if (p_ >= s_.size()) return Acabou();
+            if (s_[p_] == ']') {
+                ++p_;
+                return true;
+            }
+            Valor item;
+            if (!LeValor(item, 1)) return false;
+            if (item.tipo != Valor::Tipo::Ref || item.ref <= 0 || item.ref > kMaiorNumero)
+                return false;
+            kids_->push_back(static_cast<uint32_t>(item.ref));
+        }
+    }
+
     bool Acabou() {
         if (!ate_o_fim_) curto_ = true;
         return false;
@@ -353,6 +382,7 @@ class Analisador {
     }
 
     std::string_view s_;
+    std::vector<uint32_t> *kids_ = nullptr;
     size_t p_ = 0;
     bool ate_o_fim_;
     bool curto_ = false;
@@ -439,7 +469,8 @@ class Parte {
 
     // Object `numero`, or false with the part marked damaged. A stream's
     // /Length names an object that is no stream (`so_valor`).
-    bool LeObjeto(long numero, Objeto &o, bool so_valor = false) {
+    bool LeObjeto(long numero, Objeto &o, bool so_valor = false,
+                  std::vector<uint32_t> *kids = nullptr) {
         const uint64_t de = Posicao(numero);
         if (de == 0) return Danificada("objeto " + std::to_string(numero) + " inexistente");
         const std::string qual = "objeto " + std::to_string(numero);
@@ -448,6 +479,7 @@ class Parte {
             if (!leitor_.Le(de, janela, d)) return Falhou();
             const bool ate_o_fim = de + d.size() >= leitor_.Tamanho();
             Analisador a(d, ate_o_fim);
+            a.ColetaKids(kids);
             o = Objeto{};
             const long n = a.Numero(), g = a.Numero();
             const std::string_view obj = a.Palavra();
@@ -475,7 +507,7 @@ class Parte {
     }
 
     // The pages in order, from the catalog down the page tree.
-    bool LePaginas(std::vector<long> &paginas) {
+    bool LePaginas(std::vector<uint32_t> &paginas) {
         Objeto catalogo;
         if (!LeObjeto(xref_.raiz, catalogo)) return false;
         const Valor *pages = Chave(catalogo.valor, "Pages");
@@ -651,16 +683,18 @@ class Parte {
         return true;
     }
 
-    bool LeNo(long numero, int profundidade, std::vector<bool> &visto, std::vector<long> &paginas) {
+    bool LeNo(long numero, int profundidade, std::vector<bool> &visto,
+              std::vector<uint32_t> &paginas) {
         if (profundidade > kProfundidadeArvore || numero <= 0 ||
             static_cast<size_t>(numero) >= visto.size() || visto[numero])
             return Danificada("arvore de paginas");
         visto[numero] = true;
         Objeto no;
-        if (!LeObjeto(numero, no)) return false;
+        std::vector<uint32_t> filhos;
+        if (!LeObjeto(numero, no, false, &filhos)) return false;
         const Valor *tipo = Chave(no.valor, "Type");
         if (EhNome(tipo, "Page")) {
-            paginas.push_back(numero);
+            paginas.push_back(static_cast<uint32_t>(numero));
             return true;
         }
         const Valor *kids = Chave(no.valor, "Kids");
@@ -670,10 +704,8 @@ class Parte {
         for (const char *herdado : {"Resources", "MediaBox", "CropBox", "Rotate"})
             if (Chave(no.valor, herdado) != nullptr) return Danificada("arvore de paginas");
         arvore_.push_back(numero);
-        for (const Valor &filho : kids->itens) {
-            if (filho.tipo != Valor::Tipo::Ref) return Danificada("arvore de paginas");
-            if (!LeNo(filho.ref, profundidade + 1, visto, paginas)) return false;
-        }
+        for (const uint32_t filho : filhos)
+            if (!LeNo(filho, profundidade + 1, visto, paginas)) return false;
         return true;
     }
 
@@ -1040,7 +1072,7 @@ class Juntador {
         // cairo gives a surface that drew nothing a blank page: a part of
         // no sides has one, and nothing of it is taken.
         if (lados == 0) return true;
-        std::vector<long> paginas;
+        std::vector<uint32_t> paginas;
         if (!parte->LePaginas(paginas)) {
             erro = parte->Erro();
             return false;
@@ -1076,7 +1108,7 @@ class Juntador {
         std::sort(ordem.begin(), ordem.end());
         for (const long pagina : paginas)
             paginas_novas_.push_back(static_cast<uint32_t>(novo(pagina)));
-        std::vector<long>().swap(paginas);
+        std::vector<uint32_t>().swap(paginas);
 
         std::string s;
         for (long antigo = 1; antigo < x.tamanho; ++antigo) {
