@@ -77,6 +77,19 @@ std::set<std::string> ja_ditos;  // a format file's finding is said once for the
 void VerificaPaginasEstrito(const char *formato, int job) {
     achados_do_job.clear();
     if (!estrito) return;
+    // The check reads the format file on its own: a pipe read by it would be
+    // gone for the job's load. Such a run is not checked, and says so once.
+    struct stat st;
+    if (::stat(formato, &st) != 0) return;  // the job's load says it
+    if (!S_ISREG(st.st_mode)) {
+        if (ja_ditos.insert(std::string("\x01") + formato).second) {
+            ++avisos_estritos;
+            Erro(std::string("Aviso: --strict: o formato [") + formato +
+                 "] nao e um arquivo comum; as paginas nao sao verificadas (job " +
+                 std::to_string(job) + ")\n");
+        }
+        return;
+    }
     const DestinoDiag antes = DefineDestinoDiag(DestinoDiag{});
     DestinoDiag calado;
     calado.mensagem = antes.mensagem;
