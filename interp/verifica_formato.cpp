@@ -383,6 +383,10 @@ void PapelDoDocumento() {
     for (const Linha &l : lido.linhas) {
         const DefComando *c = AchaComando(l.tokens[0].texto);
         if (c == nullptr || !ContagemValida(*c, static_cast<int>(l.tokens.size()))) continue;
+        // Only PAPEL and ORIENTACAO have the word looked at; a command of
+        // one token (DUPLEX) has no second one to read.
+        if (c->comando != Comando::Papel && c->comando != Comando::Orientacao) continue;
+        if (l.tokens.size() < 2) continue;
         const std::string &t = l.tokens[1].texto;
         if (const DefPapel *p = AchaPapel(t); c->comando == Comando::Papel && p != nullptr)
             papel = p->papel;
