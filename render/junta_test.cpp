@@ -17,11 +17,22 @@
 #include "base/diag.h"
 #include "base/teste.h"
 #include "render/folimar_pdf.h"
+#include "render/fontes.h"
 #include "render/parte.h"
 
 namespace {
 
 const std::string kMd5 = "0123456789abcdef0123456789abcdef";
+
+// The parts draw their texts with cairo's own fonts, which load fontconfig's
+// configuration: handed back when the tests end, so that a leak checker
+// sees only leaks. (gtest owns the environment it is given.)
+class Bibliotecas : public ::testing::Environment {
+  public:
+    void TearDown() override { LiberaBibliotecas(); }
+};
+[[maybe_unused]] const ::testing::Environment *const kBibliotecas =
+    ::testing::AddGlobalTestEnvironment(new Bibliotecas);
 
 // A part as the workers draw one: pages numbered by their global side,
 // with a one-bit image painted twice on the first page of the part (cairo
