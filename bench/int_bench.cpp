@@ -169,11 +169,10 @@ void BM_Pagina(benchmark::State &state) {
     }
     FormatoCarregado carga(state, formato, 200);
     if (!carga.ok) return;
-    std::string &msg = carga.msg;
     PrimeiraPagina();
     for (auto _ : state) {
-        InterpretaFixFrente(msg);
-        InterpretaVarFrente(msg);
+        InterpretaFixFrente();
+        InterpretaVarFrente();
         ImprimePdf();
         if (ProximaPagina() != 0) PrimeiraPagina();
     }
@@ -199,10 +198,9 @@ void BM_Capturas(benchmark::State &state) {
     }
     FormatoCarregado carga(state, formato, 1);
     if (!carga.ok) return;
-    std::string &msg = carga.msg;
     for (auto _ : state) {
         PrimeiraPagina();
-        InterpretaVarFrente(msg);
+        InterpretaVarFrente();
         ImprimePdf();
     }
     state.SetItemsProcessed(state.iterations() * 2 * n);

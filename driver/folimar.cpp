@@ -235,27 +235,42 @@ void SaltaPagina() {
     EscreveSaida("<salta_pagina />\n");
 }
 
+// The fixed objects of one side of the current page: the front, or the back.
+void DefineMacros(bool verso) {
+    if (!verso && TemObjsff()) {
+        DefineMargemVertical(0);
+        NovoGrupoDeObjetos();
+        InterpretaFixFrente();
+    }
+    if (verso && TemObjsfv()) {
+        // An inverted back side is printed shifted down by 156 dots.
+        if (VersoInvertido()) DefineMargemVertical(156);
+        NovoGrupoDeObjetos();
+        InterpretaFixVerso();
+    }
+}
+
 // One page: the front side, then the back side when the format has one. Each
 // side leaves the page buffer through ImprimePdf and is closed by a separator.
 // Every object list is a group of objects of its own: the printer's font is
 // not taken as known from one list to the next.
 void ImprimePagina() {
-    DefineMacros(msg, 'f');
+    DefineMacros(false);
     DefineMargemVertical(0);
     if (TemObjsvf()) {
         NovoGrupoDeObjetos();
-        InterpretaVarFrente(msg);
+        InterpretaVarFrente();
     }
     if (TemObjsfv() || TemObjsvv()) {
         ImprimePdf();
         SaltaPagina();
-        DefineMacros(msg, 'v');
+        DefineMacros(true);
     }
     // The variable objects of the back keep the margin of its fixed ones:
     // shifted on an inverted back side only when it has fixed objects.
     if (TemObjsvv()) {
         NovoGrupoDeObjetos();
-        InterpretaVarVerso(msg);
+        InterpretaVarVerso();
     }
     ImprimePdf();
     SaltaPagina();
@@ -278,24 +293,6 @@ int ImprimeDocumento() {
     return 0;
 }
 
-}  // namespace
-
-void DefineMacros(std::string &mensagem, char lado) {
-    if ((lado == 'f' || lado == 0) && TemObjsff()) {
-        DefineMargemVertical(0);
-        NovoGrupoDeObjetos();
-        InterpretaFixFrente(mensagem);
-    }
-    if ((lado == 'v' || lado == 0) && TemObjsfv()) {
-        // An inverted back side is printed shifted down by 156 dots.
-        if (VersoInvertido()) DefineMargemVertical(156);
-        NovoGrupoDeObjetos();
-        InterpretaFixVerso(mensagem);
-    }
-}
-
-namespace {
-
 // --help and --version: the text on standard output, status 0 unless it
 // cannot be written.
 int Mostra(const std::string &texto) {
@@ -304,6 +301,9 @@ int Mostra(const std::string &texto) {
 }
 
 // The usual run, `argv` being the command line without its options.
+//
+// The trace lines "teste1" to "teste10" mark the steps of a run, in the order
+// it passes them: a kept output of the trace, so they stay as they are.
 int Converte(int argc, char **argv) {
     Trace("teste1\n");
     if (argc < 3) {

@@ -29,8 +29,8 @@ struct Opcoes {
 // Takes the options off the front of `argv`. Options end at the first
 // argument that does not start with "--" (a lone "-" is standard input, a
 // file name), or after a lone "--". An argument after the files that starts
-// with "--" is an option out of place, unless a "--" came first: it used to
-// be a file name and silently became one.
+// with "--" is an option out of place, unless a "--" came first, rather than
+// a file name taken without a word.
 Opcoes LeOpcoes(int argc, char **argv);
 
 // The banner: program name, version and date.

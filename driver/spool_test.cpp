@@ -81,6 +81,7 @@ const std::vector<CasoPagina> kCasosPagina = {
     {"blank lines after a break are kept when text follows", "A\n\f\n\n--\nB\n"s,
      "A\n\f\n\n--\nB\n\n"s},
     {"form feed alone on the last line is dropped", "A\n\f\n"s, "A\n\n"s},
+    {"a last page of digits only is kept", "A\n\f\n 123\n"s, "A\n\f\n 123\n\n"s},
     {"break followed only by lines without letters or digits", "A\n\f\n  \n-- .\n\xe9\n"s,
      "A\n\n"s},
     {"SALTA_PAGINA line between text lines", "A\nSALTA_PAGINA resto\nB\n"s, "A\n\f\nB\n\n"s},

@@ -224,7 +224,12 @@ int ExecutaVerificacao(const Opcoes &opcoes) {
     std::string texto;
     for (const Achado &a : achados) {
         texto += a.arquivo;
-        if (a.linha > 0) texto += ":" + std::to_string(a.linha) + ":" + std::to_string(a.coluna);
+        if (a.linha > 0) {
+            texto += ':';
+            texto += std::to_string(a.linha);
+            texto += ':';
+            texto += std::to_string(a.coluna);
+        }
         texto += a.erro ? ": erro: " : ": aviso: ";
         texto += a.texto + "\n";
     }

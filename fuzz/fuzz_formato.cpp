@@ -95,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     InicializaImp();
     for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina()) {
         DefineMargemVertical(0);
-        InterpretaFixFrente(msg);
-        InterpretaVarFrente(msg);
+        InterpretaFixFrente();
+        InterpretaVarFrente();
         ImprimePdf();
         DefineMargemVertical(VersoInvertido() ? 156 : 0);
-        InterpretaFixVerso(msg);
-        InterpretaVarVerso(msg);
+        InterpretaFixVerso();
+        InterpretaVarVerso();
         ImprimePdf();
     }
     ConfereGravacao(msg);

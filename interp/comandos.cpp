@@ -24,13 +24,13 @@ constexpr DefComando kComandos[] = {
     // Any number of capture tokens, but the section is needed.
     {"CAPTURA", Comando::Captura, Variaveis, 2, 2, kSemLimite, "SC", Desenho::Nada, 0},
     {"DUPLEX", Comando::Duplex, Fixos, -1, 1, 1, "", Desenho::Nada, 0},
-    {"PAPEL", Comando::Papel, Nenhuma, 0, 2, 2, "P", Desenho::Nada, 0},
-    {"ORIENTACAO", Comando::Orientacao, Nenhuma, 0, 2, 2, "O", Desenho::Nada, 0},
-    {"ALIMENTACAO", Comando::Alimentacao, Nenhuma, 0, 2, 2, "I", Desenho::Nada, 0},
-    {"ROTACAO", Comando::Rotacao, Fixos, 2, 2, 2, "I", Desenho::Nada, 0},
-    {"ROTACAO2", Comando::Rotacao2, Variaveis, 2, 2, 2, "I", Desenho::Nada, 0},
+    {"PAPEL", Comando::Papel, Nenhuma, -1, 2, 2, "P", Desenho::Nada, 0},
+    {"ORIENTACAO", Comando::Orientacao, Nenhuma, -1, 2, 2, "O", Desenho::Nada, 0},
+    {"ALIMENTACAO", Comando::Alimentacao, Nenhuma, -1, 2, 2, "I", Desenho::Nada, 0},
+    {"ROTACAO", Comando::Rotacao, Fixos, -1, 2, 2, "I", Desenho::Nada, 0},
+    {"ROTACAO2", Comando::Rotacao2, Variaveis, -1, 2, 2, "I", Desenho::Nada, 0},
     {"SALTA_PAGINA", Comando::SaltaPagina, Variaveis, -1, 1, 1, "", Desenho::Nada, 0},
-    {"ORIGEM", Comando::Origem, Nenhuma, 0, 3, 3, "II", Desenho::Nada, 0},
+    {"ORIGEM", Comando::Origem, Nenhuma, -1, 3, 3, "II", Desenho::Nada, 0},
     // x y font attributes section; MD5V: x y font attributes and six pairs of
     // format and variable. Tokens beyond those are not looked at. The
     // signature is drawn whatever it signs.

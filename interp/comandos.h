@@ -65,9 +65,9 @@ struct DefComando {
     std::string_view nome;
     Comando comando;
     ListaDe lista;
-    // Pass of the page interpreter: 0 rectangles and settings, 1 images, 2
-    // everything else (in list order, the order the page's data is read in);
-    // -1 nothing drawn.
+    // Pass of the page interpreter: 0 rectangles, 1 images, 2 everything else
+    // (in list order, the order the page's data is read in); -1 nothing
+    // drawn (the settings act while loading; the rotations are not drawn).
     int passo;
     // Tokens the line must hold, the command included. A line stored through
     // the editing interface with fewer than `minimo` is not drawn.

@@ -59,10 +59,11 @@ int PrimeiraPagina();
 int ProximaPagina();
 int RepetePagina();
 
-void InterpretaFixFrente(std::string &msg);
-void InterpretaFixVerso(std::string &msg);
-void InterpretaVarFrente(std::string &msg);
-void InterpretaVarVerso(std::string &msg);
+// Draws one object list of the current page.
+void InterpretaFixFrente();
+void InterpretaFixVerso();
+void InterpretaVarFrente();
+void InterpretaVarVerso();
 
 bool TemObjsff();
 bool TemObjsfv();

@@ -116,18 +116,6 @@ bool Tem(int n) {
 
 void Passo0() {
     switch (obj->comando) {
-        case Comando::Papel:
-            TamanhoPapel(T(1));
-            break;
-        case Comando::Orientacao:
-            Orientacao(T(1));
-            break;
-        case Comando::Alimentacao:
-            Alimentacao(Inteiro(1));
-            break;
-        case Comando::Origem:
-            Origem(Inteiro(1), Inteiro(2));
-            break;
         case Comando::Retang:
             DesenhaRetang(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5), Inteiro(6));
             break;
@@ -141,8 +129,7 @@ void Passo0() {
 
 void Passo1() {
     if (obj->comando == Comando::Imagem) {
-        DesenhaImagem(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5),
-                      Tem(7) ? Inteiro(6) : 0);
+        DesenhaImagem(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5));
     }
 }
 
@@ -158,12 +145,6 @@ void DesenhaMD5V() {
 
 void Passo2() {
     switch (obj->comando) {
-        case Comando::Rotacao:
-            Rotacao(Inteiro(1));
-            break;
-        case Comando::Rotacao2:
-            Rotacao2(Inteiro(1));
-            break;
         case Comando::Ignora:
             LeDados(Inteiro(1), campo);
             break;
@@ -247,16 +228,15 @@ void Interpreta(const Lista *lista, Preparada &prep) {
 
 }  // namespace
 
-// Drawing has nothing to report in `msg`.
-void InterpretaFixFrente(std::string &) {
+void InterpretaFixFrente() {
     Interpreta(objs_frente.fixos, fixos_frente);
 }
-void InterpretaFixVerso(std::string &) {
+void InterpretaFixVerso() {
     Interpreta(objs_verso.fixos, fixos_verso);
 }
-void InterpretaVarFrente(std::string &) {
+void InterpretaVarFrente() {
     Interpreta(objs_frente.variaveis, variaveis_frente);
 }
-void InterpretaVarVerso(std::string &) {
+void InterpretaVarVerso() {
     Interpreta(objs_verso.variaveis, variaveis_verso);
 }

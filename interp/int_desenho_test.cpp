@@ -64,7 +64,6 @@ class Desenho : public ::testing::Test {
 
     std::FILE *saida_ = nullptr;
     ArquivosDeTeste arquivos_;
-    std::string msg_;
 };
 
 TEST_F(Desenho, RectanglesThenImagesThenTheRestInListOrder) {
@@ -72,7 +71,7 @@ TEST_F(Desenho, RectanglesThenImagesThenTheRestInListOrder) {
         "TEXTO 1 1 C10 N a\nRETANG 1 1 1 1 0 1\nIMAGEM 1 1 1 1 x.bmp\nLINHA 1 1 2 2\n"
         "RETANGA 1 1 1 1 0000 3\nTEXTO 2 2 C10 N b\nRETANG 2 2 1 1 0 1\n",
         "");
-    InterpretaFixFrente(msg_);
+    InterpretaFixFrente();
     std::string s = Saida();
     // The rounded rectangle bypasses the page buffer and so comes first.
     EXPECT_EQ(s.find("\x1b*c"), 0u);
@@ -92,7 +91,7 @@ TEST_F(Desenho, ArgumentsAreDecodedPerCommand) {
         "TEXTO C10 1 C10 N capital\nTEXTO c10 1 C10 N minuscula\nLINHA C 1 2 2\n"
         "LINHA 1 1 2 2 4\n",
         "");
-    InterpretaFixFrente(msg_);
+    InterpretaFixFrente();
     std::string s = Saida();
     EXPECT_NE(s.find("<x>-1.00</x>\n    <y>1.00</y>\n    <fonte>C10</fonte>\n"
                      "    <atrib>N</atrib>\n    <buf>capital</buf>"),
@@ -113,7 +112,7 @@ TEST_F(Desenho, FieldsAndVariablesFeedTheObjects) {
         "MOSTRA 1 1 C10 N nome\nMOSTRA 1 1 C10 N num\nCODBAR2 1 1 10 I25 fora\n"
         "INPUT 1 1 C10 N 2\nCODBAR 1 1 10 I25 2\nIGNORA 2\nINPUT 1 1 C10 N 0\n",
         ".secao 1\nJOAO DA SILVA   123\n.secao 2\n12 34\n56 78\n90\nfim\n");
-    InterpretaVarFrente(msg_);
+    InterpretaVarFrente();
     std::string s = Saida();
     std::vector<std::string> bufs;
     for (size_t i = 0; (i = s.find("<buf>", i)) != std::string::npos; ++i) {
@@ -127,9 +126,9 @@ TEST_F(Desenho, FieldsAndVariablesFeedTheObjects) {
 TEST_F(Desenho, BackSideContinuesSectionsAndSeesFrontVariables) {
     Carrega("CAPTURA 1 v:1:3\nINPUT 1 1 C10 N 2\nVERSO\nINPUT 1 1 C10 N 2\nMOSTRA 1 1 C10 N v\n",
             ".secao 1\nabcdef\n.secao 2\num\ndois\n");
-    InterpretaVarFrente(msg_);
+    InterpretaVarFrente();
     EXPECT_NE(Saida().find("<buf>um</buf>"), std::string::npos);
-    InterpretaVarVerso(msg_);
+    InterpretaVarVerso();
     std::string s = Saida();
     EXPECT_NE(s.find("<buf>dois</buf>"), std::string::npos);
     EXPECT_NE(s.find("<buf>abc</buf>"), std::string::npos);
@@ -140,7 +139,7 @@ TEST_F(Desenho, SignaturesDigestFieldsAndVariables) {
         "CAPTURA 1 a:1:1 b:3:1\nMD5 1 1 C10 N 2\nMD5 1 1 C10 N 3\n"
         "MD5V 1 1 C10 N N3 a X2 b - c - d - e - f\n",
         ".secao 1\n7 A\n.secao 2\nabc\n");
-    InterpretaVarFrente(msg_);
+    InterpretaVarFrente();
     std::string s = Saida();
     EXPECT_NE(s.find("9001.5098.3cd2.4fb0.d696.3f7d.28e1.7f72"), std::string::npos);
     EXPECT_NE(s.find("d41d.8cd9.8f00.b204.e980.0998.ecf8.427e"), std::string::npos);  // empty
@@ -174,7 +173,7 @@ TEST_F(Desenho, EditedLinesWithoutTheTokensTheyNeedAreSkipped) {
     }
     IncluiObjFixFrente("PAPEL A4\n");  // applied only when loaded: drawing leaves it
     IncluiObjFixFrente("LINHA 1 1 2 2 3 extra\n");
-    InterpretaFixFrente(msg_);
+    InterpretaFixFrente();
     EXPECT_EQ(Elementos(), std::vector<std::string>{"<linha>"});
     EXPECT_EQ(Ajustes().papel, Papel::Carta);
     std::string campo;

@@ -148,8 +148,7 @@ void DesenhaRetangA(float x, float y, float largura, float altura, std::string_v
             EmPontos(altura, 0), cantos, espessura);
 }
 
-void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo,
-                   int /*numero*/) {
+void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo) {
     TraceValor("imagem", arquivo);
     AnexaLinha("<imagem>\n");
     AnexaReal("    <x>", x, "</x>\n");
@@ -172,15 +171,6 @@ void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::str
     AnexaTexto("    <conteudo>", conteudo, "</conteudo>\n");
     AnexaLinha("</codbar>\n");
 }
-
-// The paper and orientation of the document come from the settings the
-// format loader made; these calls, for object lines, leave no trace.
-void TamanhoPapel(std::string_view) {}
-void Orientacao(std::string_view) {}
-void Alimentacao(int) {}
-void Origem(int, int) {}
-void Rotacao(int) {}
-void Rotacao2(int) {}
 
 const AjustesPagina &Ajustes() {
     return ajustes;

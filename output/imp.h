@@ -51,16 +51,9 @@ void DesenhaLinha(float x1, float y1, float x2, float y2, int espessura);
 void DesenhaRetang(float x, float y, float largura, float altura, int cinza, int borda);
 void DesenhaRetangA(float x, float y, float largura, float altura, std::string_view cantos,
                     int espessura);
-void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo,
-                   int numero);
+void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo);
 // `conteudo` is cut at its first blank in place.
 void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo);
-void TamanhoPapel(std::string_view nome);
-void Orientacao(std::string_view nome);
-void Alimentacao(int bandeja);
-void Origem(int x, int y);
-void Rotacao(int graus);
-void Rotacao2(int graus);
 // Writes `pdf` to the output stream and empties it.
 void ImprimePdf();
 

@@ -132,7 +132,7 @@ TEST_F(Imp, RectangleFarCornerIsSummedInDouble) {
               "</retangulo>\n");
 }
 
-TEST_F(Imp, ImageElementIgnoresTheSixthArgument) {
+TEST_F(Imp, ImageElement) {
     const std::string esperado =
         "<imagem>\n"
         "    <x>1.00</x>\n"
@@ -141,9 +141,7 @@ TEST_F(Imp, ImageElementIgnoresTheSixthArgument) {
         "    <altura>0.50</altura>\n"
         "    <arquivo>logo&amp;&lt;1&gt;.bmp</arquivo>\n"
         "</imagem>\n";
-    DesenhaImagem(1, 2, 3, 0.5f, "logo&<1>.bmp", 0);
-    EXPECT_EQ(Pagina(), esperado);
-    DesenhaImagem(1, 2, 3, 0.5f, "logo&<1>.bmp", 99);
+    DesenhaImagem(1, 2, 3, 0.5f, "logo&<1>.bmp");
     EXPECT_EQ(Pagina(), esperado);
 }
 
@@ -239,7 +237,7 @@ TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
     DesenhaLinha(0, 0, 1, 1, 1);
     DesenhaRetang(0, 0, 1, 1, 0, 0);
     DesenhaRetangA(0, 0, 1, 1, "0000", 1);
-    DesenhaImagem(0, 0, 1, 1, "logo.bmp", 0);
+    DesenhaImagem(0, 0, 1, 1, "logo.bmp");
     std::string codigo = "12 34";
     DesenhaCodBar(0, 0, 10, "i25", codigo);
     std::string branco = " 9";

@@ -49,7 +49,7 @@ bool FabricaPng::Termina(std::string &erro) {
 void FabricaPng::Executa() {
     Fontes fontes(o_.dpi / 72.0);
     Imagens imagens(o_.imagens, o_.imagens_absolutas);
-    Alvo alvo{nullptr, fontes, imagens, o_.modulo * 72, avisa_, {}, {}, {}};
+    Alvo alvo{nullptr, fontes, imagens, o_.modulo * 72, avisa_, {}, {}, {}, 0};
     std::shared_ptr<const Lado> lado;
     while (fila_.Tira(lado)) {
         std::string erro;

@@ -208,7 +208,7 @@ class Desenho {
           parte_(parte),
           fontes_pdf_(1.0),
           imagens_(o.imagens, o.imagens_absolutas),
-          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}},
+          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}, 0},
           tamanho_entrada_(o.tamanho_entrada) {}
 
     ~Desenho() { AbandonaPdf(pdf_); }

@@ -36,7 +36,7 @@ TEST(Parte, EscreveELeOMesmoRegistro) {
 }
 
 TEST(Parte, ParteSemLados) {
-    for (const auto [primeiro, ultimo] : {std::pair{35L, 34L}, std::pair{0L, 0L}}) {
+    for (const auto &[primeiro, ultimo] : {std::pair{35L, 34L}, std::pair{0L, 0L}}) {
         RegistroParte r = Exemplo();
         r.primeiro_lado = primeiro;
         r.ultimo_lado = ultimo;
