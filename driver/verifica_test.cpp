@@ -62,6 +62,14 @@ std::string BmpColorido() {
     return b;
 }
 
+// A one-bit BMP with an OS/2 header (12 bytes): the renderer does not read it.
+std::string BmpOs2() {
+    std::string b(36, '\0');
+    b[0] = 'B', b[1] = 'M', b[2] = 36, b[10] = 32;           // file size, pixel data offset
+    b[14] = 12, b[18] = 8, b[20] = 1, b[22] = 1, b[24] = 1;  // header size, 8 x 1, planes, bits
+    return b;
+}
+
 const std::string kSpool =
     ".secao 1\nJOSE DA SILVA\n.secao 2\nRua A, 10\n.secao 3\n10/01/2027\n"
     "\f\n.secao 1\nMARIA\n.secao 2\nRua B, 5\n.secao 3\n11/01/2027\n";
@@ -195,6 +203,8 @@ const std::vector<Caso> &Casos() {
          "CODBAR: [AB*12] nao se codifica em Code 39 (maiusculas e algarismos)"},
         {"missing image", "IMAGEM 1 1 2 1 logo.bmp\n", "", "f.fmt", 1, 16, false,
          "IMAGEM: o arquivo [logo.bmp] nao existe"},
+        {"OS/2 header", "IMAGEM 1 1 2 1 os2.bmp\n", "", "f.fmt", 1, 16, false,
+         "IMAGEM: o arquivo [os2.bmp] e um BMP de cabecalho OS/2, que o renderizador nao le"},
         {"image not monochrome", "IMAGEM 1 1 2 1 cor.bmp\n", "", "f.fmt", 1, 16, false,
          "e um BMP de 24 bits por ponto, nao monocromatico"},
         // The loader stops reading a line at a NUL byte; the next line is
@@ -220,6 +230,7 @@ std::string Mostra(const std::vector<Achado> &achados) {
 TEST(Verificacao, NewcomerMistakesEachGiveTheirFinding) {
     Pasta pasta;
     Pasta::Grava("cor.bmp", BmpColorido());
+    Pasta::Grava("os2.bmp", BmpOs2());
     for (const Caso &c : Casos()) {
         SCOPED_TRACE(c.nome);
         ReiniciaInterp();

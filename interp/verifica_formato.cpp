@@ -259,6 +259,9 @@ std::string ProblemaDaImagem(const std::string &caminho) {
     if (falhou) return "nao existe ou nao pode ser lido";
     if (n >= 8 && std::memcmp(cab, "\x89PNG\r\n\x1a\n", 8) == 0) return "";
     if (n < 30 || cab[0] != 'B' || cab[1] != 'M') return "nao e um BMP";
+    // The renderer names this header as it refuses it; its depth stands elsewhere.
+    if ((cab[14] | cab[15] << 8 | cab[16] << 16 | static_cast<unsigned>(cab[17]) << 24) == 12)
+        return "e um BMP de cabecalho OS/2, que o renderizador nao le";
     int bits = cab[28] | (cab[29] << 8);
     if (bits != 1)
         return "e um BMP de " + std::to_string(bits) + " bits por ponto, nao monocromatico";
