@@ -20,6 +20,7 @@
 #include "render/avisos.h"
 #include "render/contagem.h"
 #include "render/folimar_pdf.h"
+#include "render/fontes.h"
 #include "render/junta.h"
 #include "render/progresso.h"
 #include "render/resumo.h"
@@ -100,6 +101,11 @@ bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
     }
     const std::string r = Relato(fim);
     if (!EscreveTudo(t.relato, r.data(), r.size())) status = 255;
+    // The faces and the libraries' process-wide state go back as at the end
+    // of a single run, so that a leak checker following the worker sees
+    // only leaks.
+    LiberaFaces();
+    LiberaBibliotecas();
     ::_exit(status);
 }
 
