@@ -31,7 +31,11 @@ TEST(Fila, ProducerNeverRunsAheadOfItsBound) {
             ++postos;
         }
     });
-    // Nothing is taken: the producer blocks on the fourth item.
+    // Nothing is taken: the producer fills the queue (however slowly a loaded
+    // machine runs it) and then blocks on the fourth item, given time to run
+    // ahead if it could.
+    for (int i = 0; i < 1000 && postos.load() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(postos.load(), 3);
     int v;
