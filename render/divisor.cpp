@@ -125,6 +125,8 @@ void NomeCompleto(Divisor &d) {
         if (ForaDaParte(d)) {
             d.podando = true;
             d.corte = d.menor;
+            d.fecho = "</" + d.nome + ">";
+            d.saltado = false;
         }
     }
 }
@@ -374,6 +376,45 @@ const std::array<bool, 256> *Plano(const Divisor &d) {
     }
 }
 
+// The content of a dropped element up to its end tag, when the block holds
+// it and it is plain markup the scan would follow to the same end: tags
+// that nest back to none, no comment, instruction, quote or printer run,
+// no element of the same name. Returns where the scan goes on, or `i` when
+// the content must be scanned byte by byte.
+size_t SaltaElemento(Divisor &d, std::string_view bloco, size_t i) {
+    d.saltado = true;
+    const size_t fim = bloco.find(d.fecho, i);
+    if (fim == std::string_view::npos) return i;
+    const std::string_view conteudo = bloco.substr(i, fim - i);
+    if (conteudo.find("\n\x1b") != std::string_view::npos ||
+        conteudo.find("<" + d.fecho.substr(2, d.fecho.size() - 3)) != std::string_view::npos)
+        return i;
+    int nivel = 0;
+    for (size_t j = conteudo.find('<'); j != std::string_view::npos;
+         j = conteudo.find('<', j + 1)) {
+        if (j + 1 >= conteudo.size()) return i;
+        const char c = conteudo[j + 1];
+        if (c == '!' || c == '?' || c == '<') return i;
+        const size_t maior = conteudo.find('>', j + 1);
+        if (maior == std::string_view::npos) return i;
+        const std::string_view marca = conteudo.substr(j + 1, maior - j - 1);
+        if (marca.find_first_of("<\"'") != std::string_view::npos) return i;
+        if (c == '/') {
+            if (--nivel < 0) return i;
+        } else if (conteudo[maior - 1] != '/') {
+            ++nivel;
+        }
+        j = maior;
+    }
+    if (nivel != 0) return i;
+    // Where the scan of its end tag would leave it.
+    d.profundidade = 1;
+    d.lexico = Lexico::Texto;
+    d.podando = false;
+    d.xml.resize(d.corte);
+    return fim + d.fecho.size();
+}
+
 // Control bytes among them are dropped and not counted: the element is of a
 // side outside the part.
 size_t Passa(const std::array<bool, 256> &plano, std::string_view bloco, size_t i) {
@@ -435,6 +476,13 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             continue;
         }
         d.inicio_linha = false;
+        if (d.podando && !d.saltado && d.lexico == Lexico::Texto && d.profundidade == 2) {
+            const size_t j = SaltaElemento(d, bloco, i);
+            if (j != i) {
+                i = j;
+                continue;
+            }
+        }
         if (const auto *plano = Plano(d); plano && (*plano)[static_cast<unsigned char>(c)]) {
             i = Passa(*plano, bloco, i);
             continue;

@@ -104,6 +104,8 @@ struct Divisor {
     long guarda_de = 0, guarda_ate = LONG_MAX;
     bool podando = false;  // a drawn element of a side outside the part is being dropped
     size_t corte = 0;      // where in `xml` its bytes started
+    std::string fecho;     // its end tag, "</name>"
+    bool saltado = false;  // its content was tried for a jump (SaltaElemento)
 };
 
 // Whether the side at hand (d.lados) is outside the part.
