@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -163,8 +164,10 @@ ImagemCarregada CarregaBmp(int fd, const unsigned char *cabecalho, size_t n) {
         const long long h = static_cast<int32_t>(Le32(cabecalho + 22));
         const long long linhas = h < 0 ? -h : h;
         const long long dados = Le32(cabecalho + 2) - Le32(cabecalho + 10);
+        // Data beyond the rows are allowed (the loader takes whole rows), as
+        // long as they stay within what the largest image would take.
         if (w < 1 || linhas < 1 || w * linhas > kPixelsMaximos ||
-            dados > (w + 31) / 32 * 4 * linhas) {
+            dados > std::max((w + 31) / 32 * 4 * linhas, kPixelsMaximos / 8)) {
             im.erro = "BMP de tamanho invalido";
             return im;
         }
