@@ -282,7 +282,7 @@ bool Lexica(Divisor &d, char c, DestinoXml &destino) {
             // A byte of an attribute's name: a new attribute when it follows
             // a blank or a value.
             if (d.nome.empty()) {
-                d.nome = "a";
+                d.nome += 'a';  // marks the attribute's name as begun
                 if (++d.atributos == kAtributosPorElemento + 1)
                     AvisoDoDivisor(d, "atributos alem de " + std::to_string(kAtributosPorElemento) +
                                           " num elemento ignorados");
