@@ -10,14 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +33,6 @@ long pag = 0;
 int fimpag = 0;
 int fimarq = 0;
 long secoes[kSecoes] = {};
-Lista *vars = nullptr;
 
 namespace {
 
@@ -44,16 +42,16 @@ namespace {
 // buffer, where a stdio stream would ask the system each time.
 Leitor dad;
 
-Lista *varsfim = nullptr;  // last entry of `vars`, for constant-time captures
-
-// Entries of earlier pages, their texts included, kept for the pages to come:
-// every page captures its variables anew, and two allocations and two frees
-// for each entry were a good part of a capture.
-// Chained by `next`; a plain pointer, so they stay reachable until the end.
-Lista *reserva_vars = nullptr;
-size_t reserva_vars_tamanho = 0;
+// The variables captured on the current page, "%-20s%s" entries in the
+// order of capture: the first `num_vars` of `vars`. The entries of earlier
+// pages are kept, their room with them, for the pages to come (a few
+// thousand at most): every page captures its variables anew, and an
+// allocation and a free for each entry were a good part of a capture. A
+// deque, so that an entry stays where it is while the page's others are
+// appended (the index below points at their texts).
+std::deque<std::string> vars;
+size_t num_vars = 0;
 constexpr size_t kReservaMaxima = 1 << 12;
-constexpr size_t kEntradaMinima = 64;  // a name field and a short value
 
 // The variables of a page by name. LeVar takes the first entry whose name
 // field begins with the name asked for, compared over that name's length, so
@@ -73,12 +71,11 @@ struct Slot {
 };
 struct Indice {
     bool feito = false;
-    Lista *ultimo = nullptr;  // last entry in the table
+    size_t inseridas = 0;  // entries in the table: the first of the page's
     size_t usados = 0;
     std::vector<Slot> slots;
 };
 Indice indices[kNomeVar + 1];
-size_t num_vars = 0;
 constexpr size_t kVarsSemIndice = 16;
 
 size_t Espalha(const char *p, size_t n) {
@@ -124,7 +121,7 @@ void EsqueceIndices() {
     for (Indice &i : indices) {
         if (!i.feito) continue;
         i.feito = false;
-        i.ultimo = nullptr;
+        i.inseridas = 0;
         i.usados = 0;
         std::fill(i.slots.begin(), i.slots.end(), Slot{nullptr, 0});
     }
@@ -133,13 +130,10 @@ void EsqueceIndices() {
 // The entry for `nome` (at most kNomeVar bytes), or null.
 const char *ProcuraNoIndice(std::string_view nome) {
     Indice &i = indices[nome.size()];
-    Lista *v = i.feito ? i.ultimo->next : vars;
     i.feito = true;
     // The name field has kNomeVar bytes, so every entry has the key.
-    for (; v != nullptr; v = v->next) {
-        Insere(i, nome.size(), v->text);
-        i.ultimo = v;
-    }
+    for (; i.inseridas < num_vars; ++i.inseridas)
+        Insere(i, nome.size(), vars[i.inseridas].c_str());
     if (i.slots.empty()) return nullptr;
     return Procura(i, nome.size(), nome.data(), Espalha(nome.data(), nome.size())).texto;
 }
@@ -147,55 +141,14 @@ const char *ProcuraNoIndice(std::string_view nome) {
 void EsqueceVars() {
     EsqueceIndices();
     num_vars = 0;
-    Lista *v = InicioLista(vars);
-    while (v != nullptr) {
-        Lista *seguinte = v->next;
-        if (reserva_vars_tamanho < kReservaMaxima) {
-            v->next = reserva_vars;
-            reserva_vars = v;
-            ++reserva_vars_tamanho;
-        } else {
-            std::free(v->text);
-            std::free(v);
-        }
-        v = seguinte;
-    }
-    vars = nullptr;
-    varsfim = nullptr;
+    if (vars.size() > kReservaMaxima) vars.resize(kReservaMaxima);
 }
 
-// Appends an entry of `n` bytes to `vars`, in a node of the reserve when
-// there is one.
-void AnexaVar(const char *texto, size_t n) {
-    ++num_vars;
-    if (reserva_vars == nullptr) {
-        AnexaLista(&vars, &varsfim, texto, n);
-        return;
-    }
-    Lista *no = reserva_vars;
-    if (malloc_usable_size(no->text) < n + 1) {
-        char *maior = static_cast<char *>(std::realloc(no->text, std::max(n + 1, kEntradaMinima)));
-        if (maior == nullptr) {
-            AnexaLista(&vars, &varsfim, texto, n);
-            return;
-        }
-        no->text = maior;
-    }
-    reserva_vars = no->next;
-    --reserva_vars_tamanho;
-    std::memcpy(no->text, texto, n);
-    no->text[n] = '\0';
-    // As AnexaLista does: an emptied list starts anew, a stale tail is found again.
-    Lista *ultimo = nullptr;
-    if (vars != nullptr)
-        ultimo = varsfim != nullptr && varsfim->next == nullptr ? varsfim : FimLista(vars);
-    no->next = nullptr;
-    no->previous = ultimo;
-    if (ultimo != nullptr)
-        ultimo->next = no;
-    else
-        vars = no;
-    varsfim = no;
+// A new entry, for its text to be written in: the room of an earlier page's
+// entry when there is one.
+std::string &NovaVar() {
+    if (num_vars == vars.size()) vars.emplace_back();
+    return vars[num_vars++];
 }
 
 void EsqueceSecoesEVars() {
@@ -447,13 +400,12 @@ void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, 
 }
 
 void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho) {
-    static std::string entrada;  // reused: a page captures many variables
+    std::string &entrada = NovaVar();
     entrada.assign(nome);
     entrada.resize(kNomeVar, ' ');
     if (inicio >= 1 && tamanho >= 1 && static_cast<size_t>(inicio) <= linha.size()) {
         entrada += linha.substr(static_cast<size_t>(inicio) - 1, static_cast<size_t>(tamanho));
     }
-    AnexaVar(entrada.data(), entrada.size());
 }
 
 void SetaVar(std::string_view linha, std::string_view captura) {
@@ -472,12 +424,21 @@ void LeVar(std::string_view nome, std::string &valor) {
             valor = entrada + kNomeVar;
         return;
     }
-    for (Lista *v = vars; v != nullptr; v = v->next) {
+    const auto fim = vars.begin() + static_cast<std::ptrdiff_t>(num_vars);
+    for (auto e = vars.begin(); e != fim; ++e) {
+        const char *v = e->c_str();
         // The first character settles most entries without a call.
-        if (nome.empty() ||
-            (v->text[0] == nome[0] && std::strncmp(v->text, nome.data(), nome.size()) == 0)) {
-            valor = v->text + kNomeVar;
+        if (nome.empty() || (v[0] == nome[0] && std::strncmp(v, nome.data(), nome.size()) == 0)) {
+            valor = v + kNomeVar;
             return;
         }
     }
+}
+
+size_t NumeroDeVars() {
+    return num_vars;
+}
+
+std::string_view Var(size_t i) {
+    return vars[i];
 }

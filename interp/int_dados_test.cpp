@@ -345,8 +345,8 @@ TEST(Variaveis, CaptureSpecsCutTheLine) {
     for (const CasoCaptura &caso : casos) {
         SCOPED_TRACE(caso.spec);
         SetaVar(linha, caso.spec);
-        ASSERT_NE(vars, nullptr);
-        EXPECT_EQ(std::string(vars->text), std::string("v") + std::string(19, ' ') + caso.valor);
+        ASSERT_GE(NumeroDeVars(), 1u);
+        EXPECT_EQ(Var(0), std::string("v") + std::string(19, ' ') + caso.valor);
         std::string valor = "lixo";
         LeVar("v", valor);
         EXPECT_EQ(valor, caso.valor);
@@ -373,7 +373,8 @@ TEST(Variaveis, LookupMatchesOverTheRequestedLengthFirstCaptureFirst) {
 TEST(Variaveis, NamesAreCutTo20CharactersOnCaptureAndLookup) {
     const std::string nome(25, 'n');
     SetaVar("valor", nome + ":1:5");
-    EXPECT_EQ(std::string(vars->text), std::string(20, 'n') + "valor");
+    ASSERT_GE(NumeroDeVars(), 1u);
+    EXPECT_EQ(Var(0), std::string(20, 'n') + "valor");
     std::string valor;
     LeVar(nome, valor);
     EXPECT_EQ(valor, "valor");

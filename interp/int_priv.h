@@ -27,7 +27,6 @@ extern long pag;              // offset where the current page begins
 extern int fimpag;            // a page end was read on the current page
 extern int fimarq;            // the end of the page file was reached
 extern long secoes[kSecoes];  // 0 header not found yet, -1 exhausted, else next offset
-extern Lista *vars;           // "%-20s%s" entries captured on the current page
 
 // Longest line the reader delivers; longer lines come in pieces.
 constexpr int kLinhaDados = 255;
@@ -146,6 +145,10 @@ void SetaVar(std::string_view linha, std::string_view spec);
 void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho);
 void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho);
 void LeVar(std::string_view nome, std::string &valor);
+// The variables captured on the current page: how many, and the i-th entry
+// ("%-20s%s": the name padded to kNomeVar, then the value).
+size_t NumeroDeVars();
+std::string_view Var(size_t i);
 
 // The data name that SalvaObjetos writes for a format saved at `caminho`
 // when no data file is known.
