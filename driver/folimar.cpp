@@ -103,7 +103,12 @@ void VerificaPaginasEstrito(const char *formato, int job) {
 void AvisaPaginasEstrito(int job) {
     for (const Achado &a : achados_do_job) {
         std::string lugar = a.arquivo;
-        if (a.linha > 0) lugar += ":" + std::to_string(a.linha) + ":" + std::to_string(a.coluna);
+        if (a.linha > 0) {
+            lugar += ':';
+            lugar += std::to_string(a.linha);
+            lugar += ':';
+            lugar += std::to_string(a.coluna);
+        }
         // A page's finding names its job and page; an image is the format
         // file's, said for the first job that has it.
         const bool do_formato = a.estrito == Achado::Estrito::Imagem;

@@ -387,7 +387,8 @@ size_t SaltaElemento(Divisor &d, std::string_view bloco, size_t i) {
     if (fim == std::string_view::npos) return i;
     const std::string_view conteudo = bloco.substr(i, fim - i);
     if (conteudo.find("\n\x1b") != std::string_view::npos ||
-        conteudo.find("<" + d.fecho.substr(2, d.fecho.size() - 3)) != std::string_view::npos)
+        conteudo.find(std::string("<").append(d.fecho.substr(2, d.fecho.size() - 3))) !=
+            std::string_view::npos)
         return i;
     int nivel = 0;
     for (size_t j = conteudo.find('<'); j != std::string_view::npos;

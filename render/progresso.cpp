@@ -55,7 +55,10 @@ std::string AvancaProgresso(Progresso &p, long lidos, long paginas, Relogio::tim
         if (cento == p.mostrado) return "";
         p.mostrado = cento;
         p.escrito = true;
-        return "\r" + Linha(lidos, p.total, paginas, decorrido, cento) + "\x1b[K";
+        std::string linha = "\r";
+        linha += Linha(lidos, p.total, paginas, decorrido, cento);
+        linha += "\x1b[K";
+        return linha;
     }
     // A tenth passed; the whole input read is said by the summary.
     const int decimo = cento / 10;

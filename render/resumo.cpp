@@ -22,9 +22,10 @@ std::string LinhaResumo(const Totais &t, long avisos, const Opcoes &o) {
 void AvisaPaginasPng(const Totais &t, const Opcoes &o) {
     if (o.png.empty() || (o.png_ate < 0 ? o.png_de : o.png_ate) <= t.lados) return;
     const std::string pedido =
-        std::to_string(o.png_de) + (o.png_ate < 0          ? "-"
-                                    : o.png_ate > o.png_de ? "-" + std::to_string(o.png_ate)
-                                                           : "");
+        std::to_string(o.png_de) + (o.png_ate < 0 ? "-"
+                                    : o.png_ate > o.png_de
+                                        ? std::string("-").append(std::to_string(o.png_ate))
+                                        : "");
     Aviso("png-pages", "--png-pages " + pedido + " passa da ultima pagina, a " +
                            std::to_string(t.lados) +
                            (o.png_de > t.lados ? ": nenhuma imagem feita" : ": imagens ate ela"));
