@@ -65,11 +65,17 @@ void InterpretaFixVerso();
 void InterpretaVarFrente();
 void InterpretaVarVerso();
 
+// Whether a list holds objects (the page loop asks before drawing it).
 bool TemObjsff();
 bool TemObjsfv();
 bool TemObjsvf();
 bool TemObjsvv();
 
+// The editing interface over a loaded format: append a fixed object line to
+// a side, replace the line appended last, save the four lists as a format
+// file. No program of this tree calls it: the unit tests do (the drawing
+// tests store lines through it that no load would keep), and it is kept for
+// a layout editor built on these libraries.
 void IncluiObjFixFrente(const char *texto);
 void IncluiObjFixVerso(const char *texto);
 void AtualizaNovo(const char *texto);

@@ -1,6 +1,8 @@
 #include "render/descricao.h"
 
 #include <libxml/parser.h>
+// The parser's limits that the messages name (XML_MAX_NAME_LENGTH,
+// XML_MAX_TEXT_LENGTH, xmlParserMaxDepth) are declared only here.
 #include <libxml/parserInternals.h>
 
 #include <array>
