@@ -1,4 +1,5 @@
-// What the unit tests share: scratch files. ctest runs every test in a
+// What the unit tests share: scratch files, a command line for an entry
+// point, the messages it writes. ctest runs every test in a
 // process of its own, many at once, so each file gets a name no other test
 // process can take, under the test temporary folder; it is written whole in
 // one go, and removed by its holder.
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/diag.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -79,3 +82,38 @@ class ArquivosDeTeste {
   private:
     std::vector<std::string> caminhos_;
 };
+
+// A command line for an entry point taking (argc, argv): the program's name,
+// then `args`, held as long as the object.
+struct LinhaDeComando {
+    LinhaDeComando(const std::string &programa, std::vector<std::string> args)
+        : palavras(std::move(args)) {
+        palavras.insert(palavras.begin(), programa);
+        for (std::string &a : palavras)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(palavras.size()); }
+
+    std::vector<std::string> palavras;
+    std::vector<char *> argv;
+};
+
+// The messages (base/diag) written while the last CapturaMensagens ran.
+inline std::string &MensagensCapturadas() {
+    static std::string mensagens;
+    return mensagens;
+}
+
+// Runs `f` with the messages captured in MensagensCapturadas; returns what
+// `f` returns.
+template <class F>
+auto CapturaMensagens(F f) {
+    MensagensCapturadas().clear();
+    DestinoDiag d;
+    d.mensagem = [](std::string_view linha) { MensagensCapturadas() += linha; };
+    const DestinoDiag antes = DefineDestinoDiag(d);
+    auto r = f();
+    DefineDestinoDiag(antes);
+    return r;
+}

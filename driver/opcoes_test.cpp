@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/teste.h"
 
 namespace {
 
@@ -16,14 +19,11 @@ struct Caso {
     std::string erro;
 };
 
+// The options keep pointers into the command line: it outlives the call.
 Opcoes Le(const std::vector<std::string> &linha) {
-    static std::vector<std::string> guardadas;
-    guardadas = linha;
-    guardadas.insert(guardadas.begin(), "folimar");
-    std::vector<char *> argv;
-    for (std::string &a : guardadas)
-        argv.push_back(a.data());
-    return LeOpcoes(static_cast<int>(argv.size()), argv.data());
+    static std::optional<LinhaDeComando> guardada;
+    guardada.emplace("folimar", linha);
+    return LeOpcoes(guardada->argc(), guardada->argv.data());
 }
 
 const Acao C = Acao::Converte;

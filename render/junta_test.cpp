@@ -19,6 +19,7 @@
 #include "render/folimar_pdf.h"
 #include "render/fontes.h"
 #include "render/parte.h"
+#include "render/teste_pdf.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ class Bibliotecas : public ::testing::Environment {
 // then repeats the key in the page's /XObject dictionary).
 std::string Parte(const RegistroParte &r, long paginas = -1) {
     std::string pdf;
-    cairo_surface_t *s = cairo_pdf_surface_create_for_stream(
-        [](void *c, const unsigned char *d, unsigned n) {
-            static_cast<std::string *>(c)->append(reinterpret_cast<const char *>(d), n);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &pdf, 200, 200);
+    cairo_surface_t *s = SuperficieEmTexto(pdf, 200, 200);
     GravaRegistroParte(s, r);
     cairo_t *cr = cairo_create(s);
     // A stencil as the barcodes draw them, placed twice by its matrix.
@@ -111,25 +107,12 @@ struct Pasta {
     }
 };
 
-std::string mensagens;
-void Guarda(std::string_view linha) {
-    mensagens += linha;
-}
+std::string &mensagens = MensagensCapturadas();
 
 // folimar-pdf with `args`, its messages captured.
 int Executa(std::vector<std::string> args) {
-    args.insert(args.begin(), "folimar-pdf");
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    mensagens.clear();
-    DestinoDiag d;
-    d.mensagem = Guarda;
-    const DestinoDiag antes = DefineDestinoDiag(d);
-    const int r = ExecutaFolimarPdf(static_cast<int>(args.size()), argv.data());
-    DefineDestinoDiag(antes);
-    return r;
+    LinhaDeComando l("folimar-pdf", std::move(args));
+    return CapturaMensagens([&] { return ExecutaFolimarPdf(l.argc(), l.argv.data()); });
 }
 
 std::string Saida(const std::string &comando) {
@@ -262,12 +245,7 @@ TEST(Junta, RecusaComMensagem) {
     const auto boas = TresPartes();
     const std::string estranho = [] {
         std::string pdf;
-        cairo_surface_t *s = cairo_pdf_surface_create_for_stream(
-            [](void *c, const unsigned char *d, unsigned n) {
-                static_cast<std::string *>(c)->append(reinterpret_cast<const char *>(d), n);
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &pdf, 100, 100);
+        cairo_surface_t *s = SuperficieEmTexto(pdf, 100, 100);
         cairo_t *cr = cairo_create(s);
         cairo_show_page(cr);
         cairo_destroy(cr);

@@ -5,31 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "base/diag.h"
+#include "base/teste.h"
 #include "render/resumo.h"
 
 namespace {
 
-std::string mensagens;
-void Guarda(std::string_view linha) {
-    mensagens += linha;
-}
+std::string &mensagens = MensagensCapturadas();
 
 // Runs LeOpcoes over `args` (after the program name) with the messages
 // captured.
 int Le(std::vector<std::string> args, Opcoes &o) {
-    args.insert(args.begin(), "folimar-pdf");
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    mensagens.clear();
-    DestinoDiag d;
-    d.mensagem = Guarda;
-    const DestinoDiag antes = DefineDestinoDiag(d);
-    const int r = LeOpcoes(static_cast<int>(args.size()), argv.data(), o);
-    DefineDestinoDiag(antes);
-    return r;
+    LinhaDeComando l("folimar-pdf", std::move(args));
+    return CapturaMensagens([&] { return LeOpcoes(l.argc(), l.argv.data(), o); });
 }
 
 TEST(Opcoes, ReadsEveryValue) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/teste_pdf.h"
+
 namespace {
 
 const std::string kMd5 = "0123456789abcdef0123456789abcdef";
@@ -83,12 +85,7 @@ TEST(Parte, RecusaOQueNaoERegistro) {
 // The record reaches the PDF as a literal string, as written.
 TEST(Parte, GravadoNasPalavrasChaveDoPdf) {
     std::string pdf;
-    cairo_surface_t *s = cairo_pdf_surface_create_for_stream(
-        [](void *c, const unsigned char *d, unsigned n) {
-            static_cast<std::string *>(c)->append(reinterpret_cast<const char *>(d), n);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &pdf, 100, 100);
+    cairo_surface_t *s = SuperficieEmTexto(pdf, 100, 100);
     GravaRegistroParte(s, Exemplo());
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
