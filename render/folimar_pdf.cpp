@@ -32,20 +32,9 @@
 
 namespace {
 
-// Whether `nome` is the input file itself (or a link to it).
-bool EhAEntrada(const Opcoes &o, const std::string &nome) {
-    struct stat st;
-    return o.entrada_arquivo && ::stat(nome.c_str(), &st) == 0 &&
-           st.st_dev == o.entrada_dispositivo && st.st_ino == o.entrada_inode;
-}
-
 // Opens the PDF `nome` unless it is the input.
 bool AbrePdfSaida(const Opcoes &o, ArquivoPdf &pdf, const std::string &nome, std::string &erro) {
-    if (nome != "-" && EhAEntrada(o, nome)) {
-        erro = "Erro: a saida [" + nome + "] e o proprio arquivo de entrada";
-        return false;
-    }
-    return AbrePdf(pdf, nome, erro);
+    return !SaidaEhAEntrada(o, nome, erro) && AbrePdf(pdf, nome, erro);
 }
 
 // What the reading thread hands to the drawing one, in stream order.
@@ -291,11 +280,7 @@ class Desenho {
     bool AbreSaida() {
         if (parte_ == nullptr) return AbrePdfSaida(o_, pdf_, o_.saida, erro_);
         if (parte_->descritor >= 0) return AbreParteEm(pdf_, parte_->descritor, erro_);
-        if (o_.saida != "-" && EhAEntrada(o_, o_.saida)) {
-            erro_ = "Erro: a saida [" + o_.saida + "] e o proprio arquivo de entrada";
-            return false;
-        }
-        return AbreParteNomeada(pdf_, o_.saida, erro_);
+        return !SaidaEhAEntrada(o_, o_.saida, erro_) && AbreParteNomeada(pdf_, o_.saida, erro_);
     }
 
     bool Desenha(Lado &&lado) {

@@ -1,6 +1,7 @@
 #include "render/opcoes.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -45,6 +46,15 @@ bool LeNumeroOpcao(const char *texto, double minimo, double maximo, double &v) {
 }
 
 }  // namespace
+
+bool SaidaEhAEntrada(const Opcoes &o, const std::string &nome, std::string &erro) {
+    struct stat st;
+    if (nome == "-" || !o.entrada_arquivo || ::stat(nome.c_str(), &st) != 0 ||
+        st.st_dev != o.entrada_dispositivo || st.st_ino != o.entrada_inode)
+        return false;
+    erro = "Erro: a saida [" + nome + "] e o proprio arquivo de entrada";
+    return true;
+}
 
 bool ModeloValido(const std::string &m) {
     int conversoes = 0;

@@ -37,6 +37,10 @@ struct Opcoes {
 // written).
 int LeOpcoes(int argc, char **argv, Opcoes &o);
 
+// Whether the output `nome` ("-" is standard output) is the input file
+// itself or a link to it; then `erro` holds the message.
+bool SaidaEhAEntrada(const Opcoes &o, const std::string &nome, std::string &erro);
+
 // Whether `modelo` is a file name pattern with exactly one integer
 // conversion (%d, %03d, ...), as --per-job takes.
 bool ModeloValido(const std::string &modelo);

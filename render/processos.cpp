@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,18 +137,9 @@ void Fecha(std::vector<Trabalhador> &ts) {
     }
 }
 
-bool EhAEntradaDoFluxo(const Opcoes &o, const std::string &nome) {
-    struct stat st;
-    return o.entrada_arquivo && ::stat(nome.c_str(), &st) == 0 &&
-           st.st_dev == o.entrada_dispositivo && st.st_ino == o.entrada_inode;
-}
-
 // The parts, in order, into the target.
 bool JuntaPartes(const Opcoes &o, const std::vector<Trabalhador> &ts, std::string &erro) {
-    if (o.saida != "-" && EhAEntradaDoFluxo(o, o.saida)) {
-        erro = "Erro: a saida [" + o.saida + "] e o proprio arquivo de entrada";
-        return false;
-    }
+    if (SaidaEhAEntrada(o, o.saida, erro)) return false;
     ArquivoPdf pdf;
     if (!AbreArquivoPdf(pdf, o.saida, erro)) return false;
     std::vector<ParteParaJuntar> partes;
