@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "fuzz/comum.h"
-#include "render/avisos.h"
-#include "render/descricao.h"
-#include "render/divisor.h"
+#include "render/desenho/avisos.h"
+#include "render/desenho/descricao.h"
+#include "render/desenho/divisor.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/comum.h"
-#include "render/junta.h"
+#include "render/pdf/junta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     Controle c(dados, tamanho);

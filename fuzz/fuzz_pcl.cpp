@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/comum.h"
-#include "render/avisos.h"
-#include "render/pcl.h"
+#include "render/desenho/avisos.h"
+#include "render/desenho/pcl.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "render/arquivo_pdf.h"
-#include "render/junta.h"
+#include "render/pdf/arquivo_pdf.h"
+#include "render/pdf/junta.h"
 
 namespace {
 

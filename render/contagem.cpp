@@ -9,9 +9,9 @@
 
 #include "base/escrita.h"
 #include "base/threads.h"
-#include "render/arquivo_pdf.h"
-#include "render/avisos.h"
-#include "render/divisor.h"
+#include "render/pdf/arquivo_pdf.h"
+#include "render/desenho/avisos.h"
+#include "render/desenho/divisor.h"
 #include "render/fila.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/entrada.h"
+#include "render/desenho/entrada.h"
 
 struct Contagem {
     long lados = 0;

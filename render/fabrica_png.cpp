@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "base/threads.h"
-#include "render/arquivo_pdf.h"
-#include "render/desenho.h"
-#include "render/fontes.h"
-#include "render/imagens.h"
+#include "render/pdf/arquivo_pdf.h"
+#include "render/desenho/desenho.h"
+#include "render/desenho/fontes.h"
+#include "render/desenho/imagens.h"
 
 namespace {
 

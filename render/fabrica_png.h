@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "render/fila.h"
-#include "render/lado.h"
+#include "render/desenho/lado.h"
 #include "render/opcoes.h"
 
 struct Alvo;

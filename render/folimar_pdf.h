@@ -5,9 +5,9 @@
 #include <climits>
 #include <string>
 
-#include "render/entrada.h"
+#include "render/desenho/entrada.h"
 #include "render/opcoes.h"
-#include "render/parte.h"
+#include "render/pdf/parte.h"
 
 // The whole run; returns the exit status (0, or 255 on any error).
 int ExecutaFolimarPdf(int argc, char **argv);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "render/avisos.h"
-#include "render/versao.h"
+#include "render/desenho/avisos.h"
+#include "render/pdf/versao.h"
 
 namespace {
 

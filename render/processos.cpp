@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "base/escrita.h"
-#include "render/arquivo_pdf.h"
-#include "render/avisos.h"
+#include "render/pdf/arquivo_pdf.h"
+#include "render/desenho/avisos.h"
 #include "render/contagem.h"
 #include "render/folimar_pdf.h"
-#include "render/fontes.h"
-#include "render/junta.h"
+#include "render/desenho/fontes.h"
+#include "render/pdf/junta.h"
 #include "render/progresso.h"
 #include "render/resumo.h"
 

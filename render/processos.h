@@ -12,7 +12,7 @@
 #ifndef FOLIMAR_RENDER_PROCESSOS_H
 #define FOLIMAR_RENDER_PROCESSOS_H
 
-#include "render/entrada.h"
+#include "render/desenho/entrada.h"
 #include "render/opcoes.h"
 
 // The number of cores the process may run on (its affinity mask).

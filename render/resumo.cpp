@@ -1,6 +1,6 @@
 #include "render/resumo.h"
 
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/divisor.h"
+#include "render/desenho/divisor.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/lado.h"
+#include "render/desenho/lado.h"
 
 class ReceptorLados {
   public:

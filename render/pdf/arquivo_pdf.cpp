@@ -1,4 +1,4 @@
-#include "render/arquivo_pdf.h"
+#include "render/pdf/arquivo_pdf.h"
 
 #include <cairo-pdf.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 
 #include "base/buffer.h"
 #include "base/escrita.h"
-#include "render/junta.h"
-#include "render/versao.h"
+#include "render/pdf/junta.h"
+#include "render/pdf/versao.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/entrada.h"
+#include "render/desenho/entrada.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "render/desenho.h"
+#include "render/desenho/desenho.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "page/codbar.h"
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <tuple>
 
-#include "render/lado.h"
+#include "render/desenho/lado.h"
 
 // Finds the eight faces. False, with the message, when a family is missing.
 bool CarregaFaces(std::string &erro);

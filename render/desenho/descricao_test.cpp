@@ -1,11 +1,11 @@
-#include "render/descricao.h"
+#include "render/desenho/descricao.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/junta.h"
+#include "render/pdf/junta.h"
 
 #include <cairo.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "render/parte.h"
-#include "render/versao.h"
+#include "render/pdf/parte.h"
+#include "render/pdf/versao.h"
 
 namespace {
 

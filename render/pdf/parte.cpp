@@ -1,4 +1,4 @@
-#include "render/parte.h"
+#include "render/pdf/parte.h"
 
 #include <cairo-pdf.h>
 

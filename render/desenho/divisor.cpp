@@ -1,11 +1,11 @@
-#include "render/divisor.h"
+#include "render/desenho/divisor.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

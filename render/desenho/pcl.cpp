@@ -1,11 +1,11 @@
-#include "render/pcl.h"
+#include "render/desenho/pcl.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "page/pagina.h"
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

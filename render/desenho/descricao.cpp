@@ -1,4 +1,4 @@
-#include "render/descricao.h"
+#include "render/desenho/descricao.h"
 
 #include <libxml/parser.h>
 // The parser's limits that the messages name (XML_MAX_NAME_LENGTH,
@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "page/pagina.h"
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/lado.h"
+#include "render/desenho/lado.h"
 
 struct Pcl {
     // Lexical state.

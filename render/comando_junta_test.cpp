@@ -1,4 +1,4 @@
-#include "render/junta.h"
+#include "render/pdf/junta.h"
 
 #include <cairo-pdf.h>
 #include <fcntl.h>
@@ -17,9 +17,9 @@
 #include "base/diag.h"
 #include "base/teste.h"
 #include "render/folimar_pdf.h"
-#include "render/fontes.h"
-#include "render/parte.h"
-#include "render/teste_pdf.h"
+#include "render/desenho/fontes.h"
+#include "render/pdf/parte.h"
+#include "render/pdf/teste_pdf.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/pcl.h"
+#include "render/desenho/pcl.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "render/fontes.h"
-#include "render/imagens.h"
-#include "render/lado.h"
+#include "render/desenho/fontes.h"
+#include "render/desenho/imagens.h"
+#include "render/desenho/lado.h"
 
 struct Alvo {
     cairo_t *cr;

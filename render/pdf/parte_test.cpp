@@ -1,4 +1,4 @@
-#include "render/parte.h"
+#include "render/pdf/parte.h"
 
 #include <cairo-pdf.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/teste_pdf.h"
+#include "render/pdf/teste_pdf.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/buffer.h"
-#include "render/parte.h"
+#include "render/pdf/parte.h"
 
 struct ArquivoPdf {
     std::string destino;      // a part's: its folder

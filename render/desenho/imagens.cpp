@@ -1,4 +1,4 @@
-#include "render/imagens.h"
+#include "render/desenho/imagens.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -1,4 +1,4 @@
-#include "render/avisos.h"
+#include "render/desenho/avisos.h"
 
 #include "base/diag.h"
 

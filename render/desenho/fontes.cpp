@@ -1,4 +1,4 @@
-#include "render/fontes.h"
+#include "render/desenho/fontes.h"
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>

@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/lado.h"
-#include "render/pcl.h"
+#include "render/desenho/lado.h"
+#include "render/desenho/pcl.h"
 
 // Where the XML goes.
 class DestinoXml {
