@@ -7,6 +7,13 @@ include(CMakePackageConfigHelpers)
 
 set(FOLIMAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/folimar_support)
 
+# The programs carry their installed search path already in the build tree.
+# Left to rewrite it at install time, CMake would give the built programs a
+# search path of empty elements ("::::", room for the installed one), and an
+# empty element is the current folder to the dynamic loader: a library
+# planted where a user runs build/driver/folimar would be loaded. The
+# installed one, $ORIGIN/../lib, names no folder of the caller's.
+set_target_properties(folimar folimar-dbg folimar-pdf PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS folimar folimar-dbg folimar-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The headers include only system headers, so they work as they are under
