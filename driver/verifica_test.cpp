@@ -110,7 +110,19 @@ const std::vector<Caso> &Casos() {
          "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 9\nINPUT 1 3 A10 \"\" 2\nINPUT 1 4 A10 \"\" 3\n",
          kSpool, "f.fmt", 2, 1, false,
          "INPUT le a secao 9, que falta em 2 paginas (a primeira: job 1, pagina 1): a busca vai "
-         "ate o fim da pagina; 4 leituras seguintes ficam vazias"},
+         "ate o fim da pagina"},
+        {"a section whose header is followed by the page end",
+         "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 7\nINPUT 1 3 A10 \"\" 1\n",
+         ".secao 1\na\nb\n.secao 7\n\f\n.secao 1\nc\n.secao 7\nx\n", "f.fmt", 2, 1, false,
+         "INPUT le a secao 7, que esta vazia em 1 pagina (a primeira: job 1, pagina 1)"},
+        // Section 0 that reads on to the page end ends the page for the
+        // sections read after it.
+        {"section 0 past the page end",
+         "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 0\nINPUT 1 3 A10 \"\" 0\nINPUT 1 4 A10 \"\" "
+         "0\nINPUT 1 5 A10 \"\" 1\n",
+         ".secao 1\na\nb\n", "f.fmt", 4, 1, false,
+         "INPUT le alem do fim da pagina em 1 pagina (a primeira: job 1, pagina 1); 1 leitura "
+         "seguinte fica vazia"},
         // More reads than the table has rows: the rows left over come out
         // empty and the next section is still found.
         {"a short table", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\nINPUT 1 3 A10 \"\" 2\n",

@@ -49,6 +49,13 @@ Leitor dad;
 // allocation and a free for each entry were a good part of a capture. A
 // deque, so that an entry stays where it is while the page's others are
 // appended (the index below points at their texts).
+// What the reads of the current page met that the flags no longer show.
+struct MemoriaDaPagina {
+    // A read of a section ran into the end of the file and was undone.
+    bool fim_do_arquivo_visto = false;
+};
+MemoriaDaPagina memoria_pagina;
+
 std::deque<std::string> vars;
 size_t num_vars = 0;
 constexpr size_t kReservaMaxima = 1 << 12;
@@ -217,6 +224,7 @@ void FechaDados() {
 
 void ZeraLeitor() {
     EsqueceSecoesEVars();
+    memoria_pagina = MemoriaDaPagina{};
     pag = 0;
     fimpag = 0;
     fimarq = 0;
@@ -295,6 +303,7 @@ int readline(char *linha) {
 
 int RepetePagina() {
     EsqueceSecoesEVars();
+    memoria_pagina = MemoriaDaPagina{};
     fimarq = 0;
     fimpag = 0;
     if (!LeitorAberto(dad)) return 0;
@@ -308,7 +317,9 @@ int PrimeiraPagina() {
 
 int ProximaPagina() {
     EsqueceSecoesEVars();
-    if (!LeitorAberto(dad) || fimarq) return -1;
+    const bool fim_visto = memoria_pagina.fim_do_arquivo_visto;
+    memoria_pagina = MemoriaDaPagina{};
+    if (!LeitorAberto(dad) || fimarq || fim_visto) return -1;
     LogDbg("PROXIMA PAGINA\n");
     // When the page was read up to its end the file already stands where the
     // next page begins.
@@ -336,31 +347,59 @@ long EstadoDaSecao(int secao) {
     return secoes[secao - 1];
 }
 
-void LeDados(int secao, std::string &campo, bool bruto) {
+namespace {
+
+// A read of a numbered section that found no line (its header not on the
+// page, or its lines run into the page end) takes nothing from the page: the
+// file goes back to where it stood before the read and the page-end flags are
+// cleared, so that the reads of the other sections go on. The section is used
+// up for this page. The end of the file, met on the way, is remembered: the
+// page loop then knows there is no page after this one, as it did when the
+// read left the flag set.
+LidoDaSecao Desfaz(long antes, long &posicao, LidoDaSecao lido) {
+    if (fimarq) memoria_pagina.fim_do_arquivo_visto = true;
+    fimpag = 0;
+    fimarq = 0;
+    Move(antes);
+    posicao = -1;
+    return lido;
+}
+
+}  // namespace
+
+LidoDaSecao LeDados(int secao, std::string &campo, bool bruto) {
     campo.clear();
-    if (!LeitorAberto(dad) || secao > kSecoes || fimarq || fimpag) return;
+    if (!LeitorAberto(dad) || secao > kSecoes || fimarq || fimpag) return LidoDaSecao::Nada;
     char linha[kLinhaDados + 1];
+    const long antes = Posicao();
+    bool achado_agora = false;
     if (secao >= 1) {
         long &posicao = secoes[secao - 1];
-        if (posicao == -1) return;
+        if (posicao == -1) return LidoDaSecao::Nada;
         if (posicao != 0) {
             Move(posicao);
         } else {
             char cabecalho[32];
             int n = std::snprintf(cabecalho, sizeof cabecalho, ".secao %d", secao);
             // The search stops at the page end: a section missing from this
-            // page must not be taken from the next one, and the file must stay
-            // where the next page begins.
+            // page must not be taken from the next one.
             for (;;) {
-                if (readline(linha) == 1 || fimpag) return;
+                if (readline(linha) == 1 || fimpag)
+                    return Desfaz(antes, posicao, LidoDaSecao::SemCabecalho);
                 if (std::strncmp(linha, cabecalho, static_cast<size_t>(n)) == 0) break;
             }
             posicao = Posicao();
+            achado_agora = true;
         }
     }
     const long inicio = Posicao();
     readline(linha);
-    if (fimpag || fimarq) return;
+    if (fimpag || fimarq) {
+        // Section 0 reads on to the page end, and the next page starts there.
+        if (secao < 1) return LidoDaSecao::FimDaPagina;
+        return Desfaz(antes, secoes[secao - 1],
+                      achado_agora ? LidoDaSecao::Vazia : LidoDaSecao::FimDaPagina);
+    }
     if (secao >= 1) {
         // A line that begins with a full stop ends the section and is left
         // unread: it is the next section's header as a rule, and a table
@@ -369,7 +408,7 @@ void LeDados(int secao, std::string &campo, bool bruto) {
         if (linha[0] == '.') {
             secoes[secao - 1] = -1;
             Move(inicio);
-            return;
+            return LidoDaSecao::Ponto;
         }
         secoes[secao - 1] = Posicao();
     }
@@ -381,6 +420,7 @@ void LeDados(int secao, std::string &campo, bool bruto) {
     campo.assign(linha, tamanho_lido);
     if (!bruto && std::memchr(campo.data(), '\0', campo.size()) != nullptr)
         std::replace(campo.begin(), campo.end(), '\0', ' ');
+    return LidoDaSecao::Linha;
 }
 
 void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho) {

@@ -266,12 +266,21 @@ TEST_F(Leitor, SectionsDeliverTheirLinesInOrder) {
         {"a section cut in pieces",
          ".secao 1\n" + std::string(300, 'q') + "\n",
          {{1, std::string(255, 'q')}, {1, std::string(45, 'q')}, {1, ""}}},
-        {"reading past the last section meets the page end for every section",
-         ".secao 1\na\n.secao 2\nb\n\f\n.secao 1\nz\n",
-         {{2, "b"}, {2, ""}, {1, ""}, {0, ""}}},
+        // A numbered section that runs into the page end, or whose header is
+        // not on the page, is used up there, and the other sections go on.
+        {"reading a section past the page end leaves the other sections their lines",
+         ".secao 1\na\nb\n.secao 2\nc\n\f\n.secao 1\nz\n",
+         {{1, "a"}, {2, "c"}, {2, ""}, {2, ""}, {1, "b"}, {1, ""}, {0, ".secao 2"}}},
         {"a section missing from the page is not taken from the next one",
-         ".secao 1\na\n\f\n.secao 2\nz\n",
-         {{2, ""}, {1, ""}, {0, ""}}},
+         ".secao 1\na\nb\n\f\n.secao 2\nz\n",
+         {{1, "a"}, {2, ""}, {1, "b"}, {2, ""}, {0, ""}, {0, ""}}},
+        {"an empty last section", ".secao 1\na\nb\n.secao 7\n\f\nnext\n",
+         {{1, "a"}, {7, ""}, {1, "b"}}},
+        {"a section missing from the file's last page", ".secao 1\na\nb\n",
+         {{1, "a"}, {7, ""}, {1, "b"}, {0, ""}}},
+        {"section 0 that meets the page end ends the page for every section",
+         ".secao 1\na\nb\n\f\nz\n",
+         {{1, "a"}, {0, "b"}, {0, ""}, {1, ""}}},
     };
     for (const CasoSecao &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -285,12 +294,45 @@ TEST_F(Leitor, SectionsDeliverTheirLinesInOrder) {
 
 TEST_F(Leitor, HeaderSearchStopsAtThePageEndWhereTheNextPageBegins) {
     Abre(".secao 1\na\n\f\n.secao 2\nz\n");
-    EXPECT_EQ(Campo(2), "");
-    EXPECT_EQ(fimpag, 1);
+    EXPECT_EQ(Campo(1), "a");
+    std::string campo;
+    EXPECT_EQ(LeDados(2, campo), LidoDaSecao::SemCabecalho);
+    // The file is where it stood, and the page is not ended.
+    EXPECT_EQ(PosicaoDados(), 11);
+    EXPECT_EQ(fimpag, 0);
     EXPECT_EQ(fimarq, 0);
+    EXPECT_EQ(secoes[1], -1);
+    EXPECT_EQ(LeDados(2, campo), LidoDaSecao::Nada);
     ASSERT_EQ(ProximaPagina(), 0);
     EXPECT_EQ(pag, 13);
     EXPECT_EQ(Campo(2), "z");
+}
+
+TEST_F(Leitor, WhatAReadOfASectionFound) {
+    Abre(".secao 1\na\n.secao 2\n.secao 3\nc\n.secao 4\n\f\nz\n");
+    std::string campo;
+    EXPECT_EQ(LeDados(1, campo), LidoDaSecao::Linha);
+    EXPECT_EQ(LeDados(1, campo), LidoDaSecao::Ponto);
+    EXPECT_EQ(LeDados(2, campo), LidoDaSecao::Ponto);
+    EXPECT_EQ(LeDados(3, campo), LidoDaSecao::Linha);
+    EXPECT_EQ(LeDados(4, campo), LidoDaSecao::Vazia);
+    EXPECT_EQ(LeDados(3, campo), LidoDaSecao::Ponto);
+    EXPECT_EQ(LeDados(5, campo), LidoDaSecao::SemCabecalho);
+    EXPECT_EQ(LeDados(0, campo), LidoDaSecao::Linha);
+    EXPECT_EQ(campo, ".secao 4");
+    EXPECT_EQ(LeDados(0, campo), LidoDaSecao::FimDaPagina);
+    EXPECT_EQ(LeDados(3, campo), LidoDaSecao::Nada);
+}
+
+// A read undone at the end of the file still tells the page loop that no
+// page follows, without a second look (the debug log shows none).
+TEST_F(Leitor, ASectionReadThatMetTheEndOfTheFileEndsThePages) {
+    Abre(".secao 1\na\nb\n");
+    EXPECT_EQ(Campo(1), "a");
+    EXPECT_EQ(Campo(7), "");
+    EXPECT_EQ(fimarq, 0);
+    EXPECT_EQ(Campo(1), "b");
+    EXPECT_EQ(ProximaPagina(), -1);
 }
 
 TEST_F(Leitor, SavedPositionsReturnToEachSection) {

@@ -137,7 +137,21 @@ const char *Arg(const Lista *lista, int i);
 // The page-file reader. `linha` has room for kLinhaDados + 1 bytes; 0 a line
 // (or a page end that is not the end of the file), 1 the end of the file.
 int readline(char *linha);
-void LeDados(int secao, std::string &campo, bool bruto = false);
+// What a read of a section found.
+enum class LidoDaSecao {
+    Linha,         // a line of the section, in the field
+    Nada,          // nothing read: no page file, a section past the last, the page
+                   // read to its end, or the section used up before
+    Ponto,         // a line that begins with a full stop ends the section (left unread)
+    SemCabecalho,  // the section's header is not on the page
+    Vazia,         // the header is there, and the page ends right after it
+    FimDaPagina,   // the section's lines ran into the page end (the end of the file)
+};
+// The next line of section `secao` (0 or less: the next line of the page).
+// A numbered section that finds no line (SemCabecalho, Vazia, FimDaPagina) is
+// used up for the page and leaves the file where it stood: the other
+// sections' reads go on. Section 0 meeting the page end ends the page.
+LidoDaSecao LeDados(int secao, std::string &campo, bool bruto = false);
 void SetaVar(std::string_view linha, std::string_view spec);
 // SetaVar in two halves, so that a capture token read once can serve every
 // page: the name (a prefix of the token, at most kNomeVar characters), start

@@ -83,46 +83,58 @@ struct LeitorDaPagina {
 LeitorDaPagina leitor;
 
 // One read of a section as LeDados makes it, with what it did to the page:
-// whether it ran into the page end, ended at a data line that begins with a
-// full stop (a line the reader leaves unread, as it leaves the next header),
-// or found its section missing.
+// whether a read of the page's sequence ran into the page end, a section
+// ended at a data line that begins with a full stop (a line the reader leaves
+// unread, as it leaves the next header), or was missing or empty.
 void Le(int objeto, int secao, std::string &campo) {
     const bool fim0 = PaginaLida();
     const bool numerada = secao >= 1 && secao <= kSecoes;
     const long s0 = numerada ? EstadoDaSecao(secao) : 0;
-    LeDados(secao, campo);
+    const LidoDaSecao lido = LeDados(secao, campo);
     if (secao > kSecoes) return;  // said once, for the format
     if (fim0) {
-        // Once a read has met the page end, every read of the page is empty,
-        // also that of a section found before with lines left.
-        // A search that found no header emptied the rest of the page; a read
-        // that ran on to the page end matters for sections found before.
-        const bool busca = std::get<1>(leitor.chave) != Tipo::FimDaPagina;
-        if (leitor.encerrou != 0 && (busca || (numerada && s0 > 0))) {
+        // Once a read of the page's sequence has met the page end, every read
+        // of the page is empty, also that of a section found before with
+        // lines left.
+        if (leitor.encerrou != 0 && numerada && s0 > 0) {
             const auto &[linha, tipo, chave] = leitor.chave;
             Anota(linha, tipo, chave, chave);
             ++percurso.notas[leitor.chave].vazias;
         }
         return;
     }
-    const bool fim1 = PaginaLida();
-    const long s1 = numerada ? EstadoDaSecao(secao) : 0;
     const std::string s = std::to_string(secao);
-    if (numerada && s1 != 0) leitor.leitores[secao] = objeto;
-    if (!fim1 && (numerada ? s1 > 0 : true)) leitor.lidas.insert(PosicaoDados());
-    if (numerada && s0 != -1 && s1 == -1) {
-        std::string l = LinhaEm(PosicaoDados());
-        int m = 0;
-        if (std::sscanf(l.c_str(), ".secao %d", &m) != 1)
-            Anota(objeto, Tipo::ConsomePonto, s, s + "\x01" + l);
-        return;
-    }
-    if (!fim1) return;
-    leitor.encerrou = objeto;
-    leitor.chave = std::make_tuple(objeto, Tipo::FimDaPagina, s);
-    if (numerada && s0 == 0) {
-        leitor.chave = std::make_tuple(objeto, Tipo::SecaoFalta, s);
-        Anota(objeto, Tipo::SecaoFalta, s, s);
+    switch (lido) {
+        case LidoDaSecao::SemCabecalho:
+            Anota(objeto, Tipo::SecaoFalta, s, s);
+            return;
+        case LidoDaSecao::Vazia:
+            Anota(objeto, Tipo::SecaoVazia, s, s);
+            leitor.leitores[secao] = objeto;
+            return;
+        case LidoDaSecao::Ponto: {
+            leitor.leitores[secao] = objeto;
+            std::string l = LinhaEm(PosicaoDados());
+            int m = 0;
+            if (s0 != -1 && std::sscanf(l.c_str(), ".secao %d", &m) != 1)
+                Anota(objeto, Tipo::ConsomePonto, s, s + "\x01" + l);
+            return;
+        }
+        case LidoDaSecao::Linha:
+            if (numerada) leitor.leitores[secao] = objeto;
+            leitor.lidas.insert(PosicaoDados());
+            return;
+        case LidoDaSecao::FimDaPagina:
+            if (numerada) {
+                leitor.leitores[secao] = objeto;
+                return;
+            }
+            leitor.encerrou = objeto;
+            leitor.chave = std::make_tuple(objeto, Tipo::FimDaPagina, s);
+            return;
+        case LidoDaSecao::Nada:
+            if (numerada && s0 != 0) leitor.leitores[secao] = objeto;
+            return;
     }
 }
 

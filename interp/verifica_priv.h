@@ -46,9 +46,10 @@ void EsqueceFormato();
 
 // A kind of finding on the pages, gathered per object over every page.
 enum class Tipo {
-    SecaoFalta,      // the header is not on the page: the search empties the page
+    SecaoFalta,      // the header is not on the page: the field is empty
+    SecaoVazia,      // the header is there, and the page ends right after it
     ConsomePonto,    // a section ends at a data line that begins with "."
-    FimDaPagina,     // a read met the page end, and reads of sections found before came out empty
+    FimDaPagina,     // a read of section 0 met the page end, and later reads came out empty
     CapturaCurta,    // a capture spec that starts beyond the line's end
     CodigoInvalido,  // a barcode the kind cannot encode
     NaoLidas,        // lines of a section that no object reads (a table longer than its rows)

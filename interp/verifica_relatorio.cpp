@@ -69,6 +69,10 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
             t = cmd + " le a secao " + a + ", que falta " + Onde(n) +
                 ": a busca vai ate o fim da pagina" + vazias;
             break;
+        case Tipo::SecaoVazia:
+            t = cmd + " le a secao " + a + ", que esta vazia " + Onde(n) +
+                ": o cabecalho e seguido do fim da pagina";
+            break;
         case Tipo::ConsomePonto:
             t = cmd + " le a secao " + a + " ate a linha [" + b +
                 "], que comeca com ponto e por isso encerra a secao, " + Onde(n);
