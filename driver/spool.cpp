@@ -72,22 +72,39 @@ bool TemConteudo(std::string_view s) {
 // read the whole run again.
 off_t conteudo_em = -1;
 
-// Reads on until a piece with content. At the end of the input the pieces
-// read stay consumed and the result is false; otherwise the spool is put
-// back where the look-ahead started.
-bool HaConteudoAdiante() {
+// What lies after a page break, up to the first piece that holds content.
+enum class Adiante {
+    Conteudo,  // a letter or digit: the break stands
+    Fim,       // the end of the input: the break is dropped
+    // A job record that ends the job (not the run's first): no content for
+    // the job being split, whose break is dropped as at the end of the input;
+    // the spool stands at the record, which is read next and ends the job.
+    Registro,
+};
+
+bool EhRegistroJob(std::string_view t);
+
+// Reads on until a piece with content or a job record that ends the job. At
+// the end of the input the pieces read stay consumed; at such a record the
+// spool stands at the record; otherwise it is put back where the look-ahead
+// started.
+Adiante OQueHaAdiante() {
     off_t inicio = Posicao();
-    if (conteudo_em >= 0 && inicio <= conteudo_em) return true;
+    if (conteudo_em >= 0 && inicio <= conteudo_em) return Adiante::Conteudo;
     off_t posicao = inicio;
     while (LePedaco(adiante)) {
+        if (primeiro_registro && EhRegistroJob(adiante)) {
+            Move(posicao);
+            return Adiante::Registro;
+        }
         if (TemConteudo(adiante)) {
             conteudo_em = posicao;
             Move(inicio);
-            return true;
+            return Adiante::Conteudo;
         }
         posicao += static_cast<off_t>(adiante.size());
     }
-    return false;
+    return Adiante::Fim;
 }
 
 // What goes to the page file is gathered here and handed to stdio in blocks:
@@ -177,19 +194,24 @@ Seguimento TrataRegistroJob(std::string_view t, int &marca_ini, int &marca_fim, 
 // Takes up one spool piece, and the rests after its form feeds.
 Seguimento TrataTexto(std::string_view t, int &marca_ini, int &marca_fim, Divisao &d) {
     for (;;) {
-        if (PodeSerQuebraFinal(t) && !HaConteudoAdiante()) {
-            // Nothing but blank lines follows this page break: drop the break
-            // and the blank lines, but keep the text that stands before it.
-            if (t.starts_with(kSaltaPagina) || t.starts_with('\f')) return Seguimento::FimDoJob;
+        const Adiante a = PodeSerQuebraFinal(t) ? OQueHaAdiante() : Adiante::Conteudo;
+        if (a != Adiante::Conteudo) {
+            // Nothing but blank lines follows this page break in the job:
+            // drop the break and the blank lines, but keep the text that
+            // stands before it. A job record after them is read next.
+            const Seguimento depois =
+                a == Adiante::Fim ? Seguimento::FimDoJob : Seguimento::Continua;
+            if (t.starts_with(kSaltaPagina) || t.starts_with('\f')) return depois;
             size_t ff = t.find('\f');
             if (ff != std::string_view::npos) {
                 TestaPrimeiroTexto(t, d);
                 Grava(t.substr(0, ff));
                 Grava("\n");
-                return Seguimento::FimDoJob;
+                return depois;
             }
             // SALTA_PAGINA after other characters is no page break: the text
-            // is taken up below, and the input is at its end.
+            // is taken up below, and the input is at its end (or at the
+            // record).
         }
 
         TestaPrimeiroTexto(t, d);

@@ -227,14 +227,33 @@ TEST(DivideJob, WhatEndsAJobBeforeARecord) {
         std::string pagina;
     } casos[] = {
         {"A\n", "A\n\n"},
-        {"A\n\f\n", "A\n\f\n\n"},
-        {"A\nSALTA_PAGINA\n", "A\n\f\n\n"},
-        {"A\f\n", "A\n\f\n\n"},
+        // A page break that only blank lines and the record follow is
+        // dropped, as at the end of the input: no empty last page.
+        {"A\n\f\n", "A\n\n"},
+        {"A\nSALTA_PAGINA\n", "A\n\n"},
+        {"A\f\n", "A\n\n"},
+        {"A\n\f\n\n  \n\f\n", "A\n\n"},
+        {"A\n SALTA_PAGINA\n", "A\n SALTA_PAGINA\n\n"},
+        {"A\n\fB\n", "A\n\fB\n\n"},
     };
     for (const auto &c : casos) {
-        SpoolDeTeste s("APA01QTD01\n" + c.texto + "APA02QTD01\nB\n");
-        EXPECT_EQ(DivideProximo().pagina, c.pagina) << c.texto;
+        SpoolDeTeste s("APA01QTD01\n" + c.texto + "APA02QTD03\nB\n");
+        Job primeiro = DivideProximo();
+        EXPECT_EQ(primeiro.pagina, c.pagina) << c.texto;
+        // The record is read all the same and ends the job with its range.
+        EXPECT_TRUE(primeiro.d.faixa_pendente) << c.texto;
+        EXPECT_EQ(primeiro.d.pendente_ini, 2);
+        EXPECT_EQ(primeiro.d.pendente_fim, 4);
+        EXPECT_EQ(DivideProximo().pagina, "B\n\n") << c.texto;
     }
+}
+
+TEST(DivideJob, TheRunsFirstRecordIsContentAfterABreak) {
+    SpoolDeTeste s("A\n\f\nAPA01QTD01\nB\n\f\nAPA02QTD01\nC\n");
+    Job primeiro = DivideProximo();
+    EXPECT_EQ(primeiro.pagina, "A\n\f\nB\n\n");
+    EXPECT_EQ(primeiro.marca_ini, 1);
+    EXPECT_EQ(DivideProximo().pagina, "C\n\n");
 }
 
 TEST(DivideJob, SpoolEndingWithARecordIsAtItsEnd) {
@@ -330,7 +349,7 @@ TEST(AbreSpool, PipeOnStandardInputIsSplitLikeAFile) {
     ::close(stdin_salvo);
     std::clearerr(stdin);
 
-    EXPECT_EQ(primeiro.pagina, "A\n\f\n\n");
+    EXPECT_EQ(primeiro.pagina, "A\n\n");
     EXPECT_EQ(segundo.pagina, "B\n\n");
 }
 
