@@ -29,7 +29,7 @@ struct Opcoes {
     bool entrada_arquivo = false;
     dev_t entrada_dispositivo = 0;
     ino_t entrada_inode = 0;
-    long tamanho_entrada = 0;  // of an input file, else 0
+    long long tamanho_entrada = 0;  // of an input file, else 0
 };
 
 // Reads the command line into `o`: 1 to go on, 0 to end with status 0 (the

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/escrita.h"
-#include "render/pdf/arquivo_pdf.h"
-#include "render/desenho/avisos.h"
 #include "render/contagem.h"
-#include "render/folimar_pdf.h"
+#include "render/desenho/avisos.h"
 #include "render/desenho/fontes.h"
+#include "render/fluxo.h"
+#include "render/pdf/arquivo_pdf.h"
 #include "render/pdf/junta.h"
 #include "render/progresso.h"
 #include "render/resumo.h"
@@ -37,18 +37,42 @@ constexpr long kBytesParaContar = 8L << 20;
 
 struct Trabalhador {
     ParteDoFluxo parte;
-    int relato = -1;  // the worker's report (see Relata)
+    int relato = -1;  // the worker's report (see Relato)
     pid_t pid = -1;
     int status = 0;
     bool terminou = false;
 };
 
 // The report of a worker: its counts on the first line, its message on the
-// second, then its warnings' record.
+// second, the documents whose sides it drew on the third ("documento:lados:
+// duplex" each, "-" for none), then its warnings' record.
 std::string Relato(const FimDaParte &f) {
+    std::string documentos;
+    for (const DocumentoDaParte &d : f.documentos)
+        documentos += (documentos.empty() ? "" : ",") + std::to_string(d.documento) + ":" +
+                      std::to_string(d.lados) + ":" + (d.duplex ? "1" : "0");
     return std::to_string(f.lados) + " " + std::to_string(f.arquivos) + " " +
            std::to_string(f.controles) + " " + std::to_string(f.excedentes) + " " +
-           (f.sobra ? "1" : "0") + "\n" + f.erro + "\n" + AvisosGravados();
+           (f.sobra ? "1" : "0") + "\n" + f.erro + "\n" + (documentos.empty() ? "-" : documentos) +
+           "\n" + AvisosGravados();
+}
+
+bool LeDocumentos(const std::string &linha, std::vector<DocumentoDaParte> &documentos) {
+    if (linha == "-") return true;
+    for (size_t pos = 0; pos <= linha.size();) {
+        size_t fim = linha.find(',', pos);
+        if (fim == std::string::npos) fim = linha.size();
+        DocumentoDaParte d{};
+        int duplex = 0, lidos = 0;
+        if (std::sscanf(linha.c_str() + pos, "%ld:%ld:%d%n", &d.documento, &d.lados, &duplex,
+                        &lidos) != 3 ||
+            pos + static_cast<size_t>(lidos) != fim)
+            return false;
+        d.duplex = duplex != 0;
+        documentos.push_back(d);
+        pos = fim + 1;
+    }
+    return true;
 }
 
 bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
@@ -64,14 +88,16 @@ bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
     }
     const size_t l1 = r.find('\n');
     const size_t l2 = l1 == std::string::npos ? l1 : r.find('\n', l1 + 1);
-    if (l2 == std::string::npos) return false;
+    const size_t l3 = l2 == std::string::npos ? l2 : r.find('\n', l2 + 1);
+    if (l3 == std::string::npos) return false;
     int sobra = 0;
     if (std::sscanf(r.c_str(), "%ld %ld %ld %ld %d", &f.lados, &f.arquivos, &f.controles,
                     &f.excedentes, &sobra) != 5)
         return false;
     f.sobra = sobra != 0;
     f.erro = r.substr(l1 + 1, l2 - l1 - 1);
-    avisos = r.substr(l2 + 1);
+    if (!LeDocumentos(r.substr(l2 + 1, l3 - l2 - 1), f.documentos)) return false;
+    avisos = r.substr(l3 + 1);
     return true;
 }
 
@@ -129,22 +155,15 @@ void EncerraDepois(std::vector<Trabalhador> &ts, size_t k) {
         if (!ts[i].terminou && ts[i].pid > 0) ::kill(ts[i].pid, SIGKILL);
 }
 
-void Fecha(std::vector<Trabalhador> &ts) {
-    for (auto &t : ts) {
-        if (t.parte.descritor >= 0) ::close(t.parte.descritor);
-        if (t.relato >= 0) ::close(t.relato);
-        t.parte.descritor = t.relato = -1;
-    }
-}
-
-// The parts, in order, into the target.
+// The parts, in order, into the target, with the records the run kept.
 bool JuntaPartes(const Opcoes &o, const std::vector<Trabalhador> &ts, std::string &erro) {
     if (SaidaEhAEntrada(o, o.saida, erro)) return false;
     ArquivoPdf pdf;
     if (!AbreArquivoPdf(pdf, o.saida, erro)) return false;
     std::vector<ParteParaJuntar> partes;
     for (const auto &t : ts)
-        partes.push_back({"parte " + std::to_string(t.parte.registro.k), t.parte.descritor});
+        partes.push_back(
+            {"parte " + std::to_string(t.parte.registro.k), t.parte.descritor, &t.parte.registro});
     OpcoesJunta oj;
     oj.titulo = TituloDoPdf(o.saida);
     ResultadoJunta resultado;
@@ -158,43 +177,55 @@ bool JuntaPartes(const Opcoes &o, const std::vector<Trabalhador> &ts, std::strin
     return FechaPdf(pdf, erro);
 }
 
-}  // namespace
+// A run in worker processes, from its plan to its end.
+struct Execucao {
+    Contagem contagem;
+    std::vector<Trabalhador> ts;
+    std::string erro;  // the run's message, once it fails
+    size_t falha = 0;  // the first range, in the stream's order, that failed (ts.size(): none)
+    long *feitos = nullptr;  // the sides each worker drew, in memory shared with it
+    size_t tamanho_feitos = 0;
 
-int NucleosDisponiveis() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-    return std::max(1, CPU_COUNT(&cpus));
-}
+    ~Execucao() {
+        if (feitos != nullptr) ::munmap(feitos, tamanho_feitos);
+        for (auto &t : ts) {
+            if (t.parte.descritor >= 0) ::close(t.parte.descritor);
+            if (t.relato >= 0) ::close(t.relato);
+        }
+    }
+};
 
-int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
+enum class Plano { UmProcesso, Processos, Falhou };
+
+// The plan: the stream counted and cut into ranges, a part file and a
+// report for each worker. A stream too short to gain from several processes
+// is one process's.
+Plano Planeja(const Opcoes &o, Entrada &entrada, Execucao &x) {
     const int pedidos = o.jobs > 0 ? o.jobs : NucleosDisponiveis();
     // A file too short for two workers of the default is drawn as it is
     // read, without counting it first.
     if (pedidos <= 1 || (o.jobs == 0 && o.entrada_arquivo && o.tamanho_entrada < kBytesParaContar))
-        return DesenhaFluxo(o, entrada, nullptr, nullptr);
-    std::string erro;
-    Contagem c;
+        return Plano::UmProcesso;
     if (!o.entrada_arquivo) {
         // Without room for a copy of standard input, one process draws it
         // as it comes.
         std::string sem_copia;
         const int teste = ArquivoDeParte(PastaDaParte("-"), sem_copia);
-        if (teste < 0) return DesenhaFluxo(o, entrada, nullptr, nullptr);
+        if (teste < 0) return Plano::UmProcesso;
         ::close(teste);
     }
-    if (!ContaParaReler(entrada, o.entrada_arquivo, !o.por_job.empty(), c, erro)) {
-        Diz(erro);
-        return 255;
-    }
+    Contagem &c = x.contagem;
+    if (!ContaParaReler(entrada, o.entrada_arquivo, !o.por_job.empty(), c, x.erro))
+        return Plano::Falhou;
     const long n = std::min<long>(pedidos, o.jobs > 0 ? c.lados : c.lados / kLadosPorProcesso);
-    if (n <= 1) return DesenhaFluxo(o, entrada, nullptr, nullptr);
+    if (n <= 1) return Plano::UmProcesso;
 
     const std::vector<long> cortes = Cortes(c, static_cast<int>(n), !o.por_job.empty());
-    std::vector<Trabalhador> ts(cortes.size() - 1);
-    const int total = static_cast<int>(ts.size());
+    x.ts.resize(cortes.size() - 1);
+    x.falha = x.ts.size();
+    const int total = static_cast<int>(x.ts.size());
     for (int k = 0; k < total; ++k) {
-        ParteDoFluxo &p = ts[k].parte;
+        ParteDoFluxo &p = x.ts[k].parte;
         p.de = cortes[k];
         p.ultima = k + 1 == total;
         p.ate = p.ultima ? LONG_MAX : cortes[k + 1];
@@ -207,69 +238,73 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         p.registro.tamanho_fluxo = c.tamanho;
         p.registro.md5_fluxo = c.md5;
         if (!o.saida.empty()) {
-            p.descritor = ArquivoDeParte(PastaDaParte(o.saida), erro);
-            if (p.descritor < 0) break;
+            p.descritor = ArquivoDeParte(PastaDaParte(o.saida), x.erro);
+            if (p.descritor < 0) return Plano::Falhou;
         }
-        ts[k].relato = ::memfd_create("folimar-relato", MFD_CLOEXEC);
-        if (ts[k].relato < 0) {
-            erro = "Erro na criacao de um arquivo temporario";
-            break;
+        x.ts[k].relato = ::memfd_create("folimar-relato", MFD_CLOEXEC);
+        if (x.ts[k].relato < 0) {
+            x.erro = "Erro na criacao de um arquivo temporario";
+            return Plano::Falhou;
         }
     }
-    if (!erro.empty()) {
-        Fecha(ts);
-        Diz(erro);
-        return 255;
-    }
-
     // The sides each worker drew, counted where the run reads them for its
     // progress.
-    const size_t tamanho_feitos = ts.size() * sizeof(long);
+    x.tamanho_feitos = x.ts.size() * sizeof(long);
     void *memoria = o.quieto ? MAP_FAILED
-                             : ::mmap(nullptr, tamanho_feitos, PROT_READ | PROT_WRITE,
+                             : ::mmap(nullptr, x.tamanho_feitos, PROT_READ | PROT_WRITE,
                                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    long *feitos = memoria == MAP_FAILED ? nullptr : static_cast<long *>(memoria);
-    for (size_t k = 0; feitos != nullptr && k < ts.size(); ++k)
-        ts[k].parte.feitos = &feitos[k];
+    x.feitos = memoria == MAP_FAILED ? nullptr : static_cast<long *>(memoria);
+    for (size_t k = 0; x.feitos != nullptr && k < x.ts.size(); ++k)
+        x.ts[k].parte.feitos = &x.feitos[k];
+    return Plano::Processos;
+}
+
+// A worker forked for every range; the ranges after one that could not be
+// started are of no use.
+void Inicia(const Opcoes &o, const Entrada &entrada, Execucao &x) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pai = ::getpid();
+    const int entrada_fd = entrada.leitor->fd;
+    for (size_t k = 0; k < x.ts.size(); ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) Trabalha(o, entrada_fd, x.contagem.inicio, x.ts[k], pai);
+        if (pid < 0) {
+            x.erro = "Erro: sem recursos para um processo de desenho";
+            x.falha = k;
+            EncerraDepois(x.ts, k);
+            return;
+        }
+        x.ts[k].pid = pid;
+    }
+}
+
+// Until every worker ended; the run's progress meanwhile. A worker that
+// fails ends the ones after it.
+void Espera(Execucao &x) {
+    const Contagem &c = x.contagem;
     Progresso progresso;
-    IniciaProgresso(progresso, isatty(2) != 0, static_cast<long>(c.tamanho), Relogio::now());
+    IniciaProgresso(progresso, isatty(2) != 0, static_cast<long long>(c.tamanho), Relogio::now());
     auto mostra = [&](bool fim) {
-        if (feitos == nullptr || c.lados <= 0) return;
+        if (x.feitos == nullptr || c.lados <= 0) return;
         long lados = 0;
-        for (size_t k = 0; k < ts.size(); ++k)
-            lados += __atomic_load_n(&feitos[k], __ATOMIC_RELAXED);
+        for (size_t k = 0; k < x.ts.size(); ++k)
+            lados += __atomic_load_n(&x.feitos[k], __ATOMIC_RELAXED);
         // The share of the stream is that of its sides drawn.
-        const long lidos = static_cast<long>(static_cast<double>(c.tamanho) * lados / c.lados);
+        const auto lidos = static_cast<long long>(static_cast<double>(c.tamanho) * lados / c.lados);
         const std::string t = fim ? FimProgresso(progresso)
                                   : AvancaProgresso(progresso, lidos, lados, Relogio::now());
         if (t.empty()) return;
         std::fputs(t.c_str(), stderr);
         std::fflush(stderr);
     };
-
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pai = ::getpid();
-    const int entrada_fd = entrada.leitor->fd;
-    size_t falha = ts.size();  // the first range, in the stream's order, that failed
-    for (size_t k = 0; k < ts.size(); ++k) {
-        const pid_t pid = ::fork();
-        if (pid == 0) Trabalha(o, entrada_fd, c.inicio, ts[k], pai);
-        if (pid < 0) {
-            erro = "Erro: sem recursos para um processo de desenho";
-            falha = k;
-            break;
-        }
-        ts[k].pid = pid;
-    }
-    if (falha < ts.size()) EncerraDepois(ts, falha);
-
+    std::vector<Trabalhador> &ts = x.ts;
     for (size_t restantes = std::count_if(ts.begin(), ts.end(), [](auto &t) { return t.pid > 0; });
          restantes > 0;) {
         int status;
         // With progress to show, the workers are looked at every tenth of a
         // second while none has ended.
-        const pid_t pid = ::waitpid(-1, &status, feitos != nullptr ? WNOHANG : 0);
+        const pid_t pid = ::waitpid(-1, &status, x.feitos != nullptr ? WNOHANG : 0);
         if (pid == 0) {
             mostra(false);
             ::usleep(100 * 1000);
@@ -285,46 +320,49 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         it->status = status;
         --restantes;
         const size_t k = static_cast<size_t>(it - ts.begin());
-        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && k < falha) {
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && k < x.falha) {
             // Later ranges are of no use; an earlier one's fault, if it has
             // one, is the run's message.
-            falha = k;
+            x.falha = k;
             EncerraDepois(ts, k);
         }
     }
-
     mostra(true);
-    if (feitos != nullptr) ::munmap(feitos, tamanho_feitos);
+}
 
-    // The workers' warnings in the stream's order, up to the first failure.
+// The workers' reports in the stream's order, up to the first failure: their
+// warnings replayed, their counts added, their documents into the records
+// of their parts; then the parts joined and the summary. Returns the exit
+// status.
+int Recolhe(const Opcoes &o, Execucao &x) {
+    std::vector<Trabalhador> &ts = x.ts;
     Totais totais;
-    totais.documentos = c.documentos;
+    totais.documentos = x.contagem.documentos;
     long controles = 0, excedentes = 0;
     bool sobra = false;
-    for (size_t k = 0; k < ts.size() && k <= falha; ++k) {
+    for (size_t k = 0; k < ts.size() && k <= x.falha; ++k) {
         FimDaParte f;
         std::string avisos;
         const bool lido = ts[k].terminou && LeRelato(ts[k].relato, f, avisos);
         if (lido) ReproduzAvisos(avisos);
-        if (k == falha) {
-            if (!erro.empty()) break;
+        if (k == x.falha) {
+            if (!x.erro.empty()) break;
+            const ParteDoFluxo &p = ts[k].parte;
             if (lido && !f.erro.empty()) {
-                erro = f.erro;
+                x.erro = f.erro;
             } else if (WIFSIGNALED(ts[k].status)) {
-                erro = "Erro: o processo de desenho das paginas " +
-                       std::to_string(ts[k].parte.de + 1) + " a " +
-                       std::to_string(ts[k].parte.registro.ultimo_lado) + " terminou pelo sinal " +
-                       std::to_string(WTERMSIG(ts[k].status));
+                x.erro = "Erro: o processo de desenho das paginas " + std::to_string(p.de + 1) +
+                         " a " + std::to_string(p.registro.ultimo_lado) + " terminou pelo sinal " +
+                         std::to_string(WTERMSIG(ts[k].status));
             } else {
-                erro = "Erro: o processo de desenho das paginas " +
-                       std::to_string(ts[k].parte.de + 1) + " a " +
-                       std::to_string(ts[k].parte.registro.ultimo_lado) + " falhou";
+                x.erro = "Erro: o processo de desenho das paginas " + std::to_string(p.de + 1) +
+                         " a " + std::to_string(p.registro.ultimo_lado) + " falhou";
             }
             break;
         }
         if (!lido) {
-            erro = "Erro: o relato de um processo de desenho nao pode ser lido";
-            falha = k;
+            x.erro = "Erro: o relato de um processo de desenho nao pode ser lido";
+            x.falha = k;
             break;
         }
         totais.lados += f.lados;
@@ -332,12 +370,12 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         controles += f.controles;
         excedentes += f.excedentes;
         sobra = f.sobra;
+        ts[k].parte.registro.documentos = std::move(f.documentos);
     }
-    if (falha == ts.size()) AvisosDoFluxo(controles, excedentes, sobra);
-    if (falha == ts.size() && !o.saida.empty() && !JuntaPartes(o, ts, erro)) falha = 0;
-    Fecha(ts);
-    if (falha < ts.size()) {
-        Diz(erro);
+    if (x.falha == ts.size()) AvisosDoFluxo(controles, excedentes, sobra);
+    if (x.falha == ts.size() && !o.saida.empty() && !JuntaPartes(o, ts, x.erro)) x.falha = 0;
+    if (x.falha < ts.size()) {
+        Diz(x.erro);
         return 255;
     }
     if (!o.quieto) {
@@ -346,4 +384,29 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         Diz(LinhaResumo(totais, TotalAvisos(), o));
     }
     return 0;
+}
+
+}  // namespace
+
+int NucleosDisponiveis() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cpus));
+}
+
+int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
+    Execucao x;
+    switch (Planeja(o, entrada, x)) {
+        case Plano::UmProcesso:
+            return DesenhaFluxo(o, entrada, nullptr, nullptr);
+        case Plano::Falhou:
+            Diz(x.erro);
+            return 255;
+        case Plano::Processos:
+            break;
+    }
+    Inicia(o, entrada, x);
+    Espera(x);
+    return Recolhe(o, x);
 }

@@ -6,6 +6,11 @@
 // splitter's pace, keeping the printer-language state they set, so each
 // range starts with the state one process would have there.
 //
+// The run keeps its plan: each part's record (its place in the split, its
+// sides, the stream's size) stays here, completed by the documents its
+// worker reports, and goes to the joiner as it is; a worker's part carries
+// no record of its own (that is for the parts of --parte, joined elsewhere).
+//
 // Nothing of a run outlives it: the parts and the workers' reports are
 // files without a name, the workers end with the run (PR_SET_PDEATHSIG), and
 // the target keeps its rule of having no name until complete.

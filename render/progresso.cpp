@@ -15,7 +15,7 @@ std::string Duracao(double segundos) {
     return buf;
 }
 
-std::string Linha(long lidos, long total, long paginas, double decorrido, int cento) {
+std::string Linha(long long lidos, long long total, long paginas, double decorrido, int cento) {
     const double mib = 1024.0 * 1024.0;
     const double ritmo = decorrido > 0 ? paginas / decorrido : 0;
     // What is left goes at the pace of what was read.
@@ -29,14 +29,15 @@ std::string Linha(long lidos, long total, long paginas, double decorrido, int ce
 
 }  // namespace
 
-void IniciaProgresso(Progresso &p, bool terminal, long total, Relogio::time_point agora) {
+void IniciaProgresso(Progresso &p, bool terminal, long long total, Relogio::time_point agora) {
     p = Progresso{};
     p.terminal = terminal;
     p.total = total > 0 ? total : 0;
     p.inicio = p.ultimo = agora;
 }
 
-std::string AvancaProgresso(Progresso &p, long lidos, long paginas, Relogio::time_point agora) {
+std::string AvancaProgresso(Progresso &p, long long lidos, long paginas,
+                            Relogio::time_point agora) {
     const double decorrido = std::chrono::duration<double>(agora - p.inicio).count();
     if (p.total == 0) {
         if (!p.terminal || decorrido < 2 || agora - p.ultimo < std::chrono::milliseconds(500))

@@ -14,17 +14,17 @@ using Relogio = std::chrono::steady_clock;
 
 struct Progresso {
     bool terminal = false;
-    long total = 0;  // bytes of the input; 0: not known
+    long long total = 0;  // bytes of the input; 0: not known
     Relogio::time_point inicio, ultimo;
     int mostrado = -1;     // the percent last drawn, or the tenth last written
     bool escrito = false;  // a terminal line is on the screen
 };
 
-void IniciaProgresso(Progresso &p, bool terminal, long total, Relogio::time_point agora);
+void IniciaProgresso(Progresso &p, bool terminal, long long total, Relogio::time_point agora);
 
 // What to write once a side is drawn, `lidos` bytes of the input read and
 // `paginas` sides drawn: empty when nothing.
-std::string AvancaProgresso(Progresso &p, long lidos, long paginas, Relogio::time_point agora);
+std::string AvancaProgresso(Progresso &p, long long lidos, long paginas, Relogio::time_point agora);
 
 // What to write at the end of the run: a terminal's line is wiped, the
 // summary line comes instead.

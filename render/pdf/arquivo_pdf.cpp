@@ -299,7 +299,6 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
     r.ultimo_lado = r.total_lados = pdf.paginas;
     r.md5_fluxo = std::string(32, '0');  // one part of one run: nothing to match
     r.documentos = pdf.documentos;
-    GravaRegistroParte(pdf.superficie, r);
     Destroi(pdf);
     // What cairo held for the pages goes back before the join: the run's
     // peak stays that of the drawing.
@@ -313,7 +312,7 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
     o.confere_divisao = false;
     ResultadoJunta resultado;
     const bool ok = Junta(
-        {{parte.destino, DescritorDaParte(parte)}}, o,
+        {{parte.destino, DescritorDaParte(parte), &r}}, o,
         [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, resultado, erro);
     AbandonaPdf(parte);
     pdf.parte.reset();

@@ -960,7 +960,9 @@ class Juntador {
             std::optional<Parte> parte;
             if (!Abre(p, parte, erro)) return false;
             RegistroParte r;
-            if (!parte->LeRegistro(r)) {
+            if (p.registro != nullptr) {
+                r = *p.registro;
+            } else if (!parte->LeRegistro(r)) {
                 erro = parte->Erro();
                 return false;
             }

@@ -23,11 +23,16 @@
 #include <string_view>
 #include <vector>
 
+#include "render/pdf/parte.h"
+
 // A part, open for reading (pread: its offset is not used), and its name for
-// the messages.
+// the messages. A part made by this run comes with the record the run kept
+// for it: its /Keywords are then not read (a part made by another run, of
+// --parte, is known by its /Keywords alone).
 struct ParteParaJuntar {
     std::string nome;
     int fd = -1;
+    const RegistroParte *registro = nullptr;
 };
 
 struct OpcoesJunta {

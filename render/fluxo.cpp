@@ -1,0 +1,407 @@
+#include "render/fluxo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "base/threads.h"
+#include "render/contagem.h"
+#include "render/desenho/avisos.h"
+#include "render/desenho/descricao.h"
+#include "render/desenho/desenho.h"
+#include "render/desenho/divisor.h"
+#include "render/desenho/fontes.h"
+#include "render/desenho/imagens.h"
+#include "render/fabrica_png.h"
+#include "render/fila.h"
+#include "render/pdf/arquivo_pdf.h"
+#include "render/progresso.h"
+#include "render/resumo.h"
+
+namespace {
+
+// Opens the PDF `nome` unless it is the input.
+bool AbrePdfSaida(const Opcoes &o, ArquivoPdf &pdf, const std::string &nome, std::string &erro) {
+    return !SaidaEhAEntrada(o, nome, erro) && AbrePdf(pdf, nome, erro);
+}
+
+// What the reading thread hands to the drawing one, in stream order.
+struct Item {
+    enum class Tipo { Documento, Lado, FimDocumento } tipo;
+    int documento = 0;
+    int paginas = 0;  // of a document that ended
+    Lado lado;
+    long long lidos = 0;  // bytes of the input read when the side was complete
+};
+
+// The reading side of the run: the stream through the splitter and the
+// parser, every document and complete side into the queue. A part reads
+// the sides before its own at the splitter's pace (see Divisor) and stops
+// after its last one.
+class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
+  public:
+    LeituraDoFluxo(FilaLimitada<Item> &fila, const ParteDoFluxo *parte)
+        : fila_(fila), parte_(parte) {
+        if (parte_ != nullptr) {
+            divisor_.guarda_de = parte_->de;
+            divisor_.guarda_ate = parte_->ate;
+        }
+    }
+
+    void Executa(Entrada &entrada) {
+        std::string_view bloco;
+        while (!completa_ && LeEntrada(entrada, bloco, erro_)) {
+            lidos_ += static_cast<long long>(bloco.size());
+            Divide(divisor_, bloco, *this);
+            if (erro_.empty()) erro_ = divisor_.erro;
+            if (!erro_.empty() || fila_.Parada()) break;
+        }
+        if (completa_) {
+            Completa();
+        } else if (erro_.empty() && !fila_.Parada()) {
+            Termina();
+        }
+        AvisosForaDaParte(false);
+        fila_.Fecha();
+    }
+
+    const std::string &Erro() const { return erro_; }
+    long Controles() const { return divisor_.controles + ControlesDescartados(); }
+    long Excedentes() const { return divisor_.excedentes; }
+    bool Sobra() const { return sobra_; }
+
+    void InicioDocumento() override {
+        if (!erro_.empty()) return;
+        if (!TerminaDocumento()) return;
+        ++documentos_;
+        // A document starting where another part's sides stand is that part's.
+        documento_na_parte_ = Dono(lados_);
+        Foco(lados_);
+        descricao_.emplace(CriaDescricao(documentos_, *this));
+        if (!documento_na_parte_) return;
+        Item item{Item::Tipo::Documento, documentos_, 0, {}};
+        fila_.Poe(std::move(item));
+    }
+
+    void Xml(std::string_view bytes) override {
+        if (!erro_.empty()) return;
+        if (!descricao_) {
+            // Blank lines before the first document are no document.
+            if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+            InicioDocumento();
+            if (!erro_.empty()) return;
+        }
+        Foco(lados_);
+        if (!AlimentaDescricao(**descricao_, bytes)) erro_ = ErroDescricao(**descricao_);
+    }
+
+    void RecebeLado(Lado &lado) override {
+        lado.global = ++lados_;
+        const long lado0 = lado.global - 1;
+        Foco(lado0);
+        if (TomaDesenhos(divisor_, lado0, lado.pcl) > 0)
+            AvisoContado("sequencias de impressora de paginas passadas ignoradas");
+        // What the parser reads next belongs to the next side.
+        Foco(lados_);
+        if (parte_ != nullptr) {
+            if (lado0 < parte_->de || lado0 >= parte_->ate) return;
+            if (!parte_->ultima && lados_ >= parte_->ate) completa_ = true;
+        }
+        Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado), lidos_};
+        fila_.Poe(std::move(item));
+    }
+
+    bool RaizFechaLado() override { return FimDeRaizFechaLado(divisor_); }
+
+  private:
+    // Whether the stream at `lado` (0-based: the sides before it) is this
+    // run's to warn about: a part owns from its first side to the next
+    // part's, the last one to the end.
+    bool Dono(long lado) const {
+        if (parte_ == nullptr) return true;
+        return lado >= parte_->de && (parte_->ultima || lado < parte_->ate);
+    }
+    void Foco(long lado) {
+        if (parte_ != nullptr) AvisosForaDaParte(!Dono(lado));
+    }
+
+    bool TerminaDocumento() {
+        if (!descricao_) return true;
+        const bool ok = TerminaDescricao(**descricao_);
+        if (!ok) erro_ = ErroDescricao(**descricao_);
+        const int paginas = PaginasDescricao(**descricao_);
+        descricao_.reset();
+        if (!ok) return false;
+        if (!documento_na_parte_) return true;
+        AvisosForaDaParte(false);
+        if (paginas == 0)
+            Aviso("vazio", "documento " + std::to_string(documentos_) + " sem paginas");
+        Item item{Item::Tipo::FimDocumento, documentos_, paginas, {}};
+        fila_.Poe(std::move(item));
+        return true;
+    }
+
+    // The part's last side was read: the document at hand ends here for
+    // this part (the next part reads on).
+    void Completa() {
+        if (descricao_ && documento_na_parte_) {
+            Item item{Item::Tipo::FimDocumento, documentos_, PaginasDescricao(**descricao_), {}};
+            fila_.Poe(std::move(item));
+        }
+        descricao_.reset();
+    }
+
+    void Termina() {
+        TerminaDivisor(divisor_, *this);
+        if (!erro_.empty() || !TerminaDocumento()) return;
+        if (documentos_ == 0) {
+            erro_ = "Erro: a entrada nao tem nenhum documento";
+            return;
+        }
+        sobra_ = !divisor_.fila.empty();
+        // A worker's counts go to the run, which warns once for the stream.
+        if (parte_ == nullptr || !parte_->trabalhador)
+            AvisosDoFluxo(Controles(), Excedentes(), sobra_);
+    }
+
+    FilaLimitada<Item> &fila_;
+    const ParteDoFluxo *parte_;
+    Divisor divisor_;
+    std::optional<std::unique_ptr<Descricao, void (*)(Descricao *)>> descricao_;
+    std::string erro_;
+    int documentos_ = 0;
+    long lados_ = 0;
+    long long lidos_ = 0;
+    bool documento_na_parte_ = true;
+    bool completa_ = false;
+    bool sobra_ = false;
+};
+
+// The drawing side of the run: every side on the PDF and the PNG images.
+class Desenho {
+  public:
+    Desenho(const Opcoes &o, const ParteDoFluxo *parte)
+        : o_(o),
+          parte_(parte),
+          fontes_pdf_(1.0),
+          imagens_(o.imagens, o.imagens_absolutas),
+          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}, 0},
+          tamanho_entrada_(o.tamanho_entrada) {}
+
+    ~Desenho() { AbandonaPdf(pdf_); }
+
+    bool Comeca() {
+        if (!o_.saida.empty() && !AbreSaida()) return false;
+        if (!o_.png.empty()) {
+            struct stat st;
+            // Workers of one run may make it at the same time.
+            if (stat(o_.png.c_str(), &st) != 0 && mkdir(o_.png.c_str(), 0777) != 0 &&
+                errno != EEXIST) {
+                erro_ = "Erro na criacao da pasta [" + o_.png + "]";
+                return false;
+            }
+            if (stat(o_.png.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                erro_ = "Erro: --png pede uma pasta, e [" + o_.png + "] nao e uma";
+                return false;
+            }
+            png_.emplace(o_, o_.saida.empty() && o_.por_job.empty());
+        }
+        IniciaProgresso(progresso_, !o_.quieto && isatty(2), tamanho_entrada_, Relogio::now());
+        return true;
+    }
+
+    const std::string &Erro() const { return erro_; }
+
+    // False once the run cannot go on.
+    bool Recebe(Item &item) {
+        switch (item.tipo) {
+            case Item::Tipo::Documento:
+                ++totais_.documentos;
+                if (!o_.por_job.empty())
+                    return AbrePdfSaida(o_, pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
+                return true;
+            case Item::Tipo::FimDocumento:
+                if (o_.por_job.empty()) return true;
+                if (pdf_.paginas == 0) {
+                    AbandonaPdf(pdf_);
+                    return true;
+                }
+                if (!FechaPdf(pdf_, erro_)) return false;
+                ++totais_.arquivos;
+                return true;
+            case Item::Tipo::Lado:
+                lidos_ = item.lidos;
+                return Desenha(std::move(item.lado));
+        }
+        return true;
+    }
+
+    bool Termina() {
+        if (png_ && !png_->Termina(erro_)) return false;
+        if (!o_.saida.empty() && parte_ != nullptr) {
+            // A part may hold no side: the stream has fewer than parts. A
+            // worker's record is the run's, which it completes with the
+            // documents the worker reports (FimDaParte).
+            if (!parte_->trabalhador) {
+                RegistroParte r = parte_->registro;
+                r.documentos = pdf_.documentos;
+                GravaRegistroParte(pdf_.superficie, r);
+            }
+            if (!(parte_->descritor >= 0 ? TerminaParte(pdf_, erro_) : FechaPdf(pdf_, erro_)))
+                return false;
+        } else if (!o_.saida.empty()) {
+            if (pdf_.paginas == 0) {
+                erro_ = "Erro: a entrada nao tem nenhuma pagina";
+                return false;
+            }
+            if (!FechaPdf(pdf_, erro_)) return false;
+        }
+        MostraProgresso(true);
+        return true;
+    }
+
+    const Totais &Contas() const { return totais_; }
+    const std::vector<DocumentoDaParte> &Documentos() const { return pdf_.documentos; }
+
+    void Resumo() {
+        AvisaPaginasPng(totais_, o_);
+        EscreveAvisosContados();
+        Diz(LinhaResumo(totais_, TotalAvisos(), o_));
+    }
+
+  private:
+    bool AbreSaida() {
+        if (parte_ == nullptr) return AbrePdfSaida(o_, pdf_, o_.saida, erro_);
+        if (parte_->descritor >= 0) return AbreParteEm(pdf_, parte_->descritor, erro_);
+        return !SaidaEhAEntrada(o_, o_.saida, erro_) && AbreParteNomeada(pdf_, o_.saida, erro_);
+    }
+
+    bool Desenha(Lado &&lado) {
+        ++totais_.lados;
+        if (pdf_.cr != nullptr) {
+            AbrePaginaPdf(pdf_, lado.largura, lado.altura);
+            alvo_pdf_.cr = pdf_.cr;
+            DesenhaLado(lado, alvo_pdf_);
+            FechaPaginaPdf(pdf_, lado.documento, lado.duplex);
+            erro_ = ErroDeDesenho(alvo_pdf_, lado);
+            if (!erro_.empty()) return false;
+        }
+        if (png_ && lado.global >= o_.png_de && (o_.png_ate < 0 || lado.global <= o_.png_ate) &&
+            !png_->Poe(std::make_shared<const Lado>(std::move(lado)))) {
+            // The first failure's message comes from the factory.
+            png_->Termina(erro_);
+            return false;
+        }
+        if (parte_ != nullptr && parte_->feitos != nullptr)
+            __atomic_add_fetch(parte_->feitos, 1, __ATOMIC_RELAXED);
+        MostraProgresso(false);
+        return true;
+    }
+
+    void MostraProgresso(bool fim) {
+        // A worker's progress is the run's to show.
+        if (o_.quieto || (parte_ != nullptr && parte_->trabalhador)) return;
+        const std::string t =
+            fim ? FimProgresso(progresso_)
+                : AvancaProgresso(progresso_, lidos_, totais_.lados, Relogio::now());
+        if (t.empty()) return;
+        std::fputs(t.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    const Opcoes &o_;
+    const ParteDoFluxo *parte_;
+    ArquivoPdf pdf_;
+    Fontes fontes_pdf_;
+    Imagens imagens_;
+    Alvo alvo_pdf_;
+    // A side drawn on the PDF too is warned about there, once.
+    std::optional<FabricaPng> png_;
+    std::string erro_;
+    Totais totais_;
+    long long tamanho_entrada_;  // of an input file, else 0
+    long long lidos_ = 0;
+    Progresso progresso_;
+};
+
+}  // namespace
+
+void AvisosDoFluxo(long controles, long excedentes, bool sobra) {
+    // Streams of older converters carry control bytes in their texts.
+    if (controles > 0)
+        Aviso("controle", std::to_string(controles) + " bytes de controle nao desenhados");
+    if (excedentes > 0)
+        Aviso("excedentes", std::to_string(excedentes) +
+                                " desenhos de sequencias de impressora alem do limite de uma pagina"
+                                " nao desenhados");
+    if (sobra) Aviso("sobra", "sequencias de impressora depois da ultima pagina ignoradas");
+}
+
+int DesenhaFluxo(const Opcoes &o, Entrada &entrada, const ParteDoFluxo *parte, FimDaParte *fim) {
+    // Reading and parsing on one thread, drawing on this one: the two take
+    // about the same order of time per page, and cairo's PDF surface is one
+    // stream that only one thread can draw on.
+    const auto falha = [fim](const std::string &erro) {
+        if (fim != nullptr)
+            fim->erro = erro;
+        else
+            Diz(erro);
+        return 255;
+    };
+    Desenho desenho(o, parte);
+    if (!desenho.Comeca()) return falha(desenho.Erro());
+    // Reading and parsing run ahead of the drawing by a few sides at most.
+    FilaLimitada<Item> fila(64);
+    LeituraDoFluxo leitura(fila, parte);
+    std::thread leitor = IniciaThread([&] { leitura.Executa(entrada); });
+    bool ok = true;
+    Item item;
+    while (fila.Tira(item)) {
+        if (ok && !desenho.Recebe(item)) {
+            ok = false;
+            fila.Para();
+        }
+    }
+    leitor.join();
+    if (!leitura.Erro().empty()) return falha(leitura.Erro());
+    if (!ok || !desenho.Termina()) return falha(desenho.Erro());
+    if (fim != nullptr) {
+        fim->lados = desenho.Contas().lados;
+        fim->arquivos = desenho.Contas().arquivos;
+        fim->documentos = desenho.Documentos();
+        fim->controles = leitura.Controles();
+        fim->excedentes = leitura.Excedentes();
+        fim->sobra = leitura.Sobra();
+    } else if (!o.quieto) {
+        desenho.Resumo();
+    }
+    return 0;
+}
+
+int DesenhaParte(Opcoes &o, Entrada &entrada) {
+    std::string erro;
+    Contagem c;
+    if (!ContaParaReler(entrada, o.entrada_arquivo, false, c, erro)) {
+        Diz(erro);
+        return 255;
+    }
+    ParteDoFluxo p;
+    const Faixa f = FaixaDaParte(c.lados, o.parte_k, o.parte_n);
+    p.de = f.de;
+    p.ate = o.parte_k == o.parte_n ? LONG_MAX : f.ate;
+    p.ultima = o.parte_k == o.parte_n;
+    p.registro.k = o.parte_k;
+    p.registro.n = o.parte_n;
+    p.registro.primeiro_lado = f.de + 1;
+    p.registro.ultimo_lado = f.ate;
+    p.registro.total_lados = c.lados;
+    p.registro.tamanho_fluxo = c.tamanho;
+    p.registro.md5_fluxo = c.md5;
+    return DesenhaFluxo(o, entrada, &p, nullptr);
+}
