@@ -35,6 +35,8 @@ import time
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 cpu = 0.0  # CPU seconds of the last pipeline measured
+perfil = [0.0] * 5  # its busy-core profile (Amostrador.faixas)
+cpu_proprio = 0.0  # the CPU seconds of the renderer's own process (the first pass, the join)
 
 
 def nucleos():
@@ -63,16 +65,53 @@ def descendentes(pid):
     return r
 
 
-class Amostrador(threading.Thread):
-    """The summed resident memory of a process and its descendants."""
+TIQUES = os.sysconf("SC_CLK_TCK")
+# The busy-core profile's bounds: the share of the wall time with fewer than
+# 2 cores busy is the run's serial share.
+FAIXAS = (2, 4, 8, 12)
 
-    def __init__(self, pid):
+
+def tempo_cpu(pid):
+    """User and system CPU seconds of a live process (all its threads)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            campos = f.read().rsplit(")", 1)[1].split()
+        return (int(campos[11]) + int(campos[12])) / TIQUES
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+class Amostrador(threading.Thread):
+    """The summed resident memory of a process and its descendants, and how
+    many cores they keep busy: every tenth of a second the CPU time of each
+    process of the pipeline (/proc/PID/stat, so that the other work of a
+    shared machine is not counted) against the wall time gone by."""
+
+    def __init__(self, pid, outros=()):
         super().__init__(daemon=True)
-        self.pid, self.fim = pid, False
+        self.pid, self.outros, self.fim = pid, list(outros), False
         self.pico_soma = 0
         self.picos = {}  # pid -> VmHWM, KiB
+        self.cpu = {}  # pid -> CPU seconds last seen
+        self.perfil = []  # (wall seconds, cores busy) of every interval
+        self.cpu_proprio = 0.0  # the renderer's own process, the workers not counted
+
+    def amostra_cpu(self):
+        ocupado = 0.0
+        for p in descendentes(self.pid) + [q for o in self.outros for q in descendentes(o)]:
+            c = tempo_cpu(p)
+            if c is None:
+                continue
+            ocupado += c - self.cpu.get(p, 0.0)
+            self.cpu[p] = c
+            if p == self.pid:
+                self.cpu_proprio = c
+        return ocupado
 
     def run(self):
+        antes = time.perf_counter()
+        self.amostra_cpu()
+        voltas = 0
         while not self.fim:
             soma = 0
             for p in descendentes(self.pid):
@@ -81,14 +120,28 @@ class Amostrador(threading.Thread):
                 if hwm:
                     self.picos[p] = max(self.picos.get(p, 0), hwm)
             self.pico_soma = max(self.pico_soma, soma)
+            voltas += 1
+            if voltas % 10 == 0:
+                agora = time.perf_counter()
+                ocupado = self.amostra_cpu()
+                self.perfil.append((agora - antes, ocupado / (agora - antes)))
+                antes = agora
             time.sleep(0.01)
+
+    def faixas(self):
+        """The shares of the wall time with fewer than 2, 2 to 3, 4 to 7, 8
+        to 11 and 12 or more cores busy."""
+        total = sum(t for t, _ in self.perfil) or 1.0
+        limites = (0,) + FAIXAS + (10 ** 6,)
+        return [sum(t for t, c in self.perfil if limites[i] <= c + 0.5 < limites[i + 1]) / total
+                for i in range(len(limites) - 1)]
 
 
 def mede(cmd_pdf, entrada_cmd=None):
     """Wall time of the pipeline, the renderer's summed peak, its workers'
     greatest peak, its own peak (KiB); the CPU time of every process of the
     pipeline goes to the global `cpu`."""
-    global cpu
+    global cpu, perfil, cpu_proprio
     uso = resource.getrusage(resource.RUSAGE_CHILDREN)
     inicio = time.perf_counter()
     produtor = None
@@ -100,7 +153,7 @@ def mede(cmd_pdf, entrada_cmd=None):
     p = subprocess.Popen(cmd_pdf, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if produtor:
         produtor.stdout.close()
-    a = Amostrador(p.pid)
+    a = Amostrador(p.pid, [produtor.pid] if produtor else [])
     a.start()
     s = p.wait()
     fim = time.perf_counter()
@@ -110,6 +163,7 @@ def mede(cmd_pdf, entrada_cmd=None):
         sys.exit(f"mede_jobs.py: {' '.join(cmd_pdf)} failed ({s})")
     depois = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = depois.ru_utime + depois.ru_stime - uso.ru_utime - uso.ru_stime
+    perfil, cpu_proprio = a.faixas(), a.cpu_proprio
     proprio = a.picos.pop(p.pid, 0)
     trabalhadores = max(a.picos.values(), default=0)
     return fim - inicio, a.pico_soma, trabalhadores, proprio
@@ -162,36 +216,44 @@ def main():
             with open(fluxo, "wb") as f:
                 subprocess.run([a.folimar, spool, fmt], stdout=f, stderr=subprocess.DEVNULL, check=True)
             conversor = time.perf_counter() - inicio
-            linhas.append(("conversor", n, 1, conversor, 0, 0, 0, os.path.getsize(fluxo), n, 0))
+            linhas.append(("conversor", n, 1, conversor, 0, 0, 0, os.path.getsize(fluxo), n, 0, 0,
+                           os.getloadavg()[0], [0.0] * 5))
             print(f"N={n}: converter {n / conversor:,.0f} pages/s", file=sys.stderr)
-            for j in js:
-                for modo in a.modos.split(","):
-                    melhor = None
-                    for _ in range(a.execucoes):
-                        cmd = [a.pdf, "--images", imgs, "-o", pdf]
-                        if j != "auto":
-                            cmd += ["--jobs", str(j)]
-                        if modo == "arquivo":
-                            r = mede(cmd + [fluxo])
-                        else:
-                            r = mede(cmd, entrada_cmd=[a.folimar, spool, fmt])
-                        if melhor is None or r[0] < melhor[0]:
-                            melhor, cpu_melhor = r, cpu
-                        carga.append(os.getloadavg()[0])
-                    t, soma, trab, proprio = melhor
-                    paginas = paginas_pdf(pdf)
-                    linhas.append((modo, n, j, t, soma, trab, proprio, os.path.getsize(pdf), paginas,
-                                   cpu_melhor))
-                    print(f"N={n} {modo} --jobs {j}: {paginas / t:,.0f} pages/s, {soma / 1024:.1f} MiB "
-                          f"summed, worker {trab / 1024:.1f} MiB, {os.path.getsize(pdf):,} bytes",
-                          file=sys.stderr)
+            # The cells in turns, round after round, so that a change of the
+            # machine's load falls on all of them; each cell is the median
+            # of its rounds by wall time.
+            celulas = [(j, modo) for j in js for modo in a.modos.split(",")]
+            medidas = {c: [] for c in celulas}
+            for _ in range(a.execucoes):
+                for j, modo in celulas:
+                    cmd = [a.pdf, "--images", imgs, "-o", pdf]
+                    if j != "auto":
+                        cmd += ["--jobs", str(j)]
+                    carga_antes = os.getloadavg()[0]
+                    if modo == "arquivo":
+                        r = mede(cmd + [fluxo])
+                    else:
+                        r = mede(cmd, entrada_cmd=[a.folimar, spool, fmt])
+                    carga.append(os.getloadavg()[0])
+                    medidas[(j, modo)].append((r, cpu, cpu_proprio, perfil,
+                                               (carga_antes + carga[-1]) / 2,
+                                               os.path.getsize(pdf), paginas_pdf(pdf)))
+            for j, modo in celulas:
+                rodadas = sorted(medidas[(j, modo)], key=lambda m: m[0][0])
+                (t, soma, trab, proprio), c, c_proprio, perf, ld, tam, paginas = \
+                    rodadas[len(rodadas) // 2]
+                linhas.append((modo, n, j, t, soma, trab, proprio, tam, paginas, c, c_proprio,
+                               ld, perf))
+                print(f"N={n} {modo} --jobs {j}: {paginas / t:,.0f} pages/s, {c:.1f} CPU s, "
+                      f"serial {100 * perf[0]:.0f} %, load {ld:.0f}, {soma / 1024:.1f} MiB "
+                      f"summed, worker {trab / 1024:.1f} MiB, {tam:,} bytes", file=sys.stderr)
             # enscript | ps2pdf draws some 130 pages a second: 50,000 pages
             # would take longer than the rest of the run.
             if n <= 10000 and shutil.which("enscript") and shutil.which("ps2pdf"):
                 t, soma, trab, proprio = mede(["ps2pdf", "-", pdf],
                                               entrada_cmd=["enscript", "-q", "-p", "-", spool])
                 linhas.append(("enscript-ps2pdf", n, 1, t, soma, 0, 0, os.path.getsize(pdf),
-                               paginas_pdf(pdf), cpu))
+                               paginas_pdf(pdf), cpu, 0, os.getloadavg()[0], perfil))
                 print(f"N={n} enscript | ps2pdf: {n / t:,.0f} pages/s", file=sys.stderr)
             # The XSL-FO engine takes half a minute for 1,000 pages: at that
             # size only, on the same pages written as XSL-FO beforehand.
@@ -202,7 +264,7 @@ def main():
                                stdout=subprocess.DEVNULL, check=True)
                 t, soma, _, _ = mede(["fop", "-q", "-c", conf, "-fo", fo, "-pdf", pdf])
                 linhas.append(("fop", n, 1, t, soma, 0, 0, os.path.getsize(pdf), paginas_pdf(pdf),
-                               cpu))
+                               cpu, 0, os.getloadavg()[0], perfil))
                 print(f"N={n} fop: {n / t:,.0f} pages/s", file=sys.stderr)
                 os.unlink(fo)
             for f in (spool, fluxo, pdf):
@@ -212,9 +274,11 @@ def main():
 
     with open(os.path.join(a.saida, "jobs.tsv"), "w") as f:
         f.write("modo\tN\tjobs\ttempo_s\trss_soma_kib\trss_trabalhador_kib\trss_juntor_kib\t"
-                "bytes_pdf\tpaginas_pdf\tcpu_s\n")
+                "bytes_pdf\tpaginas_pdf\tcpu_s\tcpu_proprio_s\tcarga\t"
+                + "\t".join(f"nucleos_{x}" for x in ("0-1", "2-3", "4-7", "8-11", "12+")) + "\n")
         for l in linhas:
-            f.write("\t".join(str(x) for x in l) + "\n")
+            f.write("\t".join(str(x) for x in l[:-1]) + "\t"
+                    + "\t".join(f"{x:.3f}" for x in l[-1]) + "\n")
     escreve_md(a.saida, linhas, todos, carga)
     grafico(a.saida, linhas, todos)
 
@@ -224,17 +288,19 @@ def escreve_md(saida, linhas, todos, carga):
     conv = {l[1]: l for l in linhas if l[0] == "conversor"}
     r = [f"Machine: {todos} cores the process may use; load average (1 min) from "
          f"{min(carga):.1f} to {max(carga):.1f} during the run.", "",
-         "| pages | input | --jobs | wall s | pages/s | × --jobs 1 | CPU s | CPU vs --jobs 1 | "
+         "| pages | input | --jobs | load | wall s | pages/s | × --jobs 1 | CPU s | run's own CPU s "
+         "| cores busy <2 / 2-3 / 4-7 / 8-11 / 12+ (% of wall) | "
          "summed peak RSS MiB | worker peak MiB | run's own peak MiB | PDF MB | PDF vs --jobs 1 |",
-         "|---:|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+         "|---:|:---|---:|---:|---:|---:|---:|---:|---:|:---|---:|---:|---:|---:|---:|"]
     for l in linhas:
-        modo, n, j, t, soma, trab, proprio, tam, pag, c = l
+        modo, n, j, t, soma, trab, proprio, tam, pag, c, c_proprio, ld, perf = l
         if modo not in ("arquivo", "cadeia"):
             continue
         j = "default" if j == "auto" else j
         base = um[(modo, n)]
-        r.append(f"| {n:,} | {'file' if modo == 'arquivo' else 'converter pipe'} | {j} | {t:.2f} | "
-                 f"{pag / t:,.0f} | {base[3] / t:.2f} | {c:.1f} | {c / base[9]:.2f} | "
+        r.append(f"| {n:,} | {'file' if modo == 'arquivo' else 'converter pipe'} | {j} | {ld:.0f} | "
+                 f"{t:.2f} | {pag / t:,.0f} | {base[3] / t:.2f} | {c:.1f} | {c_proprio:.1f} | "
+                 f"{' / '.join(f'{100 * x:.0f}' for x in perf)} | "
                  f"{soma / 1024:.1f} | {trab / 1024:.1f} | "
                  f"{proprio / 1024:.1f} | {tam / 1e6:.1f} | {100 * (tam / base[7] - 1):+.1f} % |")
     r.append("")
