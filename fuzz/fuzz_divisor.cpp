@@ -5,9 +5,11 @@
 // the reader must end exactly the sides the splitter counted, with every
 // drawing taken by its side. A part of the stream (some sides kept, the
 // drawn elements of the others dropped before the reader sees them) must
-// count the same sides, and give its own sides the same drawings, and read
-// without a fault a stream that reads without one whole.
+// count the same sides, end with the splitter's fault where the whole does,
+// give the reader the same lines, give its own sides the same drawings, and
+// read without a fault a stream that reads without one whole.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -96,6 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     if (parte->divisor.lados != l.divisor.lados || parte->divisor.erro != l.divisor.erro ||
         parte->numero != l.numero || (!l.algum_falhou && parte->algum_falhou))
         std::abort();
+    // The parser of a part counts the lines of the whole stream, so its
+    // messages name the same lines.
+    if (l.divisor.erro.empty()) {
+        if (parte->documentos.size() != l.documentos.size()) std::abort();
+        for (size_t k = 0; k < l.documentos.size(); ++k)
+            if (std::count(parte->documentos[k].begin(), parte->documentos[k].end(), '\n') !=
+                std::count(l.documentos[k].begin(), l.documentos[k].end(), '\n'))
+                std::abort();
+    }
     if (!l.algum_falhou && l.divisor.erro.empty())
         for (long i = de; i < ate && i < static_cast<long>(l.desenhos.size()); ++i)
             if (i >= static_cast<long>(parte->desenhos.size()) ||

@@ -95,8 +95,14 @@ void IniciaMarcacao(Divisor &d) {
     d.descartando = false;
 }
 
+constexpr uint64_t kHashVazio = 0xcbf29ce484222325ULL;
+
+uint64_t MisturaNome(uint64_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+}
+
 void GuardaNome(Divisor &d, char c) {
-    d.hash_nome = (d.hash_nome ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    d.hash_nome = MisturaNome(d.hash_nome, c);
     // The local part: a prefix is no part of what the page description
     // means, as the reader takes it.
     if (c == ':') {
@@ -106,16 +112,21 @@ void GuardaNome(Divisor &d, char c) {
     if (d.nome.size() <= kNomeGuardado) d.nome += c;
 }
 
-// The name of a start tag is complete; `profundidade` is its parent's depth.
-void NomeCompleto(Divisor &d) {
-    // The XML reader keeps every name it meets for the whole document, and
-    // looks each up in a table that slows down as it fills: a document uses
-    // a few dozen names, so a few thousand end it.
+// The XML reader keeps every name it meets for the whole document, and
+// looks each up in a table that slows down as it fills: a document uses a
+// few dozen names, so a few thousand end it. The names inside a dropped
+// element count as well, so that a part ends where the whole stream ends.
+void RegistraNome(Divisor &d, uint64_t hash) {
     if (d.nomes.size() < kNomesPorDocumento)
-        d.nomes.insert(d.hash_nome);
-    else if (d.nomes.count(d.hash_nome) == 0)
+        d.nomes.insert(hash);
+    else if (d.nomes.count(hash) == 0)
         Falha(d, "mais de " + std::to_string(kNomesPorDocumento) +
                      " nomes de elementos diferentes no documento");
+}
+
+// The name of a start tag is complete; `profundidade` is its parent's depth.
+void NomeCompleto(Divisor &d) {
+    RegistraNome(d, d.hash_nome);
     if (d.profundidade != 1) return;
     if (d.nome == "salta_pagina") {
         ++d.lados;
@@ -140,7 +151,25 @@ void FimDaRaiz(Divisor &d) {
     d.finais.push_back(lado);
 }
 
+// The line feeds of the bytes dropped so far, where the parser reads next.
+void DevolveLinhas(Divisor &d, size_t onde) {
+    d.xml.insert(onde, static_cast<size_t>(d.linhas_podadas), '\n');
+    d.linhas_podadas = 0;
+}
+
+// Drops what `xml` holds of the element being dropped past its start,
+// its line feeds kept for when it ends.
+void Poda(Divisor &d) {
+    if (d.corte >= d.xml.size()) return;
+    d.linhas_podadas += std::count(d.xml.begin() + static_cast<long>(d.corte), d.xml.end(), '\n');
+    d.xml.resize(d.corte);
+}
+
 void NovoDocumento(Divisor &d, DestinoXml &destino) {
+    // What was dropped of the document that ends keeps its lines.
+    const size_t linhas = static_cast<size_t>(d.linhas_podadas);
+    DevolveLinhas(d, d.menor);
+    d.menor += linhas;
     const std::string resto = d.xml.substr(d.menor);
     d.xml.resize(d.menor);
     if (!d.xml.empty()) destino.Xml(d.xml);
@@ -184,7 +213,7 @@ bool Lexica(Divisor &d, char c, DestinoXml &destino) {
                 d.lexico = Lexico::Nome;
                 d.atributos = 0;
                 d.barra = false;
-                d.hash_nome = 0xcbf29ce484222325ULL;
+                d.hash_nome = kHashVazio;
                 GuardaNome(d, c);
             }
             return true;
@@ -333,7 +362,8 @@ void ByteXml(Divisor &d, char c, DestinoXml &destino) {
     if (d.podando) {
         // Back at the root's children: the element ended with this byte.
         if (d.profundidade == 1 && d.lexico == Lexico::Texto) d.podando = false;
-        if (!Indeciso(d)) d.xml.resize(d.corte);
+        if (!Indeciso(d)) Poda(d);
+        if (!d.podando) DevolveLinhas(d, d.xml.size());
     }
 }
 
@@ -379,8 +409,10 @@ const std::array<bool, 256> *Plano(const Divisor &d) {
 // The content of a dropped element up to its end tag, when the block holds
 // it and it is plain markup the scan would follow to the same end: tags
 // that nest back to none, no comment, instruction, quote or printer run,
-// no element of the same name. Returns where the scan goes on, or `i` when
-// the content must be scanned byte by byte.
+// no element of the same name, no tag without a name (the scan takes "<>"
+// for the start of a name) or with a control byte (which the scan drops).
+// Returns where the scan goes on, or `i` when the content must be scanned
+// byte by byte.
 size_t SaltaElemento(Divisor &d, std::string_view bloco, size_t i) {
     d.saltado = true;
     const size_t fim = bloco.find(d.fecho, i);
@@ -395,11 +427,14 @@ size_t SaltaElemento(Divisor &d, std::string_view bloco, size_t i) {
          j = conteudo.find('<', j + 1)) {
         if (j + 1 >= conteudo.size()) return i;
         const char c = conteudo[j + 1];
-        if (c == '!' || c == '?' || c == '<') return i;
+        if (c == '!' || c == '?' || c == '<' || c == '>') return i;
         const size_t maior = conteudo.find('>', j + 1);
         if (maior == std::string_view::npos) return i;
         const std::string_view marca = conteudo.substr(j + 1, maior - j - 1);
-        if (marca.find_first_of("<\"'") != std::string_view::npos) return i;
+        if (marca.find_first_of("<\"'") != std::string_view::npos ||
+            std::any_of(marca.begin(), marca.end(),
+                        [](char b) { return EhControle(static_cast<unsigned char>(b)); }))
+            return i;
         if (c == '/') {
             if (--nivel < 0) return i;
         } else if (conteudo[maior - 1] != '/') {
@@ -408,11 +443,28 @@ size_t SaltaElemento(Divisor &d, std::string_view bloco, size_t i) {
         j = maior;
     }
     if (nivel != 0) return i;
+    // The names of the tags inside, as the scan would take them: the first
+    // byte, then up to a blank or a slash.
+    for (size_t j = conteudo.find('<'); j != std::string_view::npos && d.erro.empty();
+         j = conteudo.find('<', j + 1)) {
+        const size_t maior = conteudo.find('>', j + 1);
+        if (conteudo[j + 1] != '/') {
+            const std::string_view marca = conteudo.substr(j + 1, maior - j - 1);
+            const size_t fim_nome = std::min(marca.find_first_of(" \t\r\n/", 1), marca.size());
+            uint64_t hash = kHashVazio;
+            for (char b : marca.substr(0, fim_nome))
+                hash = MisturaNome(hash, b);
+            RegistraNome(d, hash);
+        }
+        j = maior;
+    }
     // Where the scan of its end tag would leave it.
     d.profundidade = 1;
     d.lexico = Lexico::Texto;
     d.podando = false;
-    d.xml.resize(d.corte);
+    Poda(d);
+    d.linhas_podadas += std::count(conteudo.begin(), conteudo.end(), '\n');
+    DevolveLinhas(d, d.xml.size());
     return fim + d.fecho.size();
 }
 
@@ -481,11 +533,18 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             const size_t j = SaltaElemento(d, bloco, i);
             if (j != i) {
                 i = j;
+                if (!d.erro.empty()) break;
                 continue;
             }
         }
         if (const auto *plano = Plano(d); plano && (*plano)[static_cast<unsigned char>(c)]) {
-            i = Passa(*plano, bloco, i);
+            const size_t j = Passa(*plano, bloco, i);
+            // The name of a tag inside counts among the document's names.
+            if (plano == &kPlanos.nome)
+                for (char b : bloco.substr(i, j - i))
+                    if (!EhControle(static_cast<unsigned char>(b)))
+                        d.hash_nome = MisturaNome(d.hash_nome, b);
+            i = j;
             continue;
         }
         ByteXml(d, c, destino);
@@ -504,6 +563,7 @@ void TerminaDivisor(Divisor &d, DestinoXml &destino) {
         d.em_pcl = false;
     }
     if (Indeciso(d)) d.lexico = Lexico::Texto;
+    DevolveLinhas(d, d.xml.size());
     Entrega(d, destino);
 }
 

@@ -106,6 +106,9 @@ struct Divisor {
     size_t corte = 0;      // where in `xml` its bytes started
     std::string fecho;     // its end tag, "</name>"
     bool saltado = false;  // its content was tried for a jump (SaltaElemento)
+    // Line feeds of the dropped bytes, handed to the parser where the element
+    // ends: its messages name the lines of the whole stream.
+    long linhas_podadas = 0;
 };
 
 // Whether the side at hand (d.lados) is outside the part.

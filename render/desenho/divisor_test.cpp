@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -217,8 +219,9 @@ TEST(Divisor, APartDropsTheDrawnElementsOfTheOtherSides) {
     const std::string fluxo = kDecl + "<pdf>\n<formato>A4</formato>\n" + run + lado + run + lado +
                               run + lado + "</pdf>\n" + kDecl + "<pdf>\n" + run + lado + "</pdf>\n";
     // The line feed that ends a run is the XML's, as are those between the
-    // dropped elements; control bytes never reach the parser.
-    const std::string vazio = "\n\n\n\n<salta_pagina />\n";
+    // dropped elements and inside them (the parser's line numbers are the
+    // whole stream's); control bytes never reach the parser.
+    const std::string vazio = "\n\n\n\n\n\n<salta_pagina />\n";
     std::string guardado = "\n" + lado;
     guardado.erase(guardado.find('\x01'), 1);
     const std::string esperado = "<pdf>\n<formato>A4</formato>\n" + vazio + guardado + vazio +
@@ -244,5 +247,66 @@ TEST(Divisor, APartDropsTheDrawnElementsOfTheOtherSides) {
         // The printer state the runs left, as in the whole stream.
         EXPECT_EQ(d.pcl.cx, inteiro.pcl.cx);
         EXPECT_EQ(d.pcl.cy, inteiro.pcl.cy);
+    }
+}
+
+namespace {
+
+struct Leitura {
+    std::vector<std::string> documentos;
+    long lados;
+    std::string erro;
+};
+
+Leitura LeParte(const std::string &fluxo, long de, long ate) {
+    Divisor d;
+    d.guarda_de = de;
+    d.guarda_ate = ate;
+    Registro r;
+    Divide(d, fluxo, r);
+    TerminaDivisor(d, r);
+    return {r.documentos, d.lados, d.erro};
+}
+
+long Linhas(const std::string &s) {
+    return std::count(s.begin(), s.end(), '\n');
+}
+
+}  // namespace
+
+// A dropped element is passed over as the whole stream's scan reads it,
+// whether it is jumped whole or read byte by byte: the same sides, the same
+// end, and its lines still counted by the parser.
+TEST(Divisor, APartReadsTheOtherSidesAsTheWholeStream) {
+    std::string nomes = "<texto>";
+    for (size_t k = 0; k <= kNomesPorDocumento; ++k)
+        nomes += "<n" + std::to_string(k) + "/>";
+    nomes += "</texto>";
+    const struct {
+        const char *nome;
+        std::string fluxo;
+    } casos[] = {
+        // "<>" starts a name the next '<' abandons: "</>" closes <texto>.
+        {"tag sem nome", "<pdf>\n<texto>\n<></></texto>\n  "},
+        // The scan drops control bytes: "<a/\x01>" is an empty element, and
+        // "<\x01?" starts an instruction.
+        {"controle na marcacao",
+         "<pdf>\n<texto><a/\x01></b></texto><salta_pagina/><salta_pagina/></pdf>\n"},
+        {"controle antes de ?", "<pdf>\n<texto><\x01?x/></texto></pdf>\n"},
+        {"nomes alem do limite", kDecl + "<pdf>\n" + nomes + "\n<salta_pagina/></pdf>\n"},
+        {"linhas",
+         "<pdf>\n<texto>a\nb\n</texto>\n<salta_pagina/>\n<linha\n>\n</linha><<\n</pdf>\n"},
+    };
+    for (const auto &caso : casos) {
+        const Leitura inteiro = LeParte(caso.fluxo, 0, LONG_MAX);
+        for (long de = 0; de <= 2; ++de) {
+            const Leitura parte = LeParte(caso.fluxo, de, de + 1);
+            EXPECT_EQ(parte.lados, inteiro.lados) << caso.nome << ", part from " << de;
+            EXPECT_EQ(parte.erro, inteiro.erro) << caso.nome << ", part from " << de;
+            ASSERT_EQ(parte.documentos.size(), inteiro.documentos.size()) << caso.nome;
+            for (size_t k = 0; k < parte.documentos.size(); ++k)
+                EXPECT_EQ(Linhas(parte.documentos[k]), Linhas(inteiro.documentos[k]))
+                    << caso.nome << ", part from " << de << ", document " << k;
+        }
     }
 }
