@@ -155,9 +155,15 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
     };
     opterr = 0;
     optind = 1;
+    // Whether an option that draws or checks a stream was given: a join
+    // draws nothing and takes none of them.
+    bool de_desenho = false;
     for (;;) {
         const int c = getopt_long(argc, argv, ":o:q", longas, nullptr);
         if (c == -1) break;
+        if (c != 'o' && c != 'q' && c != kJunta && c != kAjuda && c != kVersao && c != ':' &&
+            c != '?')
+            de_desenho = true;
         double v;
         switch (c) {
             case 'o':
@@ -245,7 +251,7 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
             Diz("Erro: --junta sem nenhuma parte");
             return -1;
         }
-        if (!o.por_job.empty() || !o.png.empty()) {
+        if (de_desenho) {
             Diz("Erro: --junta so vai com --output e --quiet");
             return -1;
         }

@@ -50,6 +50,8 @@ TEST(Opcoes, ReadsEveryValue) {
     EXPECT_TRUE(so_png.saida.empty());  // PNG alone writes no PDF
 }
 
+constexpr const char *kSoComJunta = "Erro: --junta so vai com --output e --quiet\n";
+
 TEST(Opcoes, UsageErrorsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> args;
@@ -72,6 +74,18 @@ TEST(Opcoes, UsageErrorsSayWhatIsWrong) {
         {{"--parte", "1/2", "--per-job", "c%d.pdf"}, "Erro: --parte e --per-job nao vao juntas\n"},
         {{"--jobs", "0"}, "Erro: numero de processos invalido (1 a 1024) [0]\n"},
         {{"--jobs", "2.5"}, "Erro: numero de processos invalido (1 a 1024) [2.5]\n"},
+        // A join draws nothing: every option of drawing or checking is refused
+        // with it, before or after it.
+        {{"--junta", "--strict", "-o", "t.pdf", "a.pdf"}, kSoComJunta},
+        {{"--jobs", "2", "--junta", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--parte", "1/2", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--dpi", "150", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--images", ".", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--module", "0.01", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--png-pages", "1", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--absolute-images", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--png", "p", "a.pdf"}, kSoComJunta},
+        {{"--junta", "--per-job", "c%d.pdf", "a.pdf"}, kSoComJunta},
     };
     for (const auto &c : casos) {
         Opcoes o;
