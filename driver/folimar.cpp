@@ -15,6 +15,7 @@
 
 #include "base/descritores.h"
 #include "base/diag.h"
+#include "base/lugar.h"
 #include "driver/diag.h"
 #include "driver/opcoes.h"
 #include "driver/spool.h"
@@ -64,13 +65,14 @@ void EncerraAbruptamente() {
 
 bool em_utf8 = false;
 
-// --strict: the check mode's findings on every job's pages, said as warnings
-// while the documents are written as usual, and the run's status 1.
+// --strict: the check mode's findings, of the format files and of every job's
+// pages, said as warnings while the documents are written as usual, and the
+// run's status 1.
 bool estrito = false;
 bool utf8_estrito = false;
 long avisos_estritos = 0;
 std::vector<Achado> achados_do_job;
-std::set<std::string> ja_ditos;  // a format file's finding is said once for the run
+std::set<std::string> ja_ditos;  // a format file's findings are said once for the run
 
 // The check of the job's pages, run before the job's own load: with nothing
 // of the check in the trace lines or the log.
@@ -85,8 +87,8 @@ void VerificaPaginasEstrito(const char *formato, int job) {
         if (ja_ditos.insert(std::string("\x01") + formato).second) {
             ++avisos_estritos;
             Erro(std::string("Aviso: --strict: o formato [") + formato +
-                 "] nao e um arquivo comum; as paginas nao sao verificadas (job " +
-                 std::to_string(job) + ")\n");
+                 "] nao e um arquivo comum; as paginas nao sao verificadas (" +
+                 NomeDoLugar({job, 0}) + ")\n");
         }
         return;
     }
@@ -99,8 +101,10 @@ void VerificaPaginasEstrito(const char *formato, int job) {
     DefineDestinoDiag(antes);
 }
 
-// Said after the job's document, each finding on a line of its own.
-void AvisaPaginasEstrito(int job) {
+// Said after the job's document, each finding on a line of its own: a
+// page's names its job and page, and one of the format file is said for the
+// first job that uses the format.
+void AvisaPaginasEstrito() {
     for (const Achado &a : achados_do_job) {
         std::string lugar = a.arquivo;
         if (a.linha > 0) {
@@ -109,14 +113,10 @@ void AvisaPaginasEstrito(int job) {
             lugar += ':';
             lugar += std::to_string(a.coluna);
         }
-        // A page's finding names its job and page; an image is the format
-        // file's, said for the first job that has it.
-        const bool do_formato = a.estrito == Achado::Estrito::Imagem;
-        const std::string linha = "Aviso: " + lugar + ": " + a.texto +
-                                  (do_formato ? " (job " + std::to_string(job) + ")" : "") + "\n";
-        if (do_formato && !ja_ditos.insert(lugar + a.texto).second) continue;
+        if (a.alcance == Achado::Alcance::Formato && !ja_ditos.insert(lugar + a.texto).second)
+            continue;
         ++avisos_estritos;
-        Erro(linha);
+        Erro("Aviso: " + lugar + ": " + a.texto + "\n");
     }
     achados_do_job.clear();
 }
@@ -373,7 +373,7 @@ int Converte(int argc, char **argv) {
             return Encerra(255);
         }
         if (ImprimeDocumento() != 0) return Encerra(255);
-        AvisaPaginasEstrito(job);
+        AvisaPaginasEstrito();
         FinalizaInterp();
         std::string apagada = nome_pagina;
         ApagaPagina();

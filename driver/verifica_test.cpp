@@ -131,7 +131,7 @@ const std::vector<Caso> &Casos() {
         // Blank lines hold nothing to lose.
         {"a table longer than its rows", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 1\n",
          ".secao 1\na\nb\n\nc\nd\n.secao 2\nz\n", "f.fmt", 2, 1, false,
-         "secao 1: 2 linhas nao lidas na pagina 1 (job 1); o INPUT e o ultimo objeto que le a "
+         "secao 1: 2 linhas nao lidas (job 1, pagina 1); o INPUT e o ultimo objeto que le a "
          "secao"},
         {"a section no object reads, and blank lines left", "INPUT 1 1 A10 \"\" 1\n",
          ".secao 1\na\n \n.secao 7\nx\ny\n", "", 0, 0, false, ""},

@@ -21,9 +21,12 @@ struct Achado {
     int coluna = 0;     // 1 for the first byte of the line (character, read as UTF-8)
     bool erro = false;  // a conversion with this format fails; else a warning
     std::string texto;
-    // Said by a conversion with --strict too: what the pages hold (the text
-    // names the job and page), or an image of the format that cannot be read.
-    enum class Estrito { Nao, Paginas, Imagem } estrito = Estrito::Nao;
+    // What the finding is about, for a conversion with --strict, which says
+    // the check's findings as it goes: the format file (said once for the
+    // run), a job's pages (the text names the job and page; said for its
+    // job), or the spool as a whole (a finding that needs every job seen,
+    // which a conversion cannot say).
+    enum class Alcance { Formato, Paginas, Spool } alcance = Alcance::Formato;
 };
 
 // What the pages walked held.
@@ -51,11 +54,12 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
 // it, and those that need every job seen. Forgets the format file.
 void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 
-// --strict: the findings of the pages of one job of a conversion, as the
-// check mode makes them (those marked `estrito`), the job split into
-// `pagina` as VerificaJob takes it. The loader's mark is left as it was, so
-// the conversion's own load of the job sees what it would without the check.
-// 0, or -1 when a file cannot be read (the conversion says so itself).
+// --strict: the findings of the check mode for one job of a conversion, the
+// job split into `pagina` as VerificaJob takes it: those of the format file
+// as the format alone shows them, and those of the job's pages; none of the
+// spool as a whole. The loader's mark is left as it was, so the conversion's
+// own load of the job sees what it would without the check. 0, or -1 when a
+// file cannot be read (the conversion says so itself).
 int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
                          std::vector<Achado> &achados);
 

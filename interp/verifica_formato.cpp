@@ -315,7 +315,6 @@ void VerificaArgumentos(int indice, const DefComando &def) {
             case 'A':
                 if (std::string nome = ComoNoDocumento(t), p = ProblemaDaImagem(nome); !p.empty()) {
                     Aviso(l, i, cmd + ": o arquivo [" + nome + "] " + p);
-                    DizEstrito(Achado::Estrito::Imagem);
                 }
                 break;
             case 'P':

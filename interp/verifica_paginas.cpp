@@ -253,12 +253,17 @@ int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor,
     std::string msg;
     Resumo resumo;
     int r = VerificaFormato(formato, utf8, todos, msg);
+    // The format's own findings as the format alone shows them: what the
+    // conclusion makes of them over a spool needs every job of it seen.
+    std::vector<Achado> do_formato = todos;
     if (r == 0) r = VerificaJob(formato, pagina, descritor, job, resumo, msg);
     ConcluiVerificacao(r == 0, todos);
     DefineMarcaDoCarregador(marca_antes);
     if (r != 0) return -1;
-    for (Achado &a : todos)
-        if (a.estrito != Achado::Estrito::Nao) achados.push_back(std::move(a));
+    for (Achado &a : do_formato)
+        achados.push_back(std::move(a));
+    for (size_t i = do_formato.size(); i < todos.size(); ++i)
+        if (todos[i].alcance != Achado::Alcance::Spool) achados.push_back(std::move(todos[i]));
     return 0;
 }
 
@@ -289,20 +294,29 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     if (Formato().objetos > 0 &&
         std::all_of(std::begin(registro.linhas), std::end(registro.linhas),
                     [](const std::vector<int> &lista) { return lista.empty(); }) &&
-        percurso.jobs_vazios++ == 0)
+        percurso.jobs_vazios++ == 0) {
         percurso.primeiro_vazio = job;
+        percurso.faixa_do_vazio = percurso.faixas.back();
+    }
     const bool verso = TemObjsfv() || TemObjsvv();
-    pagina_atual = 0;
+    // A finding names the page of the job's document it is on, as the PDF
+    // numbers them: with a back side a spool page is two of them.
+    long paginas_do_job = 0;
     for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
-        ++pagina_atual;
+        const long frente = verso ? 2 * paginas_do_job + 1 : paginas_do_job + 1;
+        ++paginas_do_job;
         ++resumo.paginas;
         resumo.lados += verso ? 2 : 1;
         nesta_pagina.clear();
         leitor = LeitorDaPagina{};
+        pagina_atual = frente;
         Percorre(objs_frente.fixos, registro.linhas[0], resumo);
         Percorre(objs_frente.variaveis, registro.linhas[2], resumo);
+        pagina_atual = frente + 1;
         Percorre(objs_verso.fixos, registro.linhas[1], resumo);
         Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
+        // The spool page's unread lines are told at its front.
+        pagina_atual = frente;
         ContaNaoLidas();
     }
     // A failed read ends the pages as the end of the file would.

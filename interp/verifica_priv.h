@@ -77,6 +77,7 @@ struct Percurso {
     // an empty document: how many did, and the first.
     int jobs_vazios = 0;
     int primeiro_vazio = 0;
+    std::pair<int, int> faixa_do_vazio;  // its mark range
 };
 const Percurso &Paginas();
 void EsquecePaginas();
@@ -88,5 +89,5 @@ void Acha(int fisica, int coluna, bool erro, std::string texto);
 // A warning at the column of `token` of `l` (its first column when there is
 // no such token).
 void Aviso(const Linha &l, int token, std::string texto);
-// The last finding is one that --strict says too.
-void DizEstrito(Achado::Estrito e);
+// What the last finding is about.
+void DefineAlcance(Achado::Alcance a);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/lugar.h"
 #include "interp/comandos.h"
 #include "interp/verifica.h"
 #include "interp/verifica_priv.h"
@@ -36,16 +37,15 @@ void Aviso(const Linha &l, int token, std::string texto) {
     Acha(l.fisica, coluna, false, std::move(texto));
 }
 
-void DizEstrito(Achado::Estrito e) {
-    saida->back().estrito = e;
+void DefineAlcance(Achado::Alcance a) {
+    saida->back().alcance = a;
 }
 
 namespace {
 
 std::string Onde(const Nota &n) {
     std::string s = n.paginas == 1 ? "em 1 pagina" : "em " + std::to_string(n.paginas) + " paginas";
-    return s + " (a primeira: job " + std::to_string(n.job) + ", pagina " +
-           std::to_string(n.pagina) + ")";
+    return s + " (a primeira: " + NomeDoLugar({n.job, n.pagina}) + ")";
 }
 
 std::pair<std::string, std::string> Partes(const std::string &detalhe) {
@@ -92,14 +92,14 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
         case Tipo::NaoLidas:
             // At the last object that reads the section: the table's row.
             t = "secao " + a + ": " + b + (b == "1" ? " linha nao lida" : " linhas nao lidas") +
-                " na pagina " + std::to_string(n.pagina) + " (job " + std::to_string(n.job) + ")" +
+                " (" + NomeDoLugar({n.job, n.pagina}) + ")" +
                 (n.paginas > 1 ? "; linhas nao lidas em " + std::to_string(n.paginas) + " paginas"
                                : "") +
                 "; o " + cmd + " e o ultimo objeto que le a secao";
             break;
     }
     Aviso(l, token, t);
-    DizEstrito(Achado::Estrito::Paginas);
+    DefineAlcance(Achado::Alcance::Paginas);
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
     for (const auto &[k, n] : visto.notas)
         ReportaNota(std::get<0>(k), std::get<1>(k), n);
     if (com_spool && visto.jobs_vazios > 0) {
-        const auto [ini, fim] = visto.faixas[static_cast<size_t>(visto.primeiro_vazio - 1)];
+        const auto [ini, fim] = visto.faixa_do_vazio;
         achados.push_back(
             {lido.arquivo, 0, 0, false,
              "nenhum objeto do formato entra em " +
@@ -123,6 +123,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
                  "): a faixa de marcas deixa todas as linhas de fora e as paginas saem em branco" +
                  (lido.blocos.empty() ? "; sem " + marca + " no arquivo, a marca e 0, fora da faixa"
                                       : "")});
+        achados.back().alcance = Achado::Alcance::Paginas;
     }
     if (com_spool && visto.jobs_vistos > 0) {
         // A conversion of this spool never loads a line that every job's mark
@@ -154,6 +155,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
                 achados[b.aviso].texto = texto;
             } else {
                 Aviso(lido.linhas[static_cast<size_t>(b.linha)], 0, texto);
+                DefineAlcance(Achado::Alcance::Spool);
             }
         }
     }

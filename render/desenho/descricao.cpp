@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/lugar.h"
 #include "page/pagina.h"
 #include "render/desenho/avisos.h"
 
@@ -135,15 +136,14 @@ namespace {
 // Control bytes left out of texts, over the whole run.
 std::atomic<long> controles{0};
 
+// The side being read, named as every message of both programs names a page.
 std::string Onde(const Descricao &d) {
-    return "na pagina " + std::to_string(d.paginas + 1) + " do documento " +
-           std::to_string(d.documento);
+    return "(" + NomeDoLugar({d.documento, d.paginas + 1}) + ")";
 }
 
 void Falha(Descricao &d, const std::string &mensagem) {
     if (d.erro.empty())
-        d.erro = "Erro no documento " + std::to_string(d.documento) + ", pagina " +
-                 std::to_string(d.paginas + 1) + ": " + mensagem;
+        d.erro = "Erro no " + NomeDoLugar({d.documento, d.paginas + 1}) + ": " + mensagem;
     xmlStopParser(d.contexto);
 }
 

@@ -82,14 +82,14 @@ TEST(Descricao, FaultsNameDocumentAndPage) {
         std::string doc, erro;
     } casos[] = {
         {"<?xml version=\"1.0\"?>\n<pdf>\n<salta_pagina />\n<texto><x>1</x>",
-         "Erro no documento 3, pagina 2: documento truncado"},
+         "Erro no job 3, pagina 2: documento truncado"},
         {"<?xml version=\"1.0\"?>\n<pdf><texto><x>1.0.0</x><y>1</y></texto></pdf>",
-         "Erro no documento 3, pagina 1: numero invalido em <x> de <texto> [1.0.0]"},
+         "Erro no job 3, pagina 1: numero invalido em <x> de <texto> [1.0.0]"},
         {"<?xml version=\"1.0\"?>\n<pdf>\n<a></b></pdf>",
-         "Erro no documento 3, pagina 1: XML malformado na linha 3"},
-        {"", "Erro no documento 3, pagina 1: documento vazio"},
+         "Erro no job 3, pagina 1: XML malformado na linha 3"},
+        {"", "Erro no job 3, pagina 1: documento vazio"},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE pdf>\n<pdf/>",
-         "Erro no documento 3, pagina 1: declaracoes DOCTYPE nao sao aceitas"},
+         "Erro no job 3, pagina 1: declaracoes DOCTYPE nao sao aceitas"},
     };
     for (const Caso &c : casos) {
         std::string erro;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/lugar.h"
 #include "page/codbar.h"
 #include "render/desenho/avisos.h"
 
@@ -13,8 +14,9 @@ namespace {
 constexpr double kLinhaMinima = 0.25;
 constexpr double kCinzaMoldura = 0.6;
 
+// The side, named as every message of both programs names a page.
 std::string Onde(const Lado &l) {
-    return "na pagina " + std::to_string(l.pagina) + " do documento " + std::to_string(l.documento);
+    return "(" + NomeDoLugar({l.documento, l.pagina}) + ")";
 }
 
 void Preto(cairo_t *cr) {
@@ -356,6 +358,5 @@ std::string ErroDeDesenho(const Alvo &alvo, const Lado &lado) {
         default:
             porque = std::string("falha do cairo: ") + cairo_status_to_string(st);
     }
-    return "Erro no desenho da pagina " + std::to_string(lado.pagina) + " do documento " +
-           std::to_string(lado.documento) + ": " + porque;
+    return "Erro no desenho " + Onde(lado) + ": " + porque;
 }

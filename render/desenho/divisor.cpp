@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "base/lugar.h"
 #include "render/desenho/avisos.h"
 
 namespace {
@@ -83,8 +84,7 @@ void Falha(Divisor &d, const std::string &mensagem) {
         ++documento;
         pagina = 1;
     }
-    d.erro = "Erro no documento " + std::to_string(documento) + ", pagina " +
-             std::to_string(pagina) + ": " + mensagem;
+    d.erro = "Erro no " + NomeDoLugar({documento, pagina}) + ": " + mensagem;
 }
 
 void IniciaMarcacao(Divisor &d) {

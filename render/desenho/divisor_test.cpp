@@ -170,12 +170,12 @@ TEST(Divisor, DataThatRunIntoTheNextDocumentStopTheStream) {
     };
     const std::vector<Caso> casos = {
         {"\x1b*b9999W" + kDecl + "<pdf/>",
-         "Erro no documento 1, pagina 1: dados da sequencia de impressora ESC*b#W entram no "
+         "Erro no job 1, pagina 1: dados da sequencia de impressora ESC*b#W entram no "
          "documento seguinte"},
         {kDecl + "<pdf><salta_pagina/></pdf>\n\x1b%1BIN;LBabc\n" + kDecl + "<pdf/>",
-         "Erro no documento 2, pagina 1: rotulo HP-GL/2 LB sem fim entra no documento seguinte"},
+         "Erro no job 2, pagina 1: rotulo HP-GL/2 LB sem fim entra no documento seguinte"},
         {kDecl + "<pdf><salta_pagina/>\n\x1b*b99W\n</pdf>" + kDecl,
-         "Erro no documento 1, pagina 2: dados da sequencia de impressora ESC*b#W entram no "
+         "Erro no job 1, pagina 2: dados da sequencia de impressora ESC*b#W entram no "
          "documento seguinte"},
     };
     for (const Caso &c : casos) {
