@@ -267,7 +267,7 @@ size_t DecodificaUtf8(char *buf, size_t n, bool fim) {
     }
     size_t escritos = 0;
     const size_t usado =
-        utf2iso(pedaco.data() + inicio, pedaco.size() - inicio, fim, buf, &escritos, &conta_utf8);
+        utf2win(pedaco.data() + inicio, pedaco.size() - inicio, fim, buf, &escritos, &conta_utf8);
     resto_utf8 = pedaco.substr(inicio + usado);
     return escritos;
 }

@@ -156,7 +156,7 @@ const std::vector<Caso> &Casos() {
         {"ISO-8859-1 after UTF-8, read with --utf8", "INPUT 1 1 A10 \"\" 0\n",
          "Jos\303\251 Jos\351\n", "s.txt", 1, 9, false, "1 byte que nao forma UTF-8", true},
         {"a character ISO-8859-1 lacks, read with --utf8", "INPUT 1 1 A10 \"\" 0\n",
-         "Pre\303\247o \342\202\254 5\n", "s.txt", 1, 7, false,
+         "Pre\303\247o \316\251 \342\202\254 5\n", "s.txt", 1, 7, false,
          "1 caractere sem equivalente em ISO-8859-1 com --utf8: sai como ?", true},
         {"unknown command", "# x\nLINAH 1 1 2 2\n", "", "f.fmt", 2, 1, true,
          "Comando desconhecido [LINAH]; quis dizer LINHA? (na conversao: linha 2)"},
@@ -212,7 +212,8 @@ const std::vector<Caso> &Casos() {
          ".secao 1\n1234\n5678\n90\n", "", 0, 0, false, ""},
         // '*' starts and stops a Code 39 symbol: inside it, no reader decodes it.
         {"a star in Code 39", "CODBAR 1 1 50 CODE39 1\n", ".secao 1\nAB*12\n", "f.fmt", 1, 1, false,
-         "CODBAR: [AB*12] nao se codifica em Code 39 (maiusculas e algarismos)"},
+         "CODBAR: [AB*12] nao se codifica em Code 39 (maiusculas, algarismos e - . $ / + % "
+         "espaco)"},
         {"missing image", "IMAGEM 1 1 2 1 logo.bmp\n", "", "f.fmt", 1, 16, false,
          "IMAGEM: o arquivo [logo.bmp] nao existe"},
         {"OS/2 header", "IMAGEM 1 1 2 1 os2.bmp\n", "", "f.fmt", 1, 16, false,
@@ -409,7 +410,7 @@ TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
         "abc\nde \xC3\xA7"
         "a\n",                                                // UTF-8 after a byte order mark
         "linha 1\nlinha 2 caf\xE9 \xE7\n\xC3\xA9\n",          // ISO-8859-1 mostly
-        "a\n\xC3\xA9\xE2\x82\xAC b\xE9\n\xF0\x9F\x98\x80\n",  // past ISO-8859-1, a stray byte
+        "a\n\xC3\xA9\xE2\x86\x92 b\xE9\n\xF0\x9F\x98\x80\n",  // past the 8-bit set, a stray byte
     };
     for (const std::string &t : textos) {
         for (bool utf8 : {false, true}) {
@@ -440,7 +441,7 @@ TEST(Verificacao, EncodingFoundAlikeInPiecesOfAnySize) {
     EXPECT_EQ(a[0].coluna, 4);
     // With --utf8 columns count characters: the stray byte after four
     // characters (of two, three, one and one bytes), and the first character
-    // past ISO-8859-1.
+    // past the 8-bit set.
     a.clear();
     VerificaCodificacao("s", textos[2], true, a, true);
     ASSERT_EQ(a.size(), 2u);

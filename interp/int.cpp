@@ -242,7 +242,7 @@ std::string DecodificaUtf8(std::string_view bruto, utf2iso_conta &conta) {
     if (bruto.starts_with("\xEF\xBB\xBF")) bruto.remove_prefix(3);
     std::string texto(bruto.size(), '\0');
     size_t escritos = 0;
-    utf2iso(bruto.data(), bruto.size(), 1, texto.data(), &escritos, &conta);
+    utf2win(bruto.data(), bruto.size(), 1, texto.data(), &escritos, &conta);
     texto.resize(escritos);
     return texto;
 }

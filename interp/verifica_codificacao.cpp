@@ -40,7 +40,7 @@ void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim) {
     const utf2iso_conta antes = c.conta;
     std::string saida(v.size(), '\0');
     size_t escritos = 0;
-    const size_t usado = utf2iso(v.data(), v.size(), fim, saida.data(), &escritos, &c.conta);
+    const size_t usado = utf2win(v.data(), v.size(), fim, saida.data(), &escritos, &c.conta);
     c.resto.assign(v.substr(usado));
     v = v.substr(0, usado);
     // The places of the first sequence, of the first character above U+00FF
@@ -72,7 +72,7 @@ void VarreCodificacao(Codificacao &c, std::string_view pedaco, bool fim) {
             utf2iso_conta uma{};
             char out[4];
             size_t e = 0;
-            utf2iso(v.data() + i, n, 1, out, &e, &uma);
+            utf2win(v.data() + i, n, 1, out, &e, &uma);
             if (uma.sequencias > 0) {
                 passo = n;
                 if (c.linha_seq == 0) c.linha_seq = c.linha, c.coluna_seq = c.coluna;

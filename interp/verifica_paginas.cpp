@@ -25,20 +25,14 @@
 
 namespace {
 
-bool Codifica(Simbologia s, const std::string &conteudo) {
-    unsigned char padrao[kPadraoCodBar];
-    return s == Simbologia::Nenhuma || PadraoDe(s, conteudo.c_str(), padrao) >= 0;
-}
-
-const char *NomeSimbologia(Simbologia s) {
-    switch (s) {
-        case Simbologia::I25:
-            return "I25 (numero par de algarismos)";
-        case Simbologia::Code128C:
-            return "Code 128 C (numero par de algarismos)";
-        default:
-            return "Code 39 (maiusculas e algarismos)";
+bool Codifica(Simbologia s, std::string_view conteudo) {
+    if (s == Simbologia::Nenhuma) return true;
+    if (Matricial(s)) {
+        Matriz m;
+        return MatrizDe(s, conteudo, m);
     }
+    unsigned char padrao[kPadraoCodBar];
+    return PadraoDe(s, conteudo, padrao) >= 0;
 }
 
 Percurso percurso;
@@ -153,7 +147,7 @@ void VerificaCodigo(int objeto, const std::string &tipo, std::string_view campo)
     if (conteudo.empty() || simbologia == Simbologia::Nenhuma || Codifica(simbologia, conteudo))
         return;
     Anota(objeto, Tipo::CodigoInvalido, "",
-          std::string(NomeSimbologia(simbologia)) + "\x01" + conteudo);
+          std::string(DescricaoDe(simbologia)) + "\x01" + conteudo);
 }
 
 bool Branca(const char *linha) {

@@ -42,3 +42,12 @@ constexpr float kXCentrado = -1.0f;
 constexpr std::string_view ConteudoDoCodigo(std::string_view conteudo) {
     return conteudo.substr(0, conteudo.find(' '));
 }
+
+// Whether the renderer draws a byte of a text: every byte but the C0
+// control bytes and DEL. Bytes 0x80 to 0x9F, control bytes in ISO-8859-1,
+// mean nothing in print and are drawn as the Windows-1252 characters there
+// (the euro sign, dashes, curly quotes, S, Z and OE with caron...), as the
+// support library's conversions map them.
+constexpr bool Desenhavel(unsigned char c) {
+    return c >= 0x20 && c != 0x7f;
+}

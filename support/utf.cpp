@@ -237,8 +237,12 @@ int Sequencia(const unsigned char *s, size_t n, uint32_t &cp) {
 
 }  // namespace
 
-size_t utf2iso(const char *src, size_t n, int fim, char *dst, size_t *escritos,
-               utf2iso_conta *conta) {
+namespace {
+
+// utf2iso and utf2win: what becomes of a code point above U+007F.
+template <typename Byte>
+size_t Converte(const char *src, size_t n, int fim, char *dst, size_t *escritos,
+                utf2iso_conta *conta, Byte byte) {
     const auto *s = reinterpret_cast<const unsigned char *>(src);
     size_t i = 0, o = 0;
     while (i < n) {
@@ -255,14 +259,33 @@ size_t utf2iso(const char *src, size_t n, int fim, char *dst, size_t *escritos,
             continue;
         }
         ++conta->sequencias;
-        if (cp > 0xFF) {
+        const int b = byte(cp);
+        if (b < 0) {
             ++conta->trocados;
             dst[o++] = '?';
         } else {
-            dst[o++] = static_cast<char>(cp);
+            dst[o++] = static_cast<char>(b);
         }
         i += static_cast<size_t>(len);
     }
     *escritos = o;
     return i;
+}
+
+}  // namespace
+
+size_t utf2iso(const char *src, size_t n, int fim, char *dst, size_t *escritos,
+               utf2iso_conta *conta) {
+    return Converte(src, n, fim, dst, escritos, conta,
+                    [](uint32_t cp) { return cp > 0xFF ? -1 : static_cast<int>(cp); });
+}
+
+int uni2asc(unsigned long cp) {
+    if (cp < 0x80) return static_cast<int>(cp);
+    return cp > 0xFFFF ? -1 : ascii(static_cast<int>(cp));
+}
+
+size_t utf2win(const char *src, size_t n, int fim, char *dst, size_t *escritos,
+               utf2iso_conta *conta) {
+    return Converte(src, n, fim, dst, escritos, conta, [](uint32_t cp) { return uni2asc(cp); });
 }

@@ -314,3 +314,37 @@ TEST(Utf2isoTest, PiecesOfEverySizeGiveTheSameText) {
         EXPECT_EQ(conta.trocados, inteiro.trocados);
     }
 }
+
+// utf2win: every code point that Windows-1252 has above U+00FF is its byte
+// 0x80 to 0x9F, as iconv gives it; U+0080 to U+009F and what the set lacks
+// is "?"; below U+0100 utf2iso's byte otherwise.
+TEST(Utf2winTest, EveryCodePointAgainstIconv) {
+    iconv_t cd = iconv_open("CP1252", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP1252 converter";
+    for (uint32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x3000 ? 1 : 97) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::string u = Utf8(cp);
+        char r[8];
+        size_t escritos = 0;
+        utf2iso_conta conta{};
+        ASSERT_EQ(utf2win(u.data(), u.size(), 1, r, &escritos, &conta), u.size());
+        char saida[8];
+        char *in = const_cast<char *>(u.data());
+        char *out = saida;
+        size_t nin = u.size(), nout = sizeof saida;
+        // glibc's CP1252 takes the C1 controls and the five undefined
+        // positions as their bytes; the 8-bit set has U+0081, U+008D,
+        // U+008F, U+0090, U+009D at those, and nothing for the other C1s.
+        const bool c1 = cp >= 0x80 && cp <= 0x9F;
+        const bool indefinido = cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D;
+        const bool tem =
+            c1 ? indefinido
+               : iconv(cd, &in, &nin, &out, &nout) != static_cast<size_t>(-1) && out != saida;
+        if (c1 && indefinido) saida[0] = static_cast<char>(cp), out = saida + 1;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(std::string(r, escritos), tem ? std::string(saida, out) : "?") << std::hex << cp;
+        ASSERT_EQ(conta.trocados, tem ? 0u : 1u) << std::hex << cp;
+        ASSERT_EQ(uni2asc(cp), tem ? static_cast<unsigned char>(saida[0]) : -1) << std::hex << cp;
+    }
+    iconv_close(cd);
+}

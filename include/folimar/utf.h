@@ -57,6 +57,21 @@ typedef struct utf2iso_conta {
 size_t utf2iso(const char *src, size_t n, int fim, char *dst, size_t *escritos,
                utf2iso_conta *conta);
 
+/* The byte of the 8-bit set that stands for code point `cp`: the code
+ * point itself below 0x80, the byte 0x80 to 0xFF whose character it is
+ * (U+20AC gives 0x80, U+00E9 0xE9, U+0081 0x81), or -1 when the set has none
+ * (U+0080, U+0100). */
+int uni2asc(unsigned long cp);
+
+/* utf2iso into the whole 8-bit set: the characters of Windows-1252 above
+ * U+00FF (the euro sign, dashes, curly quotes, S, Z and OE with caron, the
+ * ligatures...) become their bytes 0x80 to 0x9F, as uni2asc gives them;
+ * only a character the set lacks becomes "?" (counted in `trocados`), the
+ * C1 control characters U+0080 to U+009F among them. Arguments, result and
+ * the cut sequences as utf2iso's. */
+size_t utf2win(const char *src, size_t n, int fim, char *dst, size_t *escritos,
+               utf2iso_conta *conta);
+
 #ifdef __cplusplus
 }
 #endif

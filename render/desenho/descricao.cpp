@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <folimar/utf.h>
+
 #include "base/lugar.h"
 #include "page/pagina.h"
 #include "render/desenho/avisos.h"
+#include "render/desenho/divisor.h"
 
 namespace {
 
@@ -149,7 +152,10 @@ void Falha(Descricao &d, const std::string &mensagem) {
 
 // libxml2 hands texts over in UTF-8; the drawing wants the document's own
 // ISO-8859-1 bytes back, which every character of such a document has.
-std::string ParaLatin1(std::string_view utf8) {
+// Bytes that cannot be drawn are left out, counted, but a barcode's content
+// keeps them (`guarda_controles`): a symbol drawn without them would scan
+// as other content, so the drawing refuses it with a warning of its own.
+std::string ParaLatin1(std::string_view utf8, bool guarda_controles = false) {
     std::string s;
     s.reserve(utf8.size());
     long fora = 0;
@@ -163,6 +169,10 @@ std::string ParaLatin1(std::string_view utf8) {
         } else if ((c & 0xe0) == 0xc0 && i + 1 < utf8.size()) {
             cp = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3fu);
             n = 2;
+        } else if ((c & 0xf0) == 0xe0 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3fu) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3fu);
+            n = 3;
         } else {
             cp = 0x100;  // beyond ISO-8859-1
             n = 1;
@@ -170,13 +180,21 @@ std::string ParaLatin1(std::string_view utf8) {
                 ++n;
         }
         i += n;
-        if (cp == '\t') {
+        if (cp >= kMarcaDeControle && cp < kMarcaDeControle + 0x80) {
+            if (guarda_controles)
+                s += static_cast<char>(cp - kMarcaDeControle);
+            else
+                controles.fetch_add(1, std::memory_order_relaxed);
+        } else if (cp == '\t' && !guarda_controles) {
             s += ' ';
-        } else if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) {
+        } else if (cp <= 0xff && !Desenhavel(static_cast<unsigned char>(cp)) && !guarda_controles) {
             controles.fetch_add(1, std::memory_order_relaxed);
         } else if (cp > 0xff) {
-            ++fora;
-            s += '?';
+            // The Windows-1252 characters have their bytes (a &#8364; is the
+            // euro sign at 0x80); the rest of Unicode is no page's.
+            const int b = uni2asc(cp);
+            if (b < 0) ++fora;
+            s += b < 0 ? '?' : static_cast<char>(b);
         } else {
             s += static_cast<char>(cp);
         }
@@ -350,7 +368,7 @@ void FechaElemento(Descricao &d) {
             if (ForaDaPagina(d, {c.x, c.y})) return;
             c.altura = static_cast<double>(Limita(altura, 1, 7200, "altura"));
             c.tipo = ParaLatin1(Apara(d.campos[kTipo]));
-            c.conteudo = ParaLatin1(Apara(d.campos[kConteudo]));
+            c.conteudo = ParaLatin1(Apara(d.campos[kConteudo]), true);
             el.emplace_back(std::move(c));
             return;
         }

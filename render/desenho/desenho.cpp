@@ -6,6 +6,7 @@
 
 #include "base/lugar.h"
 #include "page/codbar.h"
+#include "page/pagina.h"
 #include "render/desenho/avisos.h"
 
 namespace {
@@ -164,6 +165,7 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
 double ModulosEstimados(Simbologia s, size_t n) {
     if (s == Simbologia::I25) return 9.0 * (n + n % 2) + 9;
     if (s == Simbologia::Code39) return 14.0 * (n + 2);
+    if (s == Simbologia::Code128) return 11.0 * n + 35;
     return 11.0 * ((n + 1) / 2) + 35;
 }
 
@@ -223,13 +225,31 @@ cairo_pattern_t *Parte(Alvo &a, const unsigned char *padrao, int de, int ate) {
     return p;
 }
 
+// A barcode's content as a warning shows it: its control bytes, which no
+// kind carries, as \xNN.
+std::string Visivel(std::string_view conteudo) {
+    std::string r;
+    for (unsigned char c : conteudo) {
+        if (Desenhavel(c)) {
+            r += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            r += "\\x";
+            r += kHex[c >> 4];
+            r += kHex[c & 15];
+        }
+    }
+    return r;
+}
+
 void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
     unsigned char padrao[kPadraoCodBar];
     const Simbologia simbologia = SimbologiaDe(b.tipo);
-    const int modulos = PadraoDe(simbologia, b.conteudo.c_str(), padrao);
+    const int modulos = PadraoDe(simbologia, b.conteudo, padrao);
     if (modulos < 0) {
         if (a.avisa)
-            Aviso("codbar", "codigo de barras " + b.tipo + " [" + b.conteudo + "] " + Onde(lado) +
+            Aviso("codbar", "codigo de barras " + b.tipo + " [" + Visivel(b.conteudo) + "] " +
+                                Onde(lado) +
                                 ": tipo desconhecido ou conteudo que ele nao codifica");
         Moldura(a, lado, b.x, b.y, ModulosEstimados(simbologia, b.conteudo.size()) * a.modulo,
                 b.altura, false);

@@ -93,6 +93,7 @@ void IniciaMarcacao(Divisor &d) {
     d.nome.clear();
     d.casado = 0;
     d.descartando = false;
+    d.em_conteudo = false;
 }
 
 constexpr uint64_t kHashVazio = 0xcbf29ce484222325ULL;
@@ -127,6 +128,7 @@ void RegistraNome(Divisor &d, uint64_t hash) {
 // The name of a start tag is complete; `profundidade` is its parent's depth.
 void NomeCompleto(Divisor &d) {
     RegistraNome(d, d.hash_nome);
+    d.em_conteudo = d.profundidade == 2 && d.nome == "conteudo";
     if (d.profundidade != 1) return;
     if (d.nome == "salta_pagina") {
         ++d.lados;
@@ -352,7 +354,19 @@ bool Indeciso(const Divisor &d) {
 // One byte of an XML line.
 void ByteXml(Divisor &d, char c, DestinoXml &destino) {
     if (EhControle(static_cast<unsigned char>(c))) {
-        if (!ForaDaParte(d)) ++d.controles;
+        // XML cannot carry it; in a barcode's content its mark goes on in
+        // its place (see kMarcaDeControle), for the barcode to be refused
+        // by, and the reader tells of it.
+        if (d.em_conteudo && d.lexico == Lexico::Texto && !d.podando) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto b = static_cast<unsigned char>(c);
+            d.xml += "&#xE0";
+            d.xml += kHex[b >> 4];
+            d.xml += kHex[b & 15];
+            d.xml += ';';
+        } else if (!ForaDaParte(d)) {
+            ++d.controles;
+        }
         return;
     }
     // A blank ends an attribute's name or value in a tag.

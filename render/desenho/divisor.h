@@ -34,6 +34,14 @@
 #include "render/desenho/lado.h"
 #include "render/desenho/pcl.h"
 
+// A control byte inside a barcode's <conteudo>, which XML cannot carry,
+// reaches the reader as the private-use character kMarcaDeControle + the
+// byte, uncounted: the reader gives it back to the content as the byte, for
+// which the content is refused, with a warning and a grey frame (a symbol
+// drawn without it would scan as other content). Everywhere else a control
+// byte is dropped here and counted.
+constexpr unsigned kMarcaDeControle = 0xE000;
+
 // Where the XML goes.
 class DestinoXml {
   public:
@@ -64,6 +72,7 @@ struct Divisor {
         NomeInstrucao,  // the target of a processing instruction
     } lexico = Lexico::Texto;
     std::string nome;                    // of the tag or instruction at hand (its first bytes)
+    bool em_conteudo = false;            // in the text of a drawn element's <conteudo>
     bool barra = false;                  // the tag at hand ended in "/" so far
     char aspas = 0;                      // the quote of the value at hand
     size_t casado = 0;                   // of the opening or closing delimiter matched so far
@@ -82,7 +91,7 @@ struct Divisor {
     long documentos = 0;  // documents begun
     long lados = 0;       // side ends seen
     long lados_antes_do_documento = 0;
-    long controles = 0;  // control bytes dropped from XML lines
+    long controles = 0;  // control bytes dropped from XML lines (see kMarcaDeControle)
     long lado_dos_desenhos = 0, desenhos_do_lado = 0;
     long excedentes = 0;       // drawings beyond the bound of a side, dropped
     size_t texto_do_lado = 0;  // text bytes of the side's drawings

@@ -81,6 +81,22 @@ TEST(Divisor, EscapeInsideAnXmlLineIsAControlByteOfTheText) {
     EXPECT_TRUE(r.lados.empty());
 }
 
+// In a barcode's content a control byte goes on as its mark, uncounted:
+// the reader refuses the content for it. Elsewhere it is dropped and counted.
+TEST(Divisor, AControlByteInABarcodesContentGoesOnAsItsMark) {
+    const Resultado r = Divide(
+        "<?xml?>\n<pdf><codbar><tipo>C\x01</tipo><conteudo>12\x01"
+        "34\x1f</conteudo></codbar>"
+        "<texto><buf>a\x01"
+        "</buf></texto></pdf>\n",
+        {});
+    ASSERT_EQ(r.documentos.size(), 2u);
+    EXPECT_EQ(r.documentos[1],
+              "<?xml?>\n<pdf><codbar><tipo>C</tipo><conteudo>12&#xE001;34&#xE01F;</conteudo>"
+              "</codbar><texto><buf>a</buf></texto></pdf>\n");
+    EXPECT_EQ(r.controles, 2);
+}
+
 // The side count: what ends a side and what does not. `lados` is the sides
 // counted, `finais` whether each root's end closed one, `docs` the documents.
 struct Contagem {

@@ -1,6 +1,7 @@
 #include "render/desenho/fontes.h"
 
 #include <cairo-ft.h>
+#include <folimar/utf.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
@@ -98,15 +99,14 @@ const FonteEscalada &Fontes::De(const Fonte &f) {
                 (f.negrito ? " Bold" : "") + (f.italico ? " Italic" : "") +
                 "] nao pode ser carregada";
     for (int b = 0; b < 256; ++b) {
-        // The byte's code point, in UTF-8.
-        char utf8[3];
+        // The byte's character in UTF-8: ISO-8859-1, and the Windows-1252
+        // characters at 0x80 to 0x9F (the euro sign, dashes, curly
+        // quotes...), as the support library maps the 8-bit set.
+        char utf8[8] = {static_cast<char>(b)};
         int n = 1;
-        if (b < 0x80) {
-            utf8[0] = static_cast<char>(b);
-        } else {
-            utf8[0] = static_cast<char>(0xc0 | (b >> 6));
-            utf8[1] = static_cast<char>(0x80 | (b & 0x3f));
-            n = 2;
+        if (b >= 0x80) {
+            const char byte[2] = {static_cast<char>(b), 0};
+            n = static_cast<int>(asc2utf(byte, utf8) - utf8);
         }
         cairo_glyph_t *glifos = nullptr;
         int ng = 0;
