@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     if (fd < 0) std::abort();
     std::vector<ParteParaJuntar> partes(1 + escolha % 3, ParteParaJuntar{caminho, fd});
     OpcoesJunta o;
-    o.titulo = "fuzz";
+    o.info.titulo = "fuzz";
     o.confere_divisao = escolha / 3 == 1;
     std::string saida;
     ResultadoJunta r;

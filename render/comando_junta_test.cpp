@@ -16,8 +16,8 @@
 
 #include "base/diag.h"
 #include "base/teste.h"
-#include "render/folimar_pdf.h"
 #include "render/desenho/fontes.h"
+#include "render/folimar_pdf.h"
 #include "render/pdf/parte.h"
 #include "render/pdf/teste_pdf.h"
 
@@ -189,7 +189,7 @@ TEST(Junta, ArvoreDePaginasEquilibrada) {
         const std::string nome = pasta.Grava("p.pdf", parte);
         const int fd = ::open(nome.c_str(), O_RDONLY);
         ASSERT_TRUE(Junta(
-            {{nome, fd}}, OpcoesJunta{"t", true},
+            {{nome, fd}}, OpcoesJunta{{"t"}, true},
             [&pdf](std::string_view b) {
                 pdf.append(b);
                 return true;
@@ -236,6 +236,82 @@ TEST(Junta, ArvoreDePaginasEquilibrada) {
         EXPECT_NE(pdf.find("(Documento 5, pagina 1)"), std::string::npos);
         // One two-sided document and one not: no duplex preference.
         EXPECT_EQ(pdf.find("/Duplex"), std::string::npos);
+    }
+}
+
+// Parts appended one by one as they become ready: with the plan's documents
+// known, the very file Junta writes; without them, the outline after the
+// parts, and a PDF as sound. Each part is opened by name when it is read.
+TEST(Junta, JuncaoParteAParte) {
+    Pasta pasta;
+    std::vector<ParteParaJuntar> partes;
+    const auto bytes = TresPartes();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        partes.push_back({pasta.Grava("p" + std::to_string(i + 1) + ".pdf", bytes[i]), -1});
+    auto em = [](std::string &pdf) {
+        return [&pdf](std::string_view b) {
+            pdf.append(b);
+            return true;
+        };
+    };
+    OpcoesJunta o;
+    o.info.titulo = "lote";
+    std::string de_uma_vez, erro;
+    ResultadoJunta r;
+    ASSERT_TRUE(Junta(partes, o, em(de_uma_vez), r, erro)) << erro;
+    for (const long documentos : {2L, -1L}) {
+        std::string pdf;
+        Juncao j(em(pdf));
+        ASSERT_TRUE(IniciaJuncao(j, o, {7, documentos, ""}, erro)) << erro;
+        for (const ParteParaJuntar &p : partes)
+            ASSERT_TRUE(AcrescentaParte(j, p, erro)) << erro;
+        ResultadoJunta rj;
+        ASSERT_TRUE(TerminaJuncao(j, rj, erro)) << erro;
+        EXPECT_EQ(rj.paginas, 7);
+        EXPECT_EQ(rj.documentos, 2);
+        if (documentos >= 0) {
+            EXPECT_EQ(pdf, de_uma_vez);
+            continue;
+        }
+        const std::string nome = pasta.Grava("j.pdf", pdf);
+        const std::string check = Saida("qpdf --check '" + nome + "' 2>&1");
+        EXPECT_NE(check.find("status=0"), std::string::npos) << check;
+        const std::string json = Saida("qpdf --json '" + nome + "'");
+        EXPECT_TRUE(std::regex_search(
+            json,
+            std::regex("\"destpageposfrom1\": 4,[^}]*\"title\": \"Documento 2, paginas 4-7\"")));
+        EXPECT_NE(Saida("pdftotext -f 7 -l 7 '" + nome + "' -").find("lado7\n"), std::string::npos);
+    }
+
+    // Each part checked as it comes, the plan at the end.
+    struct Caso {
+        std::vector<size_t> ordem;
+        PlanoJunta plano;
+        std::string erro;
+    };
+    const std::vector<Caso> casos = {
+        {{1}, {7, 2, ""}, "Erro: falta a parte 1 de 4"},
+        {{0, 0}, {7, 2, ""}, "Erro: a parte [" + partes[0].nome + "] (parte 1 de 4) esta repetida"},
+        {{0, 2}, {7, 2, ""}, "Erro: falta a parte 2 de 4"},
+        {{0, 1, 2}, {7, 2, ""}, "Erro: falta a parte 4 de 4"},
+        {{0, 1, 2, 3},
+         {8, 2, ""},
+         "Erro: as partes tem 7 paginas em 2 documentos, e nao as 8 previstas"},
+        {{0, 1, 2, 3},
+         {7, 3, ""},
+         "Erro: as partes tem 7 paginas em 2 documentos, e nao as 7 previstas"},
+        {{0, 1}, {4, 2, ""}, "Erro: as partes tem mais paginas que as 4 previstas"},
+    };
+    for (const Caso &c : casos) {
+        std::string pdf;
+        Juncao j(em(pdf));
+        ASSERT_TRUE(IniciaJuncao(j, o, c.plano, erro));
+        bool ok = true;
+        for (const size_t i : c.ordem)
+            if (ok) ok = AcrescentaParte(j, partes[i], erro);
+        if (ok) ok = TerminaJuncao(j, r, erro);
+        EXPECT_FALSE(ok) << c.erro;
+        EXPECT_EQ(erro, c.erro);
     }
 }
 

@@ -165,7 +165,7 @@ bool JuntaPartes(const Opcoes &o, const std::vector<Trabalhador> &ts, std::strin
         partes.push_back(
             {"parte " + std::to_string(t.parte.registro.k), t.parte.descritor, &t.parte.registro});
     OpcoesJunta oj;
-    oj.titulo = TituloDoPdf(o.saida);
+    oj.info.titulo = TituloDoPdf(o.saida);
     ResultadoJunta resultado;
     const bool ok = Junta(
         partes, oj, [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, resultado,

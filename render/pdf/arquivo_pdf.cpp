@@ -308,7 +308,7 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
         return false;
     }
     OpcoesJunta o;
-    o.titulo = TituloDoPdf(pdf.destino);
+    o.info.titulo = TituloDoPdf(pdf.destino);
     o.confere_divisao = false;
     ResultadoJunta resultado;
     const bool ok = Junta(

@@ -2,33 +2,56 @@
 // document-level structure of every PDF the program writes.
 //
 // cairo draws the pages but writes one flat list of them and nothing above
-// the page; every PDF therefore goes through here, one part or many. The
-// parts are read one at a time, from their descriptors: the classic
-// cross-reference table, the catalog, the page tree and the /Keywords
-// record (render/parte). Every object of a part but its catalog, page tree
-// nodes and Info is copied with its references renumbered, streams byte for
-// byte as they are; a dictionary is written with each key once (cairo
-// repeats keys of a page's /XObject dictionary when one image is painted
-// twice on it). Then come a balanced page tree, an outline entry per
-// document, the catalog (with the duplex preference when every document
-// asked for it), the Info and one cross-reference table.
+// the page; every PDF therefore goes through here, one part or many. A part
+// is read (render/pdf/leitor_parte) through its classic cross-reference
+// table, its catalog, its page tree and its record (render/pdf/parte);
+// every object of it but its catalog, page tree nodes and Info is copied
+// with its references renumbered (render/pdf/copia_objetos); then come a
+// balanced page tree, an outline entry per document, the catalog (with the
+// duplex preference when every document asked for it), the Info and one
+// cross-reference table (render/pdf/escrita_pdf).
 //
-// Memory: the offsets of the objects, a word per page and a few words per
-// document; nothing grows with the size of the objects.
+// Two ways in:
+//   Junta      every part known at the start: all records are read and
+//              checked against each other before anything is written.
+//   a Juncao   parts appended one by one as they become ready, the target
+//              open from the start:
+//                  Juncao j(escreve);
+//                  IniciaJuncao(j, opcoes, {paginas, documentos}, erro);
+//                  for each part, in order, once it is complete:
+//                      AcrescentaParte(j, {nome, fd}, erro);  // false: drop the target
+//                  TerminaJuncao(j, resultado, erro);     // tree, outline, Info, table
+//              The plan's pages must be known before the first part (the
+//              tree's leaves are the pages' parents); its documents may be
+//              -1, and the outline is then numbered after the parts. Each
+//              part's record is checked as it comes (the k-th of n, one
+//              stream, sides following the previous part's) and the plan
+//              at the end; a part is read while it is appended and not
+//              held afterwards (its descriptor stays the caller's).
+//
+// A part given without a descriptor (fd -1) is opened by name when it is
+// read and closed after, so that a join of many parts holds one open.
+//
+// Memory: the offsets of the objects written, a word per page and a few
+// words per document and per run of a part's free numbers; nothing grows
+// with the size of the objects or of a part's cross-reference table.
 #ifndef FOLIMAR_RENDER_JUNTA_H
 #define FOLIMAR_RENDER_JUNTA_H
 
-#include <functional>
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "render/pdf/escrita_pdf.h"
 #include "render/pdf/parte.h"
 
-// A part, open for reading (pread: its offset is not used), and its name for
-// the messages. A part made by this run comes with the record the run kept
-// for it: its /Keywords are then not read (a part made by another run, of
-// --parte, is known by its /Keywords alone).
+// A part, open for reading (pread: its offset is not used), or -1 to be
+// opened by name; its name for the messages. A part made by this run comes
+// with the record the run kept for it: its /Keywords are then not read (a
+// part made by another run, of --parte, is known by its /Keywords alone).
 struct ParteParaJuntar {
     std::string nome;
     int fd = -1;
@@ -36,7 +59,7 @@ struct ParteParaJuntar {
 };
 
 struct OpcoesJunta {
-    std::string titulo;  // the /Title of the PDF
+    InfoPdf info;  // what the Info says of the file
     // Checks that the parts are the k-th of n in order, from one stream and
     // one split, their sides contiguous from the first to the last.
     bool confere_divisao = true;
@@ -47,14 +70,40 @@ struct ResultadoJunta {
     long documentos = 0;
 };
 
-// Receives the output, in order; false when it could not be written.
-using EscritaJunta = std::function<bool(std::string_view)>;
-
 // Joins the parts. False, with the message ("Erro: ..."), at the first part
 // refused or the first write that failed; what was written by then is to be
 // dropped.
 bool Junta(const std::vector<ParteParaJuntar> &partes, const OpcoesJunta &opcoes,
            const EscritaJunta &escreve, ResultadoJunta &resultado, std::string &erro);
+
+// What the joined file will hold, known before its first part.
+struct PlanoJunta {
+    long paginas = 0;
+    long documentos = -1;  // -1: not known before the last part
+    std::string versao;    // of the header; empty: the first part's
+};
+
+// A join in progress (see above); its fields are the joiner's.
+struct Juncao {
+    explicit Juncao(EscritaJunta escreve) : saida(std::move(escreve)) {}
+    OpcoesJunta opcoes;
+    PlanoJunta plano;
+    Saida saida;
+    Arvore arvore;
+    int64_t indice = 0;  // the outline's number; 0 until known
+    bool iniciada = false, falhou = false;
+    // Checked when every record was read before (Junta).
+    bool registros_conferidos = false;
+    int partes = 0;
+    RegistroParte primeira;  // the first part's record, to check the others by
+    long proximo_lado = 1;
+    std::vector<DocumentoJuntado> documentos;
+    std::vector<uint32_t> paginas;  // per page of the joined file: its number
+};
+
+bool IniciaJuncao(Juncao &j, const OpcoesJunta &opcoes, const PlanoJunta &plano, std::string &erro);
+bool AcrescentaParte(Juncao &j, const ParteParaJuntar &parte, std::string &erro);
+bool TerminaJuncao(Juncao &j, ResultadoJunta &resultado, std::string &erro);
 
 // The /Title of a PDF written under `destino`: its file name without
 // folder and ".pdf"; "folimar-pdf" for standard output.

@@ -1,0 +1,183 @@
+#include "render/pdf/copia_objetos.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+Renumeracao::Renumeracao(int64_t tamanho, int64_t base, std::vector<int64_t> fora,
+                         const std::vector<Livres> &livres)
+    : tamanho_(tamanho), base_(base) {
+    std::vector<Livres> runs;
+    runs.reserve(fora.size() + livres.size());
+    for (const int64_t n : fora)
+        runs.push_back({n, n + 1});
+    runs.insert(runs.end(), livres.begin(), livres.end());
+    std::sort(runs.begin(), runs.end(),
+              [](const Livres &a, const Livres &b) { return a.inicio < b.inicio; });
+    for (const Livres &l : runs) {
+        if (!fora_.empty() && l.inicio <= fora_.back().fim) {
+            fora_.back().fim = std::max(fora_.back().fim, l.fim);
+        } else {
+            fora_.push_back(l);
+        }
+    }
+    antes_.reserve(fora_.size());
+    for (const Livres &l : fora_) {
+        antes_.push_back(fora_total_);
+        fora_total_ += l.fim - l.inicio;
+    }
+}
+
+int64_t Renumeracao::Novo(int64_t antigo) const {
+    if (antigo <= 0 || antigo >= tamanho_) return 0;
+    // The last run starting at or before it.
+    const auto it = std::upper_bound(fora_.begin(), fora_.end(), antigo,
+                                     [](int64_t n, const Livres &l) { return n < l.inicio; });
+    if (it == fora_.begin()) return base_ + antigo - 1;
+    const size_t i = static_cast<size_t>(it - fora_.begin()) - 1;
+    if (antigo < fora_[i].fim) return 0;
+    return base_ + antigo - 1 - (antes_[i] + fora_[i].fim - fora_[i].inicio);
+}
+
+void EscreveValor(const Valor &v, const Renumeracao &r, std::string &s) {
+    switch (v.tipo) {
+        case Valor::Tipo::Atomo:
+        case Valor::Tipo::Nome:
+            s += v.texto;
+            return;
+        case Valor::Tipo::Ref: {
+            const int64_t n = r.Novo(v.ref);
+            s += n > 0 ? RefPdf(n) : "null";
+            return;
+        }
+        case Valor::Tipo::Lista:
+            s += '[';
+            for (size_t i = 0; i < v.itens.size(); ++i) {
+                if (i > 0) s += ' ';
+                EscreveValor(v.itens[i], r, s);
+            }
+            s += ']';
+            return;
+        case Valor::Tipo::Dicionario: {
+            std::vector<std::string> chaves;
+            chaves.reserve(v.itens.size() / 2);
+            for (size_t i = 0; i + 1 < v.itens.size(); i += 2)
+                chaves.push_back(NomeLido(v.itens[i].texto));
+            // Per key, its last occurrence.
+            std::unordered_map<std::string_view, size_t> ultimas;
+            ultimas.reserve(chaves.size());
+            for (size_t i = 0; i < chaves.size(); ++i)
+                ultimas[chaves[i]] = i;
+            std::unordered_set<std::string_view> escritas;
+            escritas.reserve(chaves.size());
+            s += "<<";
+            for (size_t i = 0; i < chaves.size(); ++i) {
+                if (!escritas.insert(chaves[i]).second) continue;
+                const size_t ultima = ultimas[chaves[i]];
+                s += ' ';
+                s += v.itens[2 * i].texto;
+                s += ' ';
+                EscreveValor(v.itens[2 * ultima + 1], r, s);
+            }
+            s += " >>";
+            return;
+        }
+    }
+}
+
+void PoePai(Valor &pagina, int64_t pai) {
+    // An atom as written: the number is already the joined file's.
+    Valor ref;
+    ref.tipo = Valor::Tipo::Atomo;
+    ref.texto = RefPdf(pai);
+    for (size_t i = 0; i + 1 < pagina.itens.size(); i += 2)
+        if (NomeLido(pagina.itens[i].texto) == "Parent") {
+            pagina.itens[i + 1] = ref;
+            return;
+        }
+    Valor chave;
+    chave.tipo = Valor::Tipo::Nome;
+    chave.texto = "/Parent";
+    pagina.itens.push_back(std::move(chave));
+    pagina.itens.push_back(std::move(ref));
+}
+
+namespace {
+
+bool FalhaEscrita(std::string &erro) {
+    erro = "Erro na gravacao do PDF";
+    return false;
+}
+
+}  // namespace
+
+bool CopiaObjetos(ParteLida &parte, const std::vector<uint32_t> &paginas, const Arvore &arvore,
+                  Saida &saida, std::vector<uint32_t> &paginas_novas, std::string &erro) {
+    const Xref &x = parte.Tabela();
+    // Not copied: the catalog, the page tree's nodes, the Info; the others
+    // take the next numbers in their order.
+    std::vector<int64_t> fora = parte.NosDaArvore();
+    fora.push_back(x.raiz);
+    if (x.info != 0) fora.push_back(x.info);
+    const int64_t base = static_cast<int64_t>(saida.posicoes.size());
+    const Renumeracao r(x.tamanho, base, std::move(fora), x.livres);
+    // Pages by number, to give each its parent (numbers are below 2^30
+    // and pages below 2^32).
+    std::vector<std::pair<uint32_t, uint32_t>> ordem;  // old number, page of the joined PDF
+    ordem.reserve(paginas.size());
+    for (size_t i = 0; i < paginas.size(); ++i)
+        ordem.emplace_back(paginas[i], static_cast<uint32_t>(paginas_novas.size() + i));
+    std::sort(ordem.begin(), ordem.end());
+    for (const uint32_t pagina : paginas)
+        paginas_novas.push_back(static_cast<uint32_t>(r.Novo(pagina)));
+
+    const EscritaCopia poe = [&saida](std::string_view b) {
+        saida.Poe(b);
+        return !saida.Falhou();
+    };
+    std::string s;
+    auto copia = [&](int64_t antigo) {
+        const int64_t numero = r.Novo(antigo);
+        Objeto o;
+        if (!parte.LeObjeto(antigo, o)) {
+            erro = parte.Erro();
+            return false;
+        }
+        const auto pg =
+            std::lower_bound(ordem.begin(), ordem.end(),
+                             std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(antigo), 0});
+        if (pg != ordem.end() && pg->first == antigo) PoePai(o.valor, arvore.FolhaDa(pg->second));
+        saida.posicoes.push_back(saida.Posicao());
+        s = std::to_string(numero) + " 0 obj\n";
+        EscreveValor(o.valor, r, s);
+        if (!o.fluxo) {
+            s += "\nendobj\n";
+            saida.Poe(s);
+            return true;
+        }
+        s += "\nstream\n";
+        saida.Poe(s);
+        bool escrita_falhou = false;
+        if (!parte.CopiaFluxo(o, poe, escrita_falhou)) {
+            if (escrita_falhou) return FalhaEscrita(erro);
+            erro = parte.Erro();
+            return false;
+        }
+        saida.Poe("\nendstream\nendobj\n");
+        return !saida.Falhou() || FalhaEscrita(erro);
+    };
+    // The copied numbers: between the runs left out.
+    int64_t antigo = 1;
+    for (size_t i = 0; i <= r.Fora().size(); ++i) {
+        const int64_t ate = i < r.Fora().size() ? r.Fora()[i].inicio : x.tamanho;
+        for (; antigo < ate; ++antigo)
+            if (!copia(antigo)) return false;
+        if (i < r.Fora().size()) antigo = std::max(antigo, r.Fora()[i].fim);
+    }
+    if (static_cast<int64_t>(saida.posicoes.size()) != base + r.Copiados()) {
+        erro = "Erro: a parte [" + parte.Nome() + "] esta danificada (numeracao)";
+        return false;
+    }
+    return !saida.Falhou() || FalhaEscrita(erro);
+}
