@@ -17,30 +17,22 @@ void Diz(const std::string &texto) {
     Mensagem(texto + "\n");
 }
 
-// The parts' descriptors, closed whatever way the run ends.
-struct Descritores {
-    std::vector<ParteParaJuntar> partes;
-    ~Descritores() {
-        for (const ParteParaJuntar &p : partes)
-            if (p.fd >= 0) ::close(p.fd);
-    }
-};
-
 }  // namespace
 
 int ExecutaJunta(const Opcoes &o) {
-    Descritores d;
+    // The parts are looked at here and opened by the joiner when it reads
+    // each, so that a join of many parts holds one open.
+    std::vector<ParteParaJuntar> partes;
     struct stat saida;
     const bool saida_existe = o.saida != "-" && ::stat(o.saida.c_str(), &saida) == 0;
     for (const std::string &nome : o.partes) {
-        const int fd = ::open(nome.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        struct stat st;
+        if (::stat(nome.c_str(), &st) != 0) {
             Diz("Erro na abertura do arquivo [" + nome + "]");
             return 255;
         }
-        d.partes.push_back({nome, fd});
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        partes.push_back({nome, -1});
+        if (!S_ISREG(st.st_mode)) {
             Diz("Erro: a parte [" + nome + "] nao e um arquivo comum");
             return 255;
         }
@@ -56,11 +48,10 @@ int ExecutaJunta(const Opcoes &o) {
         return 255;
     }
     OpcoesJunta opcoes;
-    opcoes.titulo = TituloDoPdf(o.saida);
+    opcoes.info.titulo = TituloDoPdf(o.saida);
     ResultadoJunta r;
     const bool ok = Junta(
-        d.partes, opcoes, [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, r,
-        erro);
+        partes, opcoes, [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, r, erro);
     if (!ok && !pdf.falhou) {
         AbandonaPdf(pdf);
         Diz(erro);
@@ -72,7 +63,7 @@ int ExecutaJunta(const Opcoes &o) {
         return 255;
     }
     if (!o.quieto) {
-        const size_t n = d.partes.size();
+        const size_t n = partes.size();
         std::string linha = "Resumo: " + std::to_string(n) + (n == 1 ? " parte, " : " partes, ") +
                             std::to_string(r.documentos) +
                             (r.documentos == 1 ? " documento, " : " documentos, ") +
