@@ -22,7 +22,7 @@
 #include "driver/temporario.h"
 #include "driver/verifica.h"
 #include "interp/int.h"
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 #include "output/imp.h"
 #include "output/saida.h"
 

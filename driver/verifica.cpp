@@ -17,7 +17,7 @@
 #include "driver/spool.h"
 #include "driver/temporario.h"
 #include "interp/int.h"
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 #include "output/saida.h"
 
 namespace {

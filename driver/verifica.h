@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/opcoes.h"
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 
 // The exit status: 0 nothing found, 1 warnings, 255 when the format cannot
 // be loaded (or a file cannot be read).

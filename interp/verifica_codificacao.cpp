@@ -9,7 +9,7 @@
 
 #include <folimar/utf.h>
 
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 
 namespace {
 

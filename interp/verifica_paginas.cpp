@@ -18,7 +18,7 @@
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 #include "interp/verifica_priv.h"
 #include "page/codbar.h"
 #include "page/pagina.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 
 // A line that holds a token, in the loader's count (index + 1).
 struct Linha {

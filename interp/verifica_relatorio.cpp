@@ -11,7 +11,7 @@
 
 #include "base/lugar.h"
 #include "interp/comandos.h"
-#include "interp/verifica.h"
+#include "interp/verificacao.h"
 #include "interp/verifica_priv.h"
 
 namespace {

@@ -5,7 +5,9 @@
 // The module keeps what it learnt of the format file (its lines, their
 // columns, the findings gathered over the jobs) from VerificaFormato to
 // ConcluiVerificacao; one check at a time. Its files: verifica_formato.cpp,
-// verifica_paginas.cpp, verifica_codificacao.cpp, verifica_relatorio.cpp.
+// verifica_paginas.cpp, verifica_codificacao.cpp, verifica_relatorio.cpp
+// (the header is named after the mode: driver/verifica.h is the run of
+// --check that calls it).
 #pragma once
 
 #include <string>
