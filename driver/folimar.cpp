@@ -28,22 +28,39 @@
 
 namespace {
 
-// The command line after the skip-first-line reduction.
-int num_args = 0;
-char **args_cmd = nullptr;
-bool pula_primeira = false;
-bool saida_em_arquivo = false;  // three-argument form: the third argument names the output
-bool saida_redirecionada = false;
+// The state of one run, owned by ExecutaFolimar and taken by every step of
+// the run, so that each run starts afresh: the command line, the page file
+// of the job at hand, the output's redirection, and what --utf8 and
+// --strict say at the end.
+struct Execucao {
+    // The command line after the skip-first-line reduction.
+    int num_args = 0;
+    char **args = nullptr;
+    bool pula_primeira = false;
+    bool saida_em_arquivo = false;  // three-argument form: the third argument names the output
+    bool saida_redirecionada = false;
 
-// The loader's message buffer; the page interpreters write into it too, and
-// nothing they leave there is shown.
-std::string msg;
+    // The loader's message buffer; the page interpreters write into it too,
+    // and nothing they leave there is shown.
+    std::string msg;
 
-// The page file of the job being run, unlinked as soon as it was made: its
-// descriptor, or -1, and the name it was made under, for messages and trace
-// lines.
-int pagina_fd = -1;
-std::string nome_pagina;
+    // The page file of the job being run, unlinked as soon as it was made:
+    // its descriptor, or -1, and the name it was made under, for messages
+    // and trace lines.
+    int pagina_fd = -1;
+    std::string nome_pagina;
+
+    bool utf8 = false;        // --utf8
+    bool avisa_utf8 = false;  // what --utf8 changed is said at the end (not by --check)
+
+    // --strict: the check mode's findings, of the format files and of every
+    // job's pages, said as warnings while the documents are written as
+    // usual, and the run's status 1.
+    bool estrito = false;
+    long avisos_estritos = 0;
+    std::vector<Achado> achados_do_job;
+    std::set<std::string> ja_ditos;  // a format file's findings are said once for the run
+};
 
 void Erro(const std::string &texto) {
     Mensagem(texto);
@@ -51,10 +68,10 @@ void Erro(const std::string &texto) {
 
 // The page file has no name on disk any more: closing its descriptor is all
 // it takes to remove it.
-void ApagaPagina() {
-    if (pagina_fd >= 0) ::close(pagina_fd);
-    pagina_fd = -1;
-    nome_pagina.clear();
+void ApagaPagina(Execucao &e) {
+    if (e.pagina_fd >= 0) ::close(e.pagina_fd);
+    e.pagina_fd = -1;
+    e.nome_pagina.clear();
 }
 
 // The few failures that stop the process on the spot (memory exhausted) still
@@ -63,29 +80,18 @@ void EncerraAbruptamente() {
     DescarregaSaida();
 }
 
-bool em_utf8 = false;
-
-// --strict: the check mode's findings, of the format files and of every job's
-// pages, said as warnings while the documents are written as usual, and the
-// run's status 1.
-bool estrito = false;
-bool utf8_estrito = false;
-long avisos_estritos = 0;
-std::vector<Achado> achados_do_job;
-std::set<std::string> ja_ditos;  // a format file's findings are said once for the run
-
 // The check of the job's pages, run before the job's own load: with nothing
 // of the check in the trace lines or the log.
-void VerificaPaginasEstrito(const char *formato, int job) {
-    achados_do_job.clear();
-    if (!estrito) return;
+void VerificaPaginasEstrito(Execucao &e, const char *formato, int job) {
+    e.achados_do_job.clear();
+    if (!e.estrito) return;
     // The check reads the format file on its own: a pipe read by it would be
     // gone for the job's load. Such a run is not checked, and says so once.
     struct stat st;
     if (::stat(formato, &st) != 0) return;  // the job's load says it
     if (!S_ISREG(st.st_mode)) {
-        if (ja_ditos.insert(std::string("\x01") + formato).second) {
-            ++avisos_estritos;
+        if (e.ja_ditos.insert(std::string("\x01") + formato).second) {
+            ++e.avisos_estritos;
             Erro(std::string("Aviso: --strict: o formato [") + formato +
                  "] nao e um arquivo comum; as paginas nao sao verificadas (" +
                  NomeDoLugar({job, 0}) + ")\n");
@@ -96,16 +102,16 @@ void VerificaPaginasEstrito(const char *formato, int job) {
     DestinoDiag calado;
     calado.mensagem = antes.mensagem;
     DefineDestinoDiag(calado);
-    VerificaPaginasDoJob(formato, nome_pagina.c_str(), pagina_fd, job, utf8_estrito,
-                         achados_do_job);
+    VerificaPaginasDoJob(formato, e.nome_pagina.c_str(), e.pagina_fd, job, e.utf8,
+                         e.achados_do_job);
     DefineDestinoDiag(antes);
 }
 
 // Said after the job's document, each finding on a line of its own: a
 // page's names its job and page, and one of the format file is said for the
 // first job that uses the format.
-void AvisaPaginasEstrito() {
-    for (const Achado &a : achados_do_job) {
+void AvisaPaginasEstrito(Execucao &e) {
+    for (const Achado &a : e.achados_do_job) {
         std::string lugar = a.arquivo;
         if (a.linha > 0) {
             lugar += ':';
@@ -113,18 +119,18 @@ void AvisaPaginasEstrito() {
             lugar += ':';
             lugar += std::to_string(a.coluna);
         }
-        if (a.alcance == Achado::Alcance::Formato && !ja_ditos.insert(lugar + a.texto).second)
+        if (a.alcance == Achado::Alcance::Formato && !e.ja_ditos.insert(lugar + a.texto).second)
             continue;
-        ++avisos_estritos;
+        ++e.avisos_estritos;
         Erro("Aviso: " + lugar + ": " + a.texto + "\n");
     }
-    achados_do_job.clear();
+    e.achados_do_job.clear();
 }
 
 // --utf8: one warning for what had to change, over the spool and every
 // format file read.
-void AvisaUtf8() {
-    if (!em_utf8) return;
+void AvisaUtf8(const Execucao &e) {
+    if (!e.avisa_utf8) return;
     utf2iso_conta spool = ContaUtf8DoSpool();
     utf2iso_conta formatos = ContaUtf8DosFormatos();
     const unsigned long trocados = spool.trocados + formatos.trocados;
@@ -139,17 +145,17 @@ void AvisaUtf8() {
 
 // Every exit goes through here: everything written reaches the output, and
 // nothing of the run is left open or on disk.
-int Encerra(int status) {
-    AvisaUtf8();
+int Encerra(Execucao &e, int status) {
+    AvisaUtf8(e);
     // Closing the output file is its last write: some file systems report a
     // failed write only then.
-    const int gravou = saida_redirecionada ? FechaSaida() : DescarregaSaida();
+    const int gravou = e.saida_redirecionada ? FechaSaida() : DescarregaSaida();
     if (gravou != 0) {
         Erro("Erro na gravacao da saida\n");
         status = 255;
     }
-    saida_redirecionada = false;
-    ApagaPagina();
+    e.saida_redirecionada = false;
+    ApagaPagina(e);
     FechaSpool();
     FechaLogDbg();
     return status;
@@ -170,40 +176,40 @@ void EscreveUso() {
 
 // The page file is written through a stdio stream of its own and read back
 // by the interpreter through `pagina_fd`.
-int CriaArquivoPagina(std::FILE *&pagina) {
-    pagina_fd = CriaArquivoAnonimo(nome_pagina);
-    const int escrita = pagina_fd < 0 ? -1 : ::fcntl(pagina_fd, F_DUPFD_CLOEXEC, 0);
+int CriaArquivoPagina(Execucao &e, std::FILE *&pagina) {
+    e.pagina_fd = CriaArquivoAnonimo(e.nome_pagina);
+    const int escrita = e.pagina_fd < 0 ? -1 : ::fcntl(e.pagina_fd, F_DUPFD_CLOEXEC, 0);
     pagina = escrita < 0 ? nullptr : ::fdopen(escrita, "wb");
     // The whole spool passes through this file: large writes, not one
     // system call per 4 KiB.
     if (pagina != nullptr) std::setvbuf(pagina, nullptr, _IOFBF, 1 << 16);
     if (pagina == nullptr) {
         if (escrita >= 0) ::close(escrita);
-        Erro("Erro na criacao do arquivo temporario [" + nome_pagina + "]\n");
-        ApagaPagina();
+        Erro("Erro na criacao do arquivo temporario [" + e.nome_pagina + "]\n");
+        ApagaPagina(e);
         return -1;
     }
     return 0;
 }
 
-int DivideJobNaPagina(std::FILE *pagina, Divisao &d) {
+int DivideJobNaPagina(const Execucao &e, std::FILE *pagina, Divisao &d) {
     // The run's first job record sets the range of the job being split.
     FaixaDeMarcas faixa = Faixa();
-    int r = DivideJob(pagina, pula_primeira, faixa.inicio, faixa.fim, d);
+    int r = DivideJob(pagina, e.pula_primeira, faixa.inicio, faixa.fim, d);
     DefineFaixaDeMarcas(faixa);
     if (std::fclose(pagina) != 0 && r == 0) r = -1;
     if (r == -2)
-        Erro(std::string("Erro na leitura do arquivo [") + args_cmd[1] + "]\n");
+        Erro(std::string("Erro na leitura do arquivo [") + e.args[1] + "]\n");
     else if (r != 0)
-        Erro("Erro na gravacao do arquivo temporario [" + nome_pagina + "]\n");
+        Erro("Erro na gravacao do arquivo temporario [" + e.nome_pagina + "]\n");
     return r;
 }
 
 // Five arguments: the job's longest line and whether it is a numbered report
 // pick one of four format files. Any other form uses the second argument.
-const char *EscolheFormato(const Divisao &d) {
-    if (num_args != 6) return args_cmd[2];
-    const char *formato = args_cmd[2 + FormatoDoJob(d)];
+const char *EscolheFormato(const Execucao &e, const Divisao &d) {
+    if (e.num_args != 6) return e.args[2];
+    const char *formato = e.args[2 + FormatoDoJob(d)];
     LogDbg("col=%d 246=%d\n", static_cast<int>(d.maior_linha), d.relatorio_numerado ? 1 : 0);
     return formato;
 }
@@ -211,17 +217,17 @@ const char *EscolheFormato(const Divisao &d) {
 // The named output file is created once, before the first document, and
 // holds every job's document in order. It must not be the spool or the
 // format file: emptying it would destroy the input before it is read.
-int RedirecionaSaidaDoJob(const char *formato) {
-    if (!saida_em_arquivo || saida_redirecionada) return 0;
+int RedirecionaSaidaDoJob(Execucao &e, const char *formato) {
+    if (!e.saida_em_arquivo || e.saida_redirecionada) return 0;
     Identidade entradas[2];
     size_t n = 0;
     if (OrigemDoSpool(entradas[n].dispositivo, entradas[n].inode)) ++n;
     struct stat st;
     if (::stat(formato, &st) == 0) entradas[n++] = {st.st_dev, st.st_ino};
-    const char *saida = args_cmd[3];
+    const char *saida = e.args[3];
     switch (RedirecionaSaida(saida, entradas, n)) {
         case Redirecionamento::Feito:
-            saida_redirecionada = true;
+            e.saida_redirecionada = true;
             return 0;
         case Redirecionamento::Entrada:
             Erro(std::string("Arquivo de saida igual a um de entrada [") + saida + "]\n");
@@ -283,15 +289,15 @@ void ImprimePagina() {
 
 // 0, or -1 when reading the page file failed: the reader ends the pages
 // there, and the document is left unfinished rather than closed as if whole.
-int ImprimeDocumento() {
+int ImprimeDocumento(const Execucao &e) {
     InicializaImp();
-    Trace("teste8 [%s]\n", nome_pagina.c_str());
+    Trace("teste8 [%s]\n", e.nome_pagina.c_str());
     DefineMargemVertical(0);
     // There is always a first page, even for an empty page file.
     for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina())
         ImprimePagina();
     if (ErroNaLeituraDosDados() != 0) {
-        Erro("Erro na leitura do arquivo [" + nome_pagina + "]\n");
+        Erro("Erro na leitura do arquivo [" + e.nome_pagina + "]\n");
         return -1;
     }
     EscreveSaida("</pdf>\n");
@@ -300,29 +306,29 @@ int ImprimeDocumento() {
 
 // --help and --version: the text on standard output, status 0 unless it
 // cannot be written.
-int Mostra(const std::string &texto) {
+int Mostra(Execucao &e, const std::string &texto) {
     EscreveSaida(texto);
-    return Encerra(0);
+    return Encerra(e, 0);
 }
 
 // The usual run, `argv` being the command line without its options.
 //
 // The trace lines "teste1" to "teste10" mark the steps of a run, in the order
 // it passes them: a kept output of the trace, so they stay as they are.
-int Converte(int argc, char **argv) {
+int Converte(Execucao &e, int argc, char **argv) {
     Trace("teste1\n");
     if (argc < 3) {
         EscreveUso();
-        return Encerra(255);
+        return Encerra(e, 255);
     }
     Trace("teste2\n");
     // "1" as the only third argument is the skip-first-line option, not an
     // output file name.
-    pula_primeira = argc == 4 && std::strcmp(argv[3], "1") == 0;
-    num_args = pula_primeira ? 3 : argc;
-    args_cmd = argv;
-    saida_em_arquivo = num_args == 4;
-    if (saida_em_arquivo && NomeDePdf(argv[3]))
+    e.pula_primeira = argc == 4 && std::strcmp(argv[3], "1") == 0;
+    e.num_args = e.pula_primeira ? 3 : argc;
+    e.args = argv;
+    e.saida_em_arquivo = e.num_args == 4;
+    if (e.saida_em_arquivo && NomeDePdf(argv[3]))
         Erro(std::string("Aviso: [") + argv[3] +
              "]: folimar escreve a descricao de pagina (XML), nao o PDF; o PDF e feito pelo "
              "folimar-pdf: folimar <dados> <fmt> | folimar-pdf > " +
@@ -330,18 +336,18 @@ int Converte(int argc, char **argv) {
     Trace("teste3\n");
     Trace("teste4\n");
     AbreLogDbg();
-    for (int i = 0; i < num_args; ++i)
+    for (int i = 0; i < e.num_args; ++i)
         LogDbg("arg %d [%s]\n", i, argv[i]);
 
     // A closed standard input is held with /dev/null, which would read as
     // an empty spool.
     if (EstavaFechado(STDIN_FILENO) && std::strcmp(argv[1], "-") == 0) {
         Erro("Erro na abertura do arquivo [-]\n");
-        return Encerra(255);
+        return Encerra(e, 255);
     }
-    if (AbreSpool(argv[1], msg) != 0) {
-        Erro(msg);
-        return Encerra(255);
+    if (AbreSpool(argv[1], e.msg) != 0) {
+        Erro(e.msg);
+        return Encerra(e, 255);
     }
     Trace("teste5\n");
 
@@ -351,10 +357,10 @@ int Converte(int argc, char **argv) {
         DefineFaixaDeMarcas({pendente_ini, pendente_fim});
 
         std::FILE *pagina = nullptr;
-        if (CriaArquivoPagina(pagina) != 0) return Encerra(255);
+        if (CriaArquivoPagina(e, pagina) != 0) return Encerra(e, 255);
         Trace("teste6\n");
         Divisao d;
-        if (DivideJobNaPagina(pagina, d) != 0) return Encerra(255);
+        if (DivideJobNaPagina(e, pagina, d) != 0) return Encerra(e, 255);
         pendente_ini = d.pendente_ini;
         pendente_fim = d.pendente_fim;
         // Without a job record this job is the last; with one, the run goes on
@@ -362,28 +368,28 @@ int Converte(int argc, char **argv) {
         bool ultimo_job = !d.registro_job || SpoolNoFim();
         if (!d.registro_job) FechaSpool();
 
-        const char *formato = EscolheFormato(d);
-        if (RedirecionaSaidaDoJob(formato) != 0) return Encerra(255);
-        Trace("teste7 [%s]\n", nome_pagina.c_str());
-        LogDbg("dad=[%s] fmt=[%s]\n", nome_pagina.c_str(), formato);
+        const char *formato = EscolheFormato(e, d);
+        if (RedirecionaSaidaDoJob(e, formato) != 0) return Encerra(e, 255);
+        Trace("teste7 [%s]\n", e.nome_pagina.c_str());
+        LogDbg("dad=[%s] fmt=[%s]\n", e.nome_pagina.c_str(), formato);
 
-        VerificaPaginasEstrito(formato, job);
-        if (InicializaInterp(formato, nome_pagina.c_str(), msg, pagina_fd) != 0) {
-            Erro(msg);
-            return Encerra(255);
+        VerificaPaginasEstrito(e, formato, job);
+        if (InicializaInterp(formato, e.nome_pagina.c_str(), e.msg, e.pagina_fd) != 0) {
+            Erro(e.msg);
+            return Encerra(e, 255);
         }
-        if (ImprimeDocumento() != 0) return Encerra(255);
-        AvisaPaginasEstrito();
+        if (ImprimeDocumento(e) != 0) return Encerra(e, 255);
+        AvisaPaginasEstrito(e);
         FinalizaInterp();
-        std::string apagada = nome_pagina;
-        ApagaPagina();
+        std::string apagada = e.nome_pagina;
+        ApagaPagina(e);
         Trace("teste9 [%s]\n", apagada.c_str());
 
         // A failing output ends the run after the job whose document failed.
-        if (DescarregaSaida() != 0) return Encerra(255);
+        if (DescarregaSaida() != 0) return Encerra(e, 255);
         if (ultimo_job) {
             Trace("teste10 [%s]\n", apagada.c_str());
-            return Encerra(avisos_estritos > 0 ? 1 : 0);
+            return Encerra(e, e.avisos_estritos > 0 ? 1 : 0);
         }
     }
 }
@@ -396,29 +402,30 @@ int ExecutaFolimar(int argc, char **argv) {
     ReservaDescritoresPadrao();
     Opcoes op = LeOpcoes(argc, argv);
     SilenciaTrace(op.quieto);
-    em_utf8 = op.utf8;
-    estrito = op.estrito;
-    utf8_estrito = op.utf8;
+    Execucao e;
+    e.utf8 = op.utf8;
+    e.avisa_utf8 = op.utf8;
+    e.estrito = op.estrito;
     LeSpoolEmUtf8(op.utf8);
     LeFormatoEmUtf8(op.utf8);
     switch (op.acao) {
         case Acao::Ajuda:
-            return Mostra(TextoAjuda());
+            return Mostra(e, TextoAjuda());
         case Acao::Versao:
-            return Mostra(std::string(Versao()) + "\n");
+            return Mostra(e, std::string(Versao()) + "\n");
         case Acao::Erro:
             Erro(op.erro);
-            return Encerra(255);
+            return Encerra(e, 255);
         case Acao::Verifica:
             // The findings are the output: trace lines would only hide them,
             // and what --utf8 changed is among them, with its place.
             SilenciaTrace(true);
-            em_utf8 = false;
-            return Encerra(ExecutaVerificacao(op));
+            e.avisa_utf8 = false;
+            return Encerra(e, ExecutaVerificacao(op));
         case Acao::Converte:
             break;
     }
     int n = static_cast<int>(op.argumentos.size());
     op.argumentos.push_back(nullptr);
-    return Converte(n, op.argumentos.data());
+    return Converte(e, n, op.argumentos.data());
 }

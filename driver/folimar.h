@@ -1,8 +1,10 @@
-// Job control: the command line, the job loop and the page loop. The module
-// owns the command line of the run, the page file of the job at hand (its
-// name, so that every exit deletes it) and whether the output was
-// redirected to a file; it sets the job's mark range for the loader and
-// starts every side and group of objects through the writer's functions.
+// Job control: the command line, the job loop and the page loop. A run's
+// state is the run's own (a structure ExecutaFolimar makes and every step
+// takes): the command line, the page file of the job at hand (so that every
+// exit closes it), whether the output was redirected to a file, and the
+// warnings --strict and --utf8 say; the module keeps nothing between runs.
+// It sets the job's mark range for the loader and starts every side and
+// group of objects through the writer's functions.
 #pragma once
 
 #include <string>
