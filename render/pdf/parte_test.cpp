@@ -65,6 +65,7 @@ TEST(Parte, RecusaOQueNaoERegistro) {
              base + " docs=3:33:0",         // documents' sides do not add up
              base + " docs=3:34:2",         // duplex neither 0 nor 1
              base + " docs=4:10:0,3:24:0",  // documents out of order
+             base + " docs=3:10:0,3:24:0",  // a document twice
              base + " docs=3:0:0,4:34:0",   // a document without sides here
              base + " docs=3:34",           // a field missing
              base + " docs=",               // empty list
