@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <folimar/bmp.h>
 
@@ -56,34 +58,60 @@ std::string ErroDeAbertura(int erro) {
 
 constexpr int kAbertura = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
-// `nome` under the folder `pasta`, following no link: each folder of the
-// name opened in turn, the file itself last.
-int AbrePorPartes(int pasta, std::string_view nome) {
-    int atual = pasta;
-    int resultado = -1;
+// `nome` under the folder `pasta` where the kernel cannot keep the lookup
+// there: each folder of the name opened in turn, the file itself last and
+// never through a link. A link where a folder stands is followed as the
+// kernel would, as long as it stays under `pasta` (a ".." above it, or an
+// absolute target, leaves the folder), so that a name gives the same file or
+// the same refusal either way.
+int AbrePorPartes(int pasta, std::string_view nome_pedido) {
+    // The same bound on links followed as the kernel's.
+    constexpr int kLigacoes = 40;
+    std::string nome(nome_pedido);
+    std::vector<int> abertas;  // the folders below `pasta` on the way, the last innermost
+    const auto atual = [&] { return abertas.empty() ? pasta : abertas.back(); };
+    const auto termina = [&](int resultado, int erro) {
+        for (int fd : abertas)
+            ::close(fd);
+        errno = erro;
+        return resultado;
+    };
+    int ligacoes = 0;
+    size_t pos = 0;
     for (;;) {
-        const size_t barra = nome.find('/');
-        const std::string parte(nome.substr(0, barra));
-        if (barra == std::string_view::npos) {
-            resultado = ::openat(atual, parte.c_str(), kAbertura);
-            break;
+        const size_t barra = nome.find('/', pos);
+        const std::string parte =
+            nome.substr(pos, barra == std::string::npos ? std::string::npos : barra - pos);
+        if (barra == std::string::npos) {
+            const int fd = ::openat(atual(), parte.c_str(), kAbertura);
+            return termina(fd, errno);
         }
-        nome.remove_prefix(barra + 1);
+        pos = barra + 1;
         if (parte.empty() || parte == ".") continue;
-        const int proxima =
-            ::openat(atual, parte.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int erro = errno;
-        if (atual != pasta) ::close(atual);
-        if (proxima < 0) {
-            errno = erro == ENOTDIR ? ELOOP : erro;  // a link where a folder should be
-            return -1;
+        if (parte == "..") {
+            if (abertas.empty()) return termina(-1, EXDEV);
+            ::close(abertas.back());
+            abertas.pop_back();
+            continue;
         }
-        atual = proxima;
+        const int proxima =
+            ::openat(atual(), parte.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (proxima >= 0) {
+            abertas.push_back(proxima);
+            continue;
+        }
+        const int erro = errno;
+        if (erro != ENOTDIR) return termina(-1, erro);
+        char alvo[PATH_MAX];
+        const ssize_t n = ::readlinkat(atual(), parte.c_str(), alvo, sizeof alvo);
+        // No link: a file where a folder should be.
+        if (n < 0) return termina(-1, ENOTDIR);
+        if (++ligacoes > kLigacoes || static_cast<size_t>(n) == sizeof alvo)
+            return termina(-1, ELOOP);
+        if (alvo[0] == '/') return termina(-1, EXDEV);
+        nome = std::string(alvo, static_cast<size_t>(n)) + "/" + nome.substr(pos);
+        pos = 0;
     }
-    const int erro = errno;
-    if (atual != pasta) ::close(atual);
-    errno = erro;
-    return resultado;
 }
 
 // `nome` inside the folder `pasta`: the kernel keeps every step of the
