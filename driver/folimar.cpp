@@ -198,10 +198,7 @@ int DivideJobNaPagina(const Execucao &e, std::FILE *pagina, Divisao &d) {
     int r = DivideJob(pagina, e.pula_primeira, faixa.inicio, faixa.fim, d);
     DefineFaixaDeMarcas(faixa);
     if (std::fclose(pagina) != 0 && r == 0) r = -1;
-    if (r == -2)
-        Erro(std::string("Erro na leitura do arquivo [") + e.args[1] + "]\n");
-    else if (r != 0)
-        Erro("Erro na gravacao do arquivo temporario [" + e.nome_pagina + "]\n");
+    if (r != 0) Erro(MensagemDeDivideJob(r, e.args[1], e.nome_pagina));
     return r;
 }
 

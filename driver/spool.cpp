@@ -32,6 +32,25 @@ std::string adiante;  // pieces read by the trailing-break look-ahead
 // several pieces and each is treated as a line of its own.
 constexpr size_t kTamanhoPedaco = 254;
 
+// The bytes of the line at hand so far, its line feed not counted: read by the
+// split, or written into the copy of a pipe (one line may run over many
+// pieces and many reads).
+size_t linha_em_curso = 0;
+
+// Whether the line at hand, with the `n` bytes of `trecho` added (its line
+// feed, if any, the last), is longer than any spool's: the input is then taken
+// for a mistake (a device such as /dev/zero, a binary file) before it fills the
+// temporary folder. The line at hand starts anew after a line feed; the lines
+// that start and end inside `trecho` (a piece, a read of 64 KiB) are shorter.
+bool LinhaLongaDemais(std::string_view trecho) {
+    const size_t ultima = trecho.rfind('\n');
+    const size_t primeira = ultima == std::string_view::npos ? trecho.size() : trecho.find('\n');
+    if (linha_em_curso + primeira > kLinhaDoSpoolMaxima) return true;
+    linha_em_curso = ultima == std::string_view::npos ? linha_em_curso + trecho.size()
+                                                      : trecho.size() - ultima - 1;
+    return false;
+}
+
 // The spool is read through a reader of this module's own, over the
 // descriptor of `entrada`: a piece is found with one search for its line feed
 // instead of a call per byte, and the look-ahead's return to where it started
@@ -285,6 +304,7 @@ std::FILE *CopiaParaTemporario(int origem, const char *nome_spool, std::string &
     char buf[(1 << 16) + 4];
     resto_utf8.clear();
     inicio_utf8 = true;
+    linha_em_curso = 0;
     for (;;) {
         ssize_t lidos = ::read(origem, buf, 1 << 16);
         if (lidos < 0 && errno == EINTR) continue;
@@ -301,6 +321,11 @@ std::FILE *CopiaParaTemporario(int origem, const char *nome_spool, std::string &
         const bool fim = lidos == 0;
         size_t n = fim ? 0 : static_cast<size_t>(lidos);
         if (em_utf8) n = DecodificaUtf8(buf, n, fim);
+        if (LinhaLongaDemais(std::string_view(buf, n))) {
+            ::close(fd);
+            msg = std::string("Linha do spool longa demais [") + nome_spool + "]\n";
+            return nullptr;
+        }
         for (size_t feito = 0; feito < n;) {
             ssize_t k = ::write(fd, buf + feito, n - feito);
             if (k < 0 && errno == EINTR) continue;
@@ -357,6 +382,7 @@ int AbreSpool(const char *nome, std::string &msg) {
     }
     entrada = f;
     entrada_propria = !padrao;
+    linha_em_curso = 0;
     AbreLeitor(leitor, fileno(f), false);
     return 0;
 }
@@ -367,15 +393,21 @@ int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int
     gravacao_falhou = false;
     d = Divisao{};
     primeiro_texto = true;
+    bool longa = false;
     if (entrada != nullptr) {
-        if (pula_primeira) LePedaco(texto);
-        while (!gravacao_falhou && LePedaco(texto)) {
+        if (pula_primeira && LePedaco(texto)) longa = LinhaLongaDemais(texto);
+        while (!longa && !gravacao_falhou && LePedaco(texto)) {
+            if ((longa = LinhaLongaDemais(texto))) break;
             if (TrataTexto(texto, marca_ini, marca_fim, d) == Seguimento::FimDoJob) break;
         }
     }
     if (ErroLeitor(leitor) != 0) {
         pagina = nullptr;
         return -2;
+    }
+    if (longa) {
+        pagina = nullptr;
+        return -3;
     }
     Grava("\n");
     DescarregaGravado();
@@ -403,6 +435,12 @@ void FechaSpool() {
     FechaLeitor(leitor);
     entrada = nullptr;
     entrada_propria = false;
+}
+
+std::string MensagemDeDivideJob(int r, const char *spool, const std::string &pagina) {
+    if (r == -2) return std::string("Erro na leitura do arquivo [") + spool + "]\n";
+    if (r == -3) return std::string("Linha do spool longa demais [") + spool + "]\n";
+    return "Erro na gravacao do arquivo temporario [" + pagina + "]\n";
 }
 
 int FormatoDoJob(const Divisao &d) {

@@ -38,13 +38,25 @@ int AbreSpool(const char *nome, std::string &msg);
 void LeSpoolEmUtf8(bool utf8);
 utf2iso_conta ContaUtf8DoSpool();
 
+// The longest line a spool may hold (line feed not counted): a printer's
+// line is a few hundred bytes, and a spool's longest a few megabytes (a
+// printer-language picture on one line). A longer one is taken for a mistake
+// (a device such as /dev/zero, a binary file) before it fills the temporary
+// folder: the split stops there, and so does the copy of a pipe.
+constexpr size_t kLinhaDoSpoolMaxima = size_t{64} << 20;
+
 // Copies the next job of the spool into `pagina`. With `pula_primeira` the
 // job's first piece is thrown away unseen. The run's first job record sets
 // `marca_ini`..`marca_fim` (the range of the job being split); a later one
 // ends the job and goes to `d` as the pending range. 0; -1 when writing the
-// page file failed; -2 when reading the spool failed. Either failure stops
-// the split at once. The page file is left open.
+// page file failed; -2 when reading the spool failed; -3 at a line longer
+// than kLinhaDoSpoolMaxima. Any failure stops the split at once. The page
+// file is left open.
 int DivideJob(std::FILE *pagina, bool pula_primeira, int &marca_ini, int &marca_fim, Divisao &d);
+
+// The message line of a DivideJob failure `r`, for the spool named `spool`
+// whose job went to the page file `pagina`.
+std::string MensagemDeDivideJob(int r, const char *spool, const std::string &pagina);
 
 // The five-argument form's choice for a job of four format files: 0 and 1
 // for a report without "PAG. " on its first line, 2 and 3 for a numbered

@@ -1,11 +1,13 @@
 #include "driver/spool.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/temporario.h"
@@ -290,6 +292,21 @@ TEST(DivideJob, PageFileWriteFailureIsReported) {
     std::fclose(cheio);
 }
 
+// A line longer than any spool's stops the split: a device such as
+// /dev/zero would otherwise fill the temporary folder.
+TEST(DivideJob, ALineLongerThanAnySpoolsStopsTheSplit) {
+    const std::string maxima(kLinhaDoSpoolMaxima, 'x');
+    // The line after the longest starts anew.
+    Job job = DivideUnico(maxima + "\nFIM\n");
+    EXPECT_EQ(job.r, 0);
+    EXPECT_EQ(job.pagina.size(), maxima.size() + 6);
+    job = DivideUnico("a\n" + maxima + "x");
+    EXPECT_EQ(job.r, -3);
+    EXPECT_LE(job.pagina.size(), maxima.size() + 2);
+    EXPECT_EQ(MensagemDeDivideJob(-3, "/dev/zero", "pagina"),
+              "Linha do spool longa demais [/dev/zero]\n");
+}
+
 // Bytes this process has read through system calls so far, or -1.
 long long BytesLidos() {
     std::FILE *f = std::fopen("/proc/self/io", "r");
@@ -351,6 +368,31 @@ TEST(AbreSpool, PipeOnStandardInputIsSplitLikeAFile) {
 
     EXPECT_EQ(primeiro.pagina, "A\n\n");
     EXPECT_EQ(segundo.pagina, "B\n\n");
+}
+
+// The copy of a pipe stops at a line longer than any spool's, before it
+// holds much more than the line.
+TEST(AbreSpool, ACopyStopsAtALineLongerThanAnySpools) {
+    int par[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, par), 0);
+    std::thread escritor([fd = par[1]] {
+        const std::string bloco(1 << 16, '\0');
+        // Without end, as /dev/zero: the reader's close ends it.
+        while (::send(fd, bloco.data(), bloco.size(), MSG_NOSIGNAL) > 0) {
+        }
+        ::close(fd);
+    });
+    int stdin_salvo = ::dup(0);
+    ::dup2(par[0], 0);
+    ::close(par[0]);
+    std::string msg;
+    EXPECT_EQ(AbreSpool("-", msg), -1);
+    ::close(0);  // the writer's end
+    escritor.join();
+    ::dup2(stdin_salvo, 0);
+    ::close(stdin_salvo);
+    std::clearerr(stdin);
+    EXPECT_EQ(msg, "Linha do spool longa demais [-]\n");
 }
 
 TEST(CriaArquivoTemporario, PrivateFileUnderTmpdir) {

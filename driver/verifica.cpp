@@ -110,10 +110,7 @@ int PercorreSpool(const char *formato, const std::vector<const char *> &formatos
         DefineFaixaDeMarcas(faixa);
         if (std::fclose(f) != 0 && r == 0) r = -1;
         if (r != 0) {
-            if (r == -2)
-                Erro(std::string("Erro na leitura do arquivo [") + nome + "]\n");
-            else
-                Erro("Erro na gravacao do arquivo temporario [" + pagina + "]\n");
+            Erro(MensagemDeDivideJob(r, nome, pagina));
             ::close(fd);
             FechaSpool();
             return -1;
