@@ -35,7 +35,14 @@ class Bibliotecas : public ::testing::Environment {
 [[maybe_unused]] const ::testing::Environment *const kBibliotecas =
     ::testing::AddGlobalTestEnvironment(new Bibliotecas);
 
-// A part as the workers draw one: pages numbered by their global side,
+// A part's bytes with its seal made again (after the test damaged them).
+std::string Selada(std::string pdf) {
+    size_t linha = 0;
+    if (LeSelo(pdf, linha)) pdf.resize(pdf.size() - linha);
+    return pdf + SeloDe(pdf);
+}
+
+// A part as --parte writes one, sealed: pages numbered by their global side,
 // with a one-bit image painted twice on the first page of the part (cairo
 // then repeats the key in the page's /XObject dictionary).
 std::string Parte(const RegistroParte &r, long paginas = -1) {
@@ -68,7 +75,7 @@ std::string Parte(const RegistroParte &r, long paginas = -1) {
     cairo_destroy(cr);
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
-    return pdf;
+    return Selada(pdf);
 }
 
 RegistroParte Registro(int k, int n, long de, long ate, long total,
@@ -389,11 +396,13 @@ TEST(Junta, RecusaComMensagem) {
          {boas[0], boas[1].substr(0, boas[1].size() - 40), boas[2], boas[3]},
          "p2.pdf\\] esta danificada"},
         {"objeto deslocado",
-         {boas[0], deslocada, boas[2], boas[3]},
+         {boas[0], Selada(deslocada), boas[2], boas[3]},
          "p2.pdf\\] esta danificada \\(objeto"},
-        {"startxref errado", {boas[0], startxref, boas[2], boas[3]}, "p2.pdf\\] esta danificada"},
+        {"startxref errado",
+         {boas[0], Selada(startxref), boas[2], boas[3]},
+         "p2.pdf\\] esta danificada"},
         {"comprimento errado",
-         {boas[0], comprimento, boas[2], boas[3]},
+         {boas[0], Selada(comprimento), boas[2], boas[3]},
          "p2.pdf\\] esta danificada \\(objeto \\d+: (/Length errado|fluxo alem do fim do "
          "arquivo)\\)"},
     };
@@ -407,6 +416,39 @@ TEST(Junta, RecusaComMensagem) {
             << c.nome << ": " << mensagens;
         EXPECT_FALSE(Existe(pasta.caminho + "lote.pdf")) << c.nome;
     }
+}
+
+// A part damaged on the way, one bit anywhere: refused by its seal, with
+// its name, before anything is written.
+TEST(Junta, ParteComUmBitTrocadoRecusada) {
+    const std::string boa = Parte(Registro(1, 1, 1, 2, 2, {{1, 2, false}}));
+    Pasta pasta;
+    const std::string nome = pasta.Grava("p.pdf", boa);
+    const int fd = ::open(nome.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    size_t trocas = 0;
+    // Every byte of the seal's line and of the last table lines, a spread
+    // of the others; a different bit each time.
+    for (size_t i = 0; i<boa.size(); i += i + 400> boa.size() ? 1 : 7) {
+        const char trocado = static_cast<char>(boa[i] ^ (1 << (i % 8)));
+        ASSERT_EQ(::pwrite(fd, &trocado, 1, static_cast<off_t>(i)), 1);
+        std::string pdf, erro;
+        ResultadoJunta r;
+        const bool ok = Junta(
+            {{nome, fd}}, OpcoesJunta{{"t"}, true},
+            [&pdf](std::string_view b) {
+                pdf.append(b);
+                return true;
+            },
+            r, erro);
+        EXPECT_FALSE(ok) << "byte " << i;
+        EXPECT_TRUE(pdf.empty()) << "byte " << i;
+        EXPECT_NE(erro.find("[" + nome + "]"), std::string::npos) << "byte " << i << ": " << erro;
+        ASSERT_EQ(::pwrite(fd, &boa[i], 1, static_cast<off_t>(i)), 1);
+        ++trocas;
+    }
+    EXPECT_GT(trocas, 1000u);
+    ::close(fd);
 }
 
 TEST(Junta, RecusaAsOpcoesEOsArquivos) {

@@ -36,6 +36,7 @@ bool Esvazia(ArquivoPdf &pdf) {
 cairo_status_t Escreve(void *closure, const unsigned char *dados, unsigned int n) {
     auto &pdf = *static_cast<ArquivoPdf *>(closure);
     if (!pdf.falhou) {
+        if (pdf.selo) pdf.selo->Anexa(std::string_view(reinterpret_cast<const char *>(dados), n));
         AnexaBuffer(pdf.pendente, std::string_view(reinterpret_cast<const char *>(dados), n));
         if (pdf.pendente.usado >= kBlocoSaida && !Esvazia(pdf)) pdf.falhou = true;
     }
@@ -225,6 +226,12 @@ bool AbreParte(ArquivoPdf &pdf, const std::string &pasta, std::string &erro) {
 
 bool AbreParteNomeada(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
     if (!AbreArquivoPdf(pdf, destino, erro)) return false;
+    pdf.selo = std::make_unique<Selador>();
+    if (!pdf.selo->Pronto()) {
+        AbandonaPdf(pdf);
+        erro = "Erro: sem MD5 para conferir as partes";
+        return false;
+    }
     CriaSuperficie(pdf, pdf);
     return true;
 }
@@ -328,6 +335,12 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
         return false;
     }
     Destroi(pdf);
+    if (pdf.selo) {
+        // The seal of every byte before it, itself not sealed.
+        const std::string selo = pdf.selo->Linha();
+        pdf.selo.reset();
+        if (!pdf.falhou && !EscreveArquivoPdf(pdf, selo)) pdf.falhou = true;
+    }
     if (!pdf.falhou && !Esvazia(pdf)) pdf.falhou = true;
     if (pdf.arquivo != nullptr && pdf.arquivo != stdout) {
         if (!pdf.falhou && pdf.sem_nome && !DaNome(fileno(pdf.arquivo), pdf.destino))

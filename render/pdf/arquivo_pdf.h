@@ -33,6 +33,9 @@ struct ArquivoPdf {
     // documents whose pages it holds.
     std::unique_ptr<ArquivoPdf> parte;
     std::vector<DocumentoDaParte> documentos;
+    // A part made to travel: the digest of what is written, its seal
+    // written last (render/pdf/parte).
+    std::unique_ptr<Selador> selo;
 };
 
 bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
@@ -51,7 +54,7 @@ bool TerminaParte(ArquivoPdf &pdf, std::string &erro);
 int DescritorDaParte(const ArquivoPdf &pdf);
 
 // A part named by the user (--parte): cairo's surface straight over the
-// file `destino`, not joined; FechaPdf gives it its name.
+// file `destino`, not joined; FechaPdf seals it and gives it its name.
 bool AbreParteNomeada(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
 
 // A part drawn by a worker process into a file the run made before it

@@ -61,12 +61,15 @@ bool Abre(const ParteParaJuntar &p, ParteAberta &a, std::string &erro) {
     return true;
 }
 
-bool LeRegistro(const ParteParaJuntar &p, ParteAberta &a, RegistroParte &r, std::string &erro) {
+// The part's record: the one the run kept for it, or its /Keywords, whose
+// seal is then checked (unless it was, `selada`).
+bool LeRegistro(const ParteParaJuntar &p, ParteAberta &a, RegistroParte &r, std::string &erro,
+                bool selada = false) {
     if (p.registro != nullptr) {
         r = *p.registro;
         return true;
     }
-    if (a.parte->LeRegistro(r)) return true;
+    if (a.parte->LeRegistro(r) && (selada || a.parte->ConfereSelo())) return true;
     erro = a.parte->Erro();
     return false;
 }
@@ -249,7 +252,7 @@ bool IniciaJuncao(Juncao &j, const OpcoesJunta &opcoes, const PlanoJunta &plano,
 bool AcrescentaParte(Juncao &j, const ParteParaJuntar &p, std::string &erro) {
     ParteAberta a;
     RegistroParte r;
-    if (!Abre(p, a, erro) || !LeRegistro(p, a, r, erro)) return false;
+    if (!Abre(p, a, erro) || !LeRegistro(p, a, r, erro, j.registros_conferidos)) return false;
     ParteLida &parte = *a.parte;
     if (!j.registros_conferidos && j.opcoes.confere_divisao && !ConfereSeguinte(j, r, p.nome, erro))
         return false;

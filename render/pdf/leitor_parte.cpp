@@ -342,3 +342,29 @@ bool ParteLida::CopiaFluxo(const Objeto &o, const EscritaCopia &escreve, bool &e
     }
     return true;
 }
+
+bool ParteLida::ConfereSelo() {
+    const uint64_t tamanho = leitor_.Tamanho();
+    std::string d;
+    if (!leitor_.Le(tamanho - std::min<uint64_t>(tamanho, 128), 128, d)) return Falhou();
+    size_t linha = 0;
+    const auto selo = LeSelo(d, linha);
+    if (!selo) return Danificada("sem selo");
+    Selador s;
+    if (!s.Pronto()) {
+        erro_ = "Erro: sem MD5 para conferir as partes";
+        return false;
+    }
+    const uint64_t fim = tamanho - linha;
+    for (uint64_t feito = 0; feito < fim;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(fim - feito, size_t{1} << 20));
+        if (!leitor_.Le(feito, n, d)) return Falhou();
+        if (d.size() != n) return Danificada("fluxo truncado");
+        s.Anexa(d);
+        feito += n;
+    }
+    size_t n = 0;
+    if (LeSelo("\n" + s.Linha(), n) != selo)
+        return Danificada("o selo nao confere com os seus bytes");
+    return true;
+}

@@ -97,6 +97,9 @@ class ParteLida {
     const std::vector<int64_t> &NosDaArvore() const { return arvore_; }
     // The record in the Info's /Keywords.
     bool LeRegistro(RegistroParte &r);
+    // The seal at the file's end (render/pdf/parte) against the digest of
+    // every byte before it.
+    bool ConfereSelo();
     // A stream's bytes to `escreve`, as they are; `escrita_falhou` tells a
     // failed write from a damaged part.
     bool CopiaFluxo(const Objeto &o, const EscritaCopia &escreve, bool &escrita_falhou);

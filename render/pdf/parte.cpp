@@ -1,6 +1,7 @@
 #include "render/pdf/parte.h"
 
 #include <cairo-pdf.h>
+#include <openssl/evp.h>
 
 #include <charconv>
 #include <limits>
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr std::string_view kMarca = "folimar-parte/1";
+constexpr std::string_view kSelo = "%folimar-selo md5=";
 
 // The next space-separated word of `texto` from `pos`.
 std::string_view Palavra(std::string_view texto, size_t &pos) {
@@ -126,4 +128,59 @@ std::optional<RegistroParte> LeRegistroParte(std::string_view texto) {
 void GravaRegistroParte(cairo_surface_t *superficie, const RegistroParte &registro) {
     cairo_pdf_surface_set_metadata(superficie, CAIRO_PDF_METADATA_KEYWORDS,
                                    EscreveRegistroParte(registro).c_str());
+}
+
+struct Selador::Estado {
+    EVP_MD_CTX *md = nullptr;
+    ~Estado() { EVP_MD_CTX_free(md); }
+};
+
+Selador::Selador() : e_(std::make_unique<Estado>()) {
+    e_->md = EVP_MD_CTX_new();
+    if (e_->md != nullptr && EVP_DigestInit_ex(e_->md, EVP_md5(), nullptr) != 1) {
+        EVP_MD_CTX_free(e_->md);
+        e_->md = nullptr;
+    }
+}
+
+Selador::~Selador() = default;
+
+bool Selador::Pronto() const {
+    return e_->md != nullptr;
+}
+
+void Selador::Anexa(std::string_view bytes) {
+    if (e_->md != nullptr) EVP_DigestUpdate(e_->md, bytes.data(), bytes.size());
+}
+
+std::string Selador::Linha() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    if (e_->md == nullptr || EVP_DigestFinal_ex(e_->md, digest, &n) != 1) n = 0;
+    static const char kHex[] = "0123456789abcdef";
+    std::string s(kSelo);
+    for (unsigned i = 0; i < n; ++i) {
+        s += kHex[digest[i] >> 4];
+        s += kHex[digest[i] & 0xf];
+    }
+    return s + "\n";
+}
+
+std::optional<std::string> LeSelo(std::string_view cauda, size_t &tamanho_linha) {
+    const size_t tamanho = kSelo.size() + 32 + 1;
+    if (cauda.size() < tamanho + 1 || cauda.back() != '\n') return std::nullopt;
+    const std::string_view linha = cauda.substr(cauda.size() - tamanho);
+    // The line follows the end of another.
+    if (cauda[cauda.size() - tamanho - 1] != '\n' || linha.substr(0, kSelo.size()) != kSelo)
+        return std::nullopt;
+    const std::string_view hex = linha.substr(kSelo.size(), 32);
+    if (!Hexadecimal(hex)) return std::nullopt;
+    tamanho_linha = tamanho;
+    return std::string(hex);
+}
+
+std::string SeloDe(std::string_view bytes) {
+    Selador s;
+    s.Anexa(bytes);
+    return s.Linha();
 }

@@ -12,11 +12,21 @@
 // no sides writes where it stands, lados=35-34 (0-0 is read too), and docs=-;
 // its PDF holds the blank page cairo writes for a surface that drew nothing,
 // which the joiner leaves out.
+//
+// A part made to travel (--parte) also carries what proves it whole: its
+// last line, after %%EOF, is a seal with the MD5 digest of every byte before
+// it,
+//   %folimar-selo md5=<hex>
+// which the joiner checks before it writes anything. The digest cannot be
+// inside the bytes it covers, and a part written to standard output cannot
+// be gone back over, so it follows them; a reader takes the line for a
+// comment.
 #ifndef FOLIMAR_RENDER_PARTE_H
 #define FOLIMAR_RENDER_PARTE_H
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,5 +56,31 @@ std::optional<RegistroParte> LeRegistroParte(std::string_view texto);
 
 // Sets the record as the keywords of a cairo PDF surface.
 void GravaRegistroParte(cairo_surface_t *superficie, const RegistroParte &registro);
+
+// The seal of bytes as they are written: Anexa each, then Linha.
+class Selador {
+  public:
+    Selador();
+    ~Selador();
+    Selador(const Selador &) = delete;
+    Selador &operator=(const Selador &) = delete;
+    // False when no MD5 can be had (OpenSSL without it).
+    bool Pronto() const;
+    void Anexa(std::string_view bytes);
+    // The seal's line, "\n"-ended, of the bytes given so far.
+    std::string Linha();
+
+  private:
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+};
+
+// The seal at the end of `cauda` (the file's last bytes): its digest, and
+// in `tamanho_linha` how many bytes the line takes; nullopt when the file
+// does not end with one.
+std::optional<std::string> LeSelo(std::string_view cauda, size_t &tamanho_linha);
+
+// The seal's line for `bytes` (whole in memory, for tests and tools).
+std::string SeloDe(std::string_view bytes);
 
 #endif
