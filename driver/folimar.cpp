@@ -258,30 +258,89 @@ void DefineMacros(bool verso) {
     }
 }
 
-// One page: the front side, then the back side when the format has one. Each
-// side leaves the page buffer through ImprimePdf and is closed by a separator.
-// Every object list is a group of objects of its own: the printer's font is
-// not taken as known from one list to the next.
-void ImprimePagina() {
-    DefineMacros(false);
-    DefineMargemVertical(0);
-    if (TemObjsvf()) {
+// The lists of a side when they hold objects, each a group of its own.
+void DesenhaListas(bool (*tem_fixos)(), void (*fixos)(), bool (*tem_variaveis)(),
+                   void (*variaveis)()) {
+    if (tem_fixos()) {
         NovoGrupoDeObjetos();
-        InterpretaVarFrente();
+        fixos();
     }
-    if (TemObjsfv() || TemObjsvv()) {
+    if (tem_variaveis()) {
+        NovoGrupoDeObjetos();
+        variaveis();
+    }
+}
+
+bool TemFixContinuacao() {
+    return objs_conta.continuacao.fixos != nullptr;
+}
+bool TemVarContinuacao() {
+    return objs_conta.continuacao.variaveis != nullptr;
+}
+bool TemFixFinal() {
+    return objs_conta.final.fixos != nullptr;
+}
+bool TemVarFinal() {
+    return objs_conta.final.variaveis != nullptr;
+}
+
+// One bill: a page of the page file, on its first side and on the
+// continuation sides its table needs (interp/int.h: IniciaConta), each side
+// followed by the back side when the format has one (on a continuation side
+// only with CONTINUACAO VERSO; in duplex a blank back otherwise). With DUPLEX,
+// a bill of a format with a table and no back side is made an even number of
+// sides, so that every bill starts on the front of a sheet. Each side leaves
+// the page buffer through ImprimePdf and is closed by a separator. Every
+// object list is a group of objects of its own: the printer's font is not
+// taken as known from one list to the next. The sides written.
+int ImprimePagina() {
+    const bool tem_verso = TemObjsfv() || TemObjsvv();
+    int lados = 0;
+    IniciaConta();
+    for (int lado = 1;; ++lado) {
+        if (lado == 1) {
+            DefineMacros(false);
+            DefineMargemVertical(0);
+            if (TemObjsvf()) {
+                NovoGrupoDeObjetos();
+                InterpretaVarFrente();
+            }
+        } else {
+            DefineMargemVertical(0);
+            DesenhaListas(TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
+                          InterpretaVarContinuacao);
+        }
+        const bool ultimo = UltimoLadoDaConta();
+        if (ultimo) DesenhaListas(TemFixFinal, InterpretaFixFinal, TemVarFinal, InterpretaVarFinal);
+        const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
+        if (verso) {
+            ImprimePdf();
+            SaltaPagina();
+            ++lados;
+            DefineMacros(true);
+            // The variable objects of the back keep the margin of its fixed
+            // ones: shifted on an inverted back side only when it has fixed
+            // objects.
+            if (TemObjsvv()) {
+                NovoGrupoDeObjetos();
+                InterpretaVarVerso();
+            }
+        }
         ImprimePdf();
         SaltaPagina();
-        DefineMacros(true);
+        ++lados;
+        if (!verso && tem_verso && Ajustes().duplex) {
+            SaltaPagina();
+            ++lados;
+        }
+        if (ultimo) break;
+        ProximoLadoDaConta();
     }
-    // The variable objects of the back keep the margin of its fixed ones:
-    // shifted on an inverted back side only when it has fixed objects.
-    if (TemObjsvv()) {
-        NovoGrupoDeObjetos();
-        InterpretaVarVerso();
+    if (Ajustes().duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) {
+        SaltaPagina();
+        ++lados;
     }
-    ImprimePdf();
-    SaltaPagina();
+    return lados;
 }
 
 // 0, or -1 when reading the page file failed: the reader ends the pages

@@ -37,17 +37,24 @@ constexpr DefComando kComandos[] = {
     {"MD5", Comando::Md5, Variaveis, 2, 6, kSemLimite, "DDTTS", Desenho::Ponto, 0},
     {"MD5V", Comando::Md5V, Variaveis, 2, 17, kSemLimite, "DDTTM", Desenho::Ponto, 0},
     {"MARCA", Comando::Marca, Fixos, -1, 2, kSemLimite, "I", Desenho::Nada, 0},
+    // x y pitch rows font attributes section: a row per line of the section,
+    // drawn as INPUT draws its line.
+    {"TABELA", Comando::Tabela, Variaveis, 2, 8, 8, "XDDITTS", Desenho::Linhas, 7},
     {"DADOS", Comando::Dados, Nenhuma, -1, 2, kSemLimite, "T", Desenho::Nada, 0},
     {"VERSO", Comando::Verso, Nenhuma, -1, 1, kSemLimite, "T", Desenho::Nada, 0},
+    // The objects of a bill's continuation sides (CONTINUACAO VERSO: with the
+    // back side's objects behind each), and of its last side.
+    {"CONTINUACAO", Comando::Continuacao, Nenhuma, -1, 1, kSemLimite, "T", Desenho::Nada, 0},
+    {"FINAL", Comando::Final, Nenhuma, -1, 1, kSemLimite, "T", Desenho::Nada, 0},
 };
 
 // Every command has its row, at the place of its value.
 constexpr bool EmOrdem() {
     for (size_t i = 0; i < std::size(kComandos); ++i)
         if (static_cast<size_t>(kComandos[i].comando) != i) return false;
-    return std::size(kComandos) == static_cast<size_t>(Comando::Verso) + 1;
+    return std::size(kComandos) == static_cast<size_t>(Comando::Final) + 1;
 }
-static_assert(EmOrdem(), "one row per command, in the order of Comando, Verso last");
+static_assert(EmOrdem(), "one row per command, in the order of Comando, Final last");
 
 }  // namespace
 

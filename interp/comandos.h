@@ -35,10 +35,13 @@ enum class Comando {
     Md5,
     Md5V,
     Marca,
+    Tabela,
     // Directives of the loader: they act on the load itself (the page file,
-    // the side that the following lines belong to), before the mark filter.
+    // the block that the following lines belong to), before the mark filter.
     Dados,
     Verso,
+    Continuacao,
+    Final,
 };
 
 // Where a loaded line goes.
@@ -56,7 +59,13 @@ enum class Desenho : char {
     Ponto,     // something at x y (a barcode, a signature)
     Segmento,  // from x1 y1 to x2 y2
     Caixa,     // at x y, of width and height
+    Linhas,    // rows of text from x y, a pitch apart: x y pitch rows
 };
+
+// The variables that no CAPTURA makes: the side of the bill being drawn and
+// the bill's number of sides (a captured variable of the name comes first).
+constexpr std::string_view kVarPagina = "PAGINA";
+constexpr std::string_view kVarPaginas = "PAGINAS";
 
 // Any number of tokens from `minimo` on.
 constexpr int kSemLimite = 1 << 30;

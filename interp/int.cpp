@@ -32,6 +32,7 @@
 
 ListasDoLado objs_frente;
 ListasDoLado objs_verso;
+ListasDaConta objs_conta;
 
 Lista *args = nullptr;
 int linha = 0;
@@ -47,9 +48,14 @@ int marca = 0;  // kept across loads
 char tipo_verso = 'n';
 
 // Last nodes of the lists that grow in loops, for constant-time appends.
+struct FinsDasListas {
+    ListasDoLado frente;
+    ListasDoLado verso;
+    ListasDoLado continuacao;
+    ListasDoLado final;
+};
 Lista *argsfim = nullptr;
-ListasDoLado fim_frente;
-ListasDoLado fim_verso;
+FinsDasListas fins;
 
 struct FechaArquivo {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -97,16 +103,30 @@ void AplicaNaCarga(Comando comando, const Lista *lista) {
 // The check mode's record of the load at hand, or null.
 RegistroDeCarga *registro = nullptr;
 
-void Guarda(ListaDe lista, bool verso, const char *texto) {
+void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto) {
     if (registro != nullptr && lista != ListaDe::Nenhuma)
-        registro->linhas[(lista == ListaDe::Variaveis ? 2 : 0) + (verso ? 1 : 0)].push_back(linha);
-    ListasDoLado &lado = verso ? objs_verso : objs_frente;
-    ListasDoLado &fim = verso ? fim_verso : fim_frente;
+        registro->linhas[static_cast<int>(bloco) * 2 + (lista == ListaDe::Variaveis ? 1 : 0)]
+            .push_back(linha);
+    ListasDoLado *lado = &objs_frente;
+    ListasDoLado *fim = &fins.frente;
+    switch (bloco) {
+        case BlocoDoFormato::Frente:
+            break;
+        case BlocoDoFormato::Verso:
+            lado = &objs_verso, fim = &fins.verso;
+            break;
+        case BlocoDoFormato::Continuacao:
+            lado = &objs_conta.continuacao, fim = &fins.continuacao;
+            break;
+        case BlocoDoFormato::Final:
+            lado = &objs_conta.final, fim = &fins.final;
+            break;
+    }
     const size_t n = std::strlen(texto);
     if (lista == ListaDe::Fixos) {
-        AnexaLista(&lado.fixos, &fim.fixos, texto, n);
+        AnexaLista(&lado->fixos, &fim->fixos, texto, n);
     } else if (lista == ListaDe::Variaveis) {
-        AnexaLista(&lado.variaveis, &fim.variaveis, texto, n);
+        AnexaLista(&lado->variaveis, &fim->variaveis, texto, n);
     }
 }
 
@@ -126,7 +146,7 @@ int AbreDadosDoFormato(std::string &msg) {
 }
 
 // Applies one line that holds at least one token: 0 done, -1 error.
-int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &msg) {
+int CarregaLinha(const char *texto, bool com_dados, BlocoDoFormato &bloco, std::string &msg) {
     const char *comando = args->text;
     const DefComando *def = AchaComando(comando);
     auto e = [def](Comando c) { return def != nullptr && def->comando == c; };
@@ -134,9 +154,19 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
         return com_dados ? 0 : AbreDadosDoFormato(msg);
     }
     if (e(Comando::Verso)) {
-        verso = true;
+        bloco = BlocoDoFormato::Verso;
         const char *tipo = Arg(args, 1);
         tipo_verso = tipo != nullptr && Igual(tipo, "NORMAL") ? 'n' : 'i';
+        return 0;
+    }
+    if (e(Comando::Continuacao)) {
+        bloco = BlocoDoFormato::Continuacao;
+        const char *verso = Arg(args, 1);
+        objs_conta.continuacao_com_verso = verso != nullptr && Igual(verso, "VERSO");
+        return 0;
+    }
+    if (e(Comando::Final)) {
+        bloco = BlocoDoFormato::Final;
         return 0;
     }
     if (comando[0] == '#') return 0;
@@ -166,7 +196,8 @@ int CarregaLinha(const char *texto, bool com_dados, bool &verso, std::string &ms
         return -1;
     }
     AplicaNaCarga(def->comando, args);
-    Guarda(def->lista, verso, texto);
+    Guarda(def->lista, bloco, texto);
+    if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente) objs_conta.tabela_na_frente = true;
     return 0;
 }
 
@@ -307,7 +338,7 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
     ZeraLeitor();
     AjustaDuplex(false);
     arqdados.clear();
-    bool verso = false;
+    BlocoDoFormato bloco = BlocoDoFormato::Frente;
     Trace("interp1 [%s]\n", formato);
 
     std::string texto_formato;
@@ -367,7 +398,7 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
         SeparaArgs(std::string_view(texto, std::strlen(texto)));
         if (args == nullptr) continue;
         Trace("interp4 [%s]\n", args->text);
-        if (CarregaLinha(texto, com_dados, verso, msg) != 0) {
+        if (CarregaLinha(texto, com_dados, bloco, msg) != 0) {
             if (registro == nullptr) {
                 FinalizaInterp();
                 return -1;
@@ -400,7 +431,12 @@ void FinalizaInterp() {
     objs_verso.fixos = LiberaLista(objs_verso.fixos);
     objs_frente.variaveis = LiberaLista(objs_frente.variaveis);
     objs_verso.variaveis = LiberaLista(objs_verso.variaveis);
-    fim_frente = fim_verso = ListasDoLado();
+    LiberaLista(objs_conta.continuacao.fixos);
+    LiberaLista(objs_conta.continuacao.variaveis);
+    LiberaLista(objs_conta.final.fixos);
+    LiberaLista(objs_conta.final.variaveis);
+    objs_conta = ListasDaConta();
+    fins = FinsDasListas();
     EsvaziaArgs();
     novo = nullptr;
 }
@@ -428,13 +464,19 @@ bool TemObjsvf() {
 bool TemObjsvv() {
     return objs_verso.variaveis != nullptr;
 }
+bool TemContinuacao() {
+    return objs_conta.continuacao.fixos != nullptr || objs_conta.continuacao.variaveis != nullptr;
+}
+bool TemFinal() {
+    return objs_conta.final.fixos != nullptr || objs_conta.final.variaveis != nullptr;
+}
 
 void IncluiObjFixFrente(const char *texto) {
-    novo = AnexaLista(&objs_frente.fixos, &fim_frente.fixos, texto, std::strlen(texto));
+    novo = AnexaLista(&objs_frente.fixos, &fins.frente.fixos, texto, std::strlen(texto));
 }
 
 void IncluiObjFixVerso(const char *texto) {
-    novo = AnexaLista(&objs_verso.fixos, &fim_verso.fixos, texto, std::strlen(texto));
+    novo = AnexaLista(&objs_verso.fixos, &fins.verso.fixos, texto, std::strlen(texto));
 }
 
 void AtualizaNovo(const char *texto) {
@@ -476,6 +518,19 @@ void SalvaObjetos(const char *caminho) {
     std::fprintf(f.get(), "%.*s  %s\n", static_cast<int>(dados.size()), dados.data(), nome.c_str());
     EscreveLista(f.get(), objs_frente.fixos);
     EscreveLista(f.get(), objs_frente.variaveis);
+    if (TemContinuacao()) {
+        const std::string_view c = NomeDe(Comando::Continuacao);
+        std::fprintf(f.get(), "%.*s%s\n", static_cast<int>(c.size()), c.data(),
+                     objs_conta.continuacao_com_verso ? " VERSO" : "");
+        EscreveLista(f.get(), objs_conta.continuacao.fixos);
+        EscreveLista(f.get(), objs_conta.continuacao.variaveis);
+    }
+    if (TemFinal()) {
+        const std::string_view c = NomeDe(Comando::Final);
+        std::fprintf(f.get(), "%.*s\n", static_cast<int>(c.size()), c.data());
+        EscreveLista(f.get(), objs_conta.final.fixos);
+        EscreveLista(f.get(), objs_conta.final.variaveis);
+    }
     if (objs_verso.fixos != nullptr || objs_verso.variaveis != nullptr)
         std::fprintf(f.get(), "%.*s\n", static_cast<int>(NomeDe(Comando::Verso).size()),
                      NomeDe(Comando::Verso).data());

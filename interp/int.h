@@ -23,6 +23,16 @@ struct ListasDoLado {
 extern ListasDoLado objs_frente;  // the front side
 extern ListasDoLado objs_verso;   // the back side (empty: the format has none)
 
+// The blocks of a bill that goes on to continuation sides: the objects of
+// every continuation side (CONTINUACAO), those of the last side only (FINAL).
+struct ListasDaConta {
+    ListasDoLado continuacao;
+    ListasDoLado final;
+    bool continuacao_com_verso = false;  // CONTINUACAO VERSO: the back side behind each
+    bool tabela_na_frente = false;       // the front's variable objects hold a TABELA
+};
+extern ListasDaConta objs_conta;
+
 // The job's mark range, which the job loop sets before the job's load: only
 // the lines of blocks whose mark lies in it are loaded. 0: no bound.
 struct FaixaDeMarcas {
@@ -64,12 +74,40 @@ void InterpretaFixFrente();
 void InterpretaFixVerso();
 void InterpretaVarFrente();
 void InterpretaVarVerso();
+void InterpretaFixContinuacao();
+void InterpretaVarContinuacao();
+void InterpretaFixFinal();
+void InterpretaVarFinal();
+
+// A bill: one page of the page file, drawn on its first side and, when the
+// lines of its table (the first TABELA of the front's objects) outnumber the
+// rows there, on as many continuation sides as they need, each with the
+// CONTINUACAO block's objects and table; the FINAL block's objects go on its
+// last side. A format without TABELA has bills of one side.
+//
+// The page loop calls IniciaConta before it draws the page, then for each
+// side: its lists (the front's on side 1, the continuation block's after);
+// UltimoLadoDaConta, to know whether the FINAL block goes on this side; and
+// ProximoLadoDaConta before the next side.
+void IniciaConta();
+bool UltimoLadoDaConta();
+void ProximoLadoDaConta();
+// The side being drawn (1 for the first) and the bill's sides, the values of
+// the variables PAGINA and PAGINAS. The count is known once IniciaConta has
+// run when the format shows PAGINAS; otherwise it is 0 until the last side.
+int LadoDaConta();
+int LadosDaConta();
+// Lines of the bill's table that had no place: its rows were used up and the
+// format has no continuation block (or one without TABELA) to take the rest.
+long LinhasSemLugar();
 
 // Whether a list holds objects (the page loop asks before drawing it).
 bool TemObjsff();
 bool TemObjsfv();
 bool TemObjsvf();
 bool TemObjsvv();
+bool TemContinuacao();
+bool TemFinal();
 
 // The editing interface over a loaded format: append a fixed object line to
 // a side, replace the line appended last, save the four lists as a format

@@ -459,13 +459,14 @@ void SetaVar(std::string_view linha, std::string_view captura) {
     IncluiVar(linha, nome, inicio, tamanho);
 }
 
-void LeVar(std::string_view nome, std::string &valor) {
+bool LeVar(std::string_view nome, std::string &valor) {
     valor.clear();
     if (nome.size() > kNomeVar) nome = nome.substr(0, kNomeVar);
     if (num_vars > kVarsSemIndice) {
-        if (const char *entrada = ProcuraNoIndice(nome); entrada != nullptr)
-            valor = entrada + kNomeVar;
-        return;
+        const char *entrada = ProcuraNoIndice(nome);
+        if (entrada == nullptr) return false;
+        valor = entrada + kNomeVar;
+        return true;
     }
     const auto fim = vars.begin() + static_cast<std::ptrdiff_t>(num_vars);
     for (auto e = vars.begin(); e != fim; ++e) {
@@ -473,9 +474,29 @@ void LeVar(std::string_view nome, std::string &valor) {
         // The first character settles most entries without a call.
         if (nome.empty() || (v[0] == nome[0] && std::strncmp(v, nome.data(), nome.size()) == 0)) {
             valor = v + kNomeVar;
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+long ContaLinhasDaSecao(int secao, long limite) {
+    if (!LeitorAberto(dad) || secao > kSecoes) return 0;
+    // Everything a read changes, put back after the count.
+    const long antes = Posicao();
+    const long posicao = secao >= 1 ? secoes[secao - 1] : 0;
+    const int fp = fimpag, fa = fimarq;
+    const MemoriaDaPagina memoria = memoria_pagina;
+    std::string campo;
+    long n = 0;
+    while (n < limite && LeDados(secao, campo) == LidoDaSecao::Linha)
+        ++n;
+    Move(antes);
+    if (secao >= 1) secoes[secao - 1] = posicao;
+    fimpag = fp;
+    fimarq = fa;
+    memoria_pagina = memoria;
+    return n;
 }
 
 size_t NumeroDeVars() {

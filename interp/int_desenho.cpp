@@ -5,7 +5,9 @@
 // in the last pass, in list order, which is the order in which the sections
 // of the page are consumed.
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -78,11 +80,23 @@ struct Preparada {
     std::vector<Objeto> objetos;
     std::vector<size_t> ordem;
     size_t tamanho = 0;
+    // Worked out with the order: the first TABELA in drawing order (an index
+    // into `objetos`, or -1), and whether an object shows PAGINAS.
+    long tabela = -1;
+    bool paginas = false;
 };
 Preparada fixos_frente;
 Preparada fixos_verso;
 Preparada variaveis_frente;
 Preparada variaveis_verso;
+// The lists of a bill's continuation and last sides.
+struct PreparadasDaConta {
+    Preparada fixos_continuacao;
+    Preparada variaveis_continuacao;
+    Preparada fixos_final;
+    Preparada variaveis_final;
+};
+PreparadasDaConta da_conta;
 
 // The object being drawn.
 const Objeto *obj = nullptr;
@@ -91,6 +105,32 @@ const Objeto *obj = nullptr;
 std::string campo;
 std::array<std::string, 6> formatos;
 std::array<std::string, 6> valores;
+
+// Whether the object reads the variable `nome`.
+bool LeAVariavel(const Objeto &o, std::string_view nome) {
+    switch (o.comando) {
+        case Comando::Mostra:
+        case Comando::CodBar2:
+            return o.tokens[5] == nome;
+        case Comando::Md5V:
+            for (int i = 0; i < 6; ++i)
+                if (o.tokens[static_cast<size_t>(6 + 2 * i)] == nome) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+// A variable's value: the one captured on the page, else the bill's side
+// (PAGINA) or its sides (PAGINAS).
+void Variavel(std::string_view nome, std::string &valor) {
+    if (LeVar(nome, valor)) return;
+    if (nome == kVarPagina) {
+        valor = std::to_string(LadoDaConta());
+    } else if (nome == kVarPaginas) {
+        valor = std::to_string(LadosDaConta());
+    }
+}
 
 std::string_view T(int i) {
     return obj->tokens[i];
@@ -138,9 +178,25 @@ void DesenhaMD5V() {
         formatos[i] = T(5 + 2 * i);
         // A dash format has no value: its variable is not looked up.
         valores[i].clear();
-        if (formatos[i][0] != '-') LeVar(T(6 + 2 * i), valores[i]);
+        if (formatos[i][0] != '-') Variavel(T(6 + 2 * i), valores[i]);
     }
     md5v(Decimal(1), Decimal(2), T(3), T(4), formatos, valores);
+}
+
+// TABELA x y pitch rows font attributes section: the section's lines from
+// where it stands, one row each, as INPUT draws its line, until the rows or
+// the lines run out.
+void DesenhaTabela() {
+    const int secao = Inteiro(7);
+    const int linhas = Inteiro(4);
+    const float x = XTexto();
+    long lidas = 0;
+    for (int i = 0; i < linhas; ++i) {
+        if (LeDados(secao, campo) != LidoDaSecao::Linha) break;
+        ++lidas;
+        DesenhaTexto(x, Decimal(2) + static_cast<float>(i) * Decimal(3), T(5), T(6), campo);
+    }
+    NotaTabelaDoLado(secao, lidas);
 }
 
 void Passo2() {
@@ -166,7 +222,7 @@ void Passo2() {
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Mostra:
-            LeVar(T(5), campo);
+            Variavel(T(5), campo);
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Linha:
@@ -177,7 +233,7 @@ void Passo2() {
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::CodBar2:
-            LeVar(T(5), campo);
+            Variavel(T(5), campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
             break;
         case Comando::Md5:
@@ -187,16 +243,17 @@ void Passo2() {
         case Comando::Md5V:
             DesenhaMD5V();
             break;
+        case Comando::Tabela:
+            DesenhaTabela();
+            break;
         default:
             break;
     }
 }
 
-// Draws one object list for the current page, in three passes. Drawing
-// never changes the list, so it is looked at once for all three passes; a
-// line whose text is what it was on the last call with `prep` is not split
-// again.
-void Interpreta(const Lista *lista, Preparada &prep) {
+// The list's lines prepared, and its drawing order. A line whose text is
+// what it was on the last call with `prep` is not split again.
+void PreparaLista(const Lista *lista, Preparada &prep) {
     size_t n = 0;
     bool mudou = false;
     for (const Lista *no = lista; no != nullptr; no = no->next, ++n) {
@@ -209,10 +266,24 @@ void Interpreta(const Lista *lista, Preparada &prep) {
     if (mudou || n != prep.tamanho) {
         prep.tamanho = n;
         prep.ordem.clear();
+        prep.tabela = -1;
+        prep.paginas = false;
         for (int passo = 0; passo < 3; ++passo)
             for (size_t i = 0; i < n; ++i)
                 if (prep.objetos[i].passo == passo) prep.ordem.push_back(i);
+        for (size_t i : prep.ordem) {
+            const Objeto &o = prep.objetos[i];
+            if (o.passo < 0) continue;
+            if (o.comando == Comando::Tabela && prep.tabela < 0) prep.tabela = static_cast<long>(i);
+            prep.paginas = prep.paginas || LeAVariavel(o, kVarPaginas);
+        }
     }
+}
+
+// Draws one object list for the current page, in three passes. Drawing
+// never changes the list, so it is looked at once for all three passes.
+void Interpreta(const Lista *lista, Preparada &prep) {
+    PreparaLista(lista, prep);
     for (size_t i : prep.ordem) {
         obj = &prep.objetos[i];
         if (obj->passo == 0) {
@@ -224,6 +295,13 @@ void Interpreta(const Lista *lista, Preparada &prep) {
         }
     }
     obj = nullptr;
+}
+
+// The rows per side of the list's first TABELA, or -1 without one.
+int LinhasDaTabela(const Lista *lista, Preparada &prep) {
+    PreparaLista(lista, prep);
+    if (prep.tabela < 0) return -1;
+    return std::max(0, prep.objetos[static_cast<size_t>(prep.tabela)].inteiros[4]);
 }
 
 }  // namespace
@@ -239,4 +317,67 @@ void InterpretaVarFrente() {
 }
 void InterpretaVarVerso() {
     Interpreta(objs_verso.variaveis, variaveis_verso);
+}
+void InterpretaFixContinuacao() {
+    Interpreta(objs_conta.continuacao.fixos, da_conta.fixos_continuacao);
+}
+void InterpretaVarContinuacao() {
+    Interpreta(objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+}
+void InterpretaFixFinal() {
+    Interpreta(objs_conta.final.fixos, da_conta.fixos_final);
+}
+void InterpretaVarFinal() {
+    Interpreta(objs_conta.final.variaveis, da_conta.variaveis_final);
+}
+
+int LinhasDaTabelaNaFrente() {
+    return LinhasDaTabela(objs_frente.variaveis, variaveis_frente);
+}
+
+int LinhasDaTabelaNaContinuacao() {
+    return LinhasDaTabela(objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+}
+
+bool MostraPaginas() {
+    PreparaLista(objs_frente.variaveis, variaveis_frente);
+    PreparaLista(objs_verso.variaveis, variaveis_verso);
+    PreparaLista(objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+    PreparaLista(objs_conta.final.variaveis, da_conta.variaveis_final);
+    return variaveis_frente.paginas || variaveis_verso.paginas ||
+           da_conta.variaveis_continuacao.paginas || da_conta.variaveis_final.paginas;
+}
+
+long LinhasDaTabelaDaPagina() {
+    PreparaLista(objs_frente.variaveis, variaveis_frente);
+    const Preparada &prep = variaveis_frente;
+    if (prep.tabela < 0) return 0;
+    // The reads before the table, as drawing makes them, without drawing.
+    long linhas = 0;
+    for (size_t i : prep.ordem) {
+        obj = &prep.objetos[i];
+        if (static_cast<long>(i) == prep.tabela) {
+            linhas = ContaLinhasDaSecao(Inteiro(7), LONG_MAX);
+            break;
+        }
+        if (obj->passo != 2) continue;
+        switch (obj->comando) {
+            case Comando::Ignora:
+            case Comando::Captura:
+                LeDados(Inteiro(1), campo);
+                break;
+            case Comando::Input:
+            case Comando::CodBar:
+            case Comando::Md5:
+                LeDados(Inteiro(5), campo);
+                break;
+            case Comando::Tabela:
+                break;
+            default:
+                break;
+        }
+    }
+    obj = nullptr;
+    RepetePagina();
+    return linhas;
 }

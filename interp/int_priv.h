@@ -50,9 +50,9 @@ struct RegistroDeCarga {
         std::string msg;
     };
     std::vector<Erro> erros;
-    // The line of every object stored: objs_frente.fixos, objs_verso.fixos, objs_frente.variaveis,
-    // objs_verso.variaveis.
-    std::vector<int> linhas[4];
+    // The line of every object stored, by list: the fixed then the variable
+    // objects of the front, the back, the continuation block, the final block.
+    std::vector<int> linhas[8];
     std::vector<int> filtradas;  // lines the mark range dropped
     // The format file's bytes as the check read them, loaded in place of the
     // file: a pipe can be read only once, and every load of one check then
@@ -64,6 +64,11 @@ struct RegistroDeCarga {
 };
 // Null: loads as usual.
 void RegistraCarga(RegistroDeCarga *registro);
+
+// The block a format line belongs to: VERSO, CONTINUACAO and FINAL each open
+// theirs, for the lines after it. The record's lists are numbered block * 2,
+// plus 1 for the variable objects.
+enum class BlocoDoFormato { Frente, Verso, Continuacao, Final };
 
 // The loader's current mark, which the lines before a format file's first
 // MARCA line are filtered with: kept across loads, as the last MARCA of the
@@ -158,11 +163,32 @@ void SetaVar(std::string_view linha, std::string_view spec);
 // and length of the token; and the entry made from them.
 void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho);
 void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho);
-void LeVar(std::string_view nome, std::string &valor);
+// False when no variable of the page answers to `nome` (the value is empty).
+bool LeVar(std::string_view nome, std::string &valor);
+// How many lines reads of section `secao` would still deliver on the page,
+// counted up to `limite`; the reader is left as it was.
+long ContaLinhasDaSecao(int secao, long limite);
 // The variables captured on the current page: how many, and the i-th entry
 // ("%-20s%s": the name padded to kNomeVar, then the value).
 size_t NumeroDeVars();
 std::string_view Var(size_t i);
+
+// The bill (int_conta.cpp) and what the page interpreter tells it and finds
+// out for it (int_desenho.cpp).
+// The first TABELA drawn on the side at hand: its section and the lines it
+// drew; later ones on the side are not the bill's table.
+void NotaTabelaDoLado(int secao, long lidas);
+// The rows per side of the first TABELA of the front's, or the continuation
+// block's, variable objects; -1 without one.
+int LinhasDaTabelaNaFrente();
+int LinhasDaTabelaNaContinuacao();
+// Whether an object of a variable list shows PAGINAS.
+bool MostraPaginas();
+// The lines the front's table will find on the current page: the front's
+// variable objects read up to the table as drawing reads them, drawing
+// nothing, and its section's lines counted from there; then the page is read
+// again from its start. Only before anything of the page is drawn.
+long LinhasDaTabelaDaPagina();
 
 // The data name that SalvaObjetos writes for a format saved at `caminho`
 // when no data file is known.

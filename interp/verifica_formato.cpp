@@ -172,6 +172,7 @@ void VerificaVariaveis() {
         if (TokenDe(c, 'V') != 0 || TokenDe(c, 'M') != 0)
             leitores += (leitores.empty() ? "" : ", ") + std::string(c.nome);
     for (const Uso &u : usos) {
+        if (u.nome == kVarPagina || u.nome == kVarPaginas) continue;  // no CAPTURA makes them
         bool achou = std::any_of(capturas.begin(), capturas.end(),
                                  [&](const Uso &c) { return Atende(c.nome, u.nome); });
         if (!achou)
@@ -242,6 +243,17 @@ void VerificaPapel(const Linha &l, const DefComando &def) {
             x(1), y(2);
             VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
             VerificaPosicao(l, 4, Valor(l, 2) + Valor(l, 4), false);
+            break;
+        case Desenho::Linhas:
+            if (!l.tokens[1].texto.starts_with('C')) x(1);
+            y(2);
+            // The last row, where the table's rows end on the side.
+            if (n > 4) {
+                const int linhas = LeInteiro(l.tokens[4].texto.c_str());
+                if (linhas > 1)
+                    VerificaPosicao(l, 4, Valor(l, 2) + static_cast<float>(linhas - 1) * Valor(l, 3),
+                                    false);
+            }
             break;
     }
 }
@@ -418,7 +430,8 @@ void VerificaLinhas() {
             lido.blocos.push_back({static_cast<int>(i),
                                    l.tokens.size() > 1 ? LeInteiro(l.tokens[1].texto.c_str()) : 0});
         } else if (antes && tem_marca && antes_da_marca < 0 && def->comando != Comando::Dados &&
-                   def->comando != Comando::Verso) {
+                   def->comando != Comando::Verso && def->comando != Comando::Continuacao &&
+                   def->comando != Comando::Final) {
             antes_da_marca = static_cast<int>(i);
         }
     }

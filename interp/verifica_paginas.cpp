@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "interp/int_priv.h"
 #include "interp/verificacao.h"
 #include "interp/verifica_priv.h"
+#include "output/imp.h"
 #include "page/codbar.h"
 #include "page/pagina.h"
 
@@ -73,6 +75,10 @@ struct LeitorDaPagina {
     Chave chave;                  // and its finding
     std::set<long> lidas;         // where the lines delivered end, in the page file
     std::map<int, int> leitores;  // section -> the last object that read it
+    // The bill's table on the side at hand: the first TABELA read there.
+    int tabela = 0;  // its line, 0: none yet
+    int secao_tabela = 0;
+    long linhas_tabela = 0;  // the lines it read
 };
 LeitorDaPagina leitor;
 
@@ -80,12 +86,12 @@ LeitorDaPagina leitor;
 // whether a read of the page's sequence ran into the page end, a section
 // ended at a data line that begins with a full stop (a line the reader leaves
 // unread, as it leaves the next header), or was missing or empty.
-void Le(int objeto, int secao, std::string &campo) {
+LidoDaSecao Le(int objeto, int secao, std::string &campo) {
     const bool fim0 = PaginaLida();
     const bool numerada = secao >= 1 && secao <= kSecoes;
     const long s0 = numerada ? EstadoDaSecao(secao) : 0;
     const LidoDaSecao lido = LeDados(secao, campo);
-    if (secao > kSecoes) return;  // said once, for the format
+    if (secao > kSecoes) return lido;  // said once, for the format
     if (fim0) {
         // Once a read of the page's sequence has met the page end, every read
         // of the page is empty, also that of a section found before with
@@ -95,41 +101,42 @@ void Le(int objeto, int secao, std::string &campo) {
             Anota(linha, tipo, chave, chave);
             ++percurso.notas[leitor.chave].vazias;
         }
-        return;
+        return lido;
     }
     const std::string s = std::to_string(secao);
     switch (lido) {
         case LidoDaSecao::SemCabecalho:
             Anota(objeto, Tipo::SecaoFalta, s, s);
-            return;
+            return lido;
         case LidoDaSecao::Vazia:
             Anota(objeto, Tipo::SecaoVazia, s, s);
             leitor.leitores[secao] = objeto;
-            return;
+            return lido;
         case LidoDaSecao::Ponto: {
             leitor.leitores[secao] = objeto;
             std::string l = LinhaEm(PosicaoDados());
             int m = 0;
             if (s0 != -1 && std::sscanf(l.c_str(), ".secao %d", &m) != 1)
                 Anota(objeto, Tipo::ConsomePonto, s, s + "\x01" + l);
-            return;
+            return lido;
         }
         case LidoDaSecao::Linha:
             if (numerada) leitor.leitores[secao] = objeto;
             leitor.lidas.insert(PosicaoDados());
-            return;
+            return lido;
         case LidoDaSecao::FimDaPagina:
             if (numerada) {
                 leitor.leitores[secao] = objeto;
-                return;
+                return lido;
             }
             leitor.encerrou = objeto;
             leitor.chave = std::make_tuple(objeto, Tipo::FimDaPagina, s);
-            return;
+            return lido;
         case LidoDaSecao::Nada:
             if (numerada && s0 != 0) leitor.leitores[secao] = objeto;
-            return;
+            return lido;
     }
+    return lido;
 }
 
 std::vector<std::string> tokens;
@@ -200,10 +207,26 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
         const int capturas = TokenDe(*def, 'C');
         const int tipo = TokenDe(*def, 'K');
         campo.clear();
-        if (secao != 0) {
+        long linhas_da_tabela = -1;
+        if (def->comando == Comando::Tabela) {
+            // A row per line, as many as the table has rows.
+            const int s = LeInteiro(tokens[secao].c_str());
+            const int linhas = LeInteiro(tokens[4].c_str());
+            linhas_da_tabela = 0;
+            while (linhas_da_tabela < linhas && Le(objeto, s, campo) == LidoDaSecao::Linha)
+                ++linhas_da_tabela;
+            if (leitor.tabela == 0) {
+                leitor.tabela = objeto;
+                leitor.secao_tabela = s;
+                leitor.linhas_tabela = linhas_da_tabela;
+            }
+        } else if (secao != 0) {
             Le(objeto, LeInteiro(tokens[secao].c_str()), campo);
         } else if (variavel != 0) {
-            LeVar(tokens[variavel], campo);
+            // PAGINA and PAGINAS have a value on every side.
+            if (!LeVar(tokens[variavel], campo) &&
+                (tokens[variavel] == kVarPagina || tokens[variavel] == kVarPaginas))
+                campo = "1";
         }
         for (int i = capturas; capturas != 0 && i < n; ++i) {
             std::string_view nome;
@@ -220,7 +243,9 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
         }
         if (tipo != 0) VerificaCodigo(objeto, tokens[tipo], campo);
         bool desenhou = def->desenho != Desenho::Nada;
-        if (desenhou && def->conteudo != 0) {
+        if (linhas_da_tabela >= 0) {
+            desenhou = linhas_da_tabela > 0;
+        } else if (desenhou && def->conteudo != 0) {
             std::string_view conteudo =
                 TipoDoToken(*def, def->conteudo) == 'T' ? tokens[def->conteudo] : campo;
             if (tipo != 0) conteudo = ConteudoDoCodigo(conteudo);
@@ -228,6 +253,53 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
         }
         if (desenhou) ++resumo.objetos;
     }
+}
+
+// One page as a bill, its lists read in the order the conversion draws them
+// (driver/folimar.cpp, ImprimePagina): the first side, the continuation
+// sides its table needs, the final block on the last, the back side behind a
+// side; the sides counted as written, the job's `antes` sides before them.
+long PercorreConta(const RegistroDeCarga &registro, bool tem_verso, long antes, Resumo &resumo) {
+    long lados = 0;
+    for (int lado = 1;; ++lado) {
+        leitor.tabela = 0;
+        pagina_atual = antes + lados + 1;
+        if (lado == 1) {
+            Percorre(objs_frente.fixos, registro.linhas[0], resumo);
+            Percorre(objs_frente.variaveis, registro.linhas[1], resumo);
+        } else {
+            Percorre(objs_conta.continuacao.fixos, registro.linhas[4], resumo);
+            Percorre(objs_conta.continuacao.variaveis, registro.linhas[5], resumo);
+        }
+        bool ultimo = true;
+        if (objs_conta.tabela_na_frente && leitor.tabela != 0 &&
+            ContaLinhasDaSecao(leitor.secao_tabela, 1) > 0) {
+            if (LinhasDaTabelaNaContinuacao() < 1) {
+                const long n = ContaLinhasDaSecao(leitor.secao_tabela, LONG_MAX);
+                const std::string s = std::to_string(leitor.secao_tabela);
+                Anota(leitor.tabela, Tipo::TabelaSemLugar, s, s + "\x01" + std::to_string(n));
+                // Said here; not again as lines no object reads.
+                leitor.leitores.erase(leitor.secao_tabela);
+            } else {
+                ultimo = lado > 1 && leitor.linhas_tabela == 0;
+            }
+        }
+        if (ultimo) {
+            Percorre(objs_conta.final.fixos, registro.linhas[6], resumo);
+            Percorre(objs_conta.final.variaveis, registro.linhas[7], resumo);
+        }
+        const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
+        if (verso) {
+            pagina_atual = antes + lados + 2;
+            Percorre(objs_verso.fixos, registro.linhas[2], resumo);
+            Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
+        }
+        lados += tem_verso && (verso || Ajustes().duplex) ? 2 : 1;
+        if (ultimo) break;
+    }
+    if (Ajustes().duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) ++lados;
+    resumo.lados += lados;
+    return lados;
 }
 
 }  // namespace
@@ -294,24 +366,18 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     }
     const bool verso = TemObjsfv() || TemObjsvv();
     // A finding names the page of the job's document it is on, as the PDF
-    // numbers them: with a back side a spool page is two of them.
-    long paginas_do_job = 0;
+    // numbers them: a spool page is a bill of one or more sides, each with
+    // its back side when the format has one.
+    long lados_do_job = 0;
     for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
-        const long frente = verso ? 2 * paginas_do_job + 1 : paginas_do_job + 1;
-        ++paginas_do_job;
         ++resumo.paginas;
-        resumo.lados += verso ? 2 : 1;
         nesta_pagina.clear();
         leitor = LeitorDaPagina{};
-        pagina_atual = frente;
-        Percorre(objs_frente.fixos, registro.linhas[0], resumo);
-        Percorre(objs_frente.variaveis, registro.linhas[2], resumo);
-        pagina_atual = frente + 1;
-        Percorre(objs_verso.fixos, registro.linhas[1], resumo);
-        Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
-        // The spool page's unread lines are told at its front.
-        pagina_atual = frente;
+        // The bill's unread lines are told at its first side.
+        const long lados = PercorreConta(registro, verso, lados_do_job, resumo);
+        pagina_atual = lados_do_job + 1;
         ContaNaoLidas();
+        lados_do_job += lados;
     }
     // A failed read ends the pages as the end of the file would.
     const bool falhou = ErroNaLeituraDosDados() != 0;

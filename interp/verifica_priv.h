@@ -53,6 +53,7 @@ enum class Tipo {
     CapturaCurta,    // a capture spec that starts beyond the line's end
     CodigoInvalido,  // a barcode the kind cannot encode
     NaoLidas,        // lines of a section that no object reads (a table longer than its rows)
+    TabelaSemLugar,  // a TABELA's lines beyond its rows, with no continuation side to take them
 };
 
 struct Nota {

@@ -80,6 +80,16 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
         case Tipo::FimDaPagina:
             t = cmd + " le alem do fim da pagina " + Onde(n) + vazias;
             break;
+        case Tipo::TabelaSemLugar:
+            t = cmd + " le a secao " + a + ": " + b +
+                (b == "1" ? " linha sem lugar" : " linhas sem lugar") + " (" +
+                NomeDoLugar({n.job, n.pagina}) + ")" +
+                (n.paginas > 1 ? "; linhas sem lugar em " + std::to_string(n.paginas) + " paginas"
+                               : "") +
+                ": a tabela nao tem mais linhas e o formato nao tem bloco " +
+                std::string(NomeDe(Comando::Continuacao)) + " com " +
+                std::string(NomeDe(Comando::Tabela)) + " para as seguintes";
+            break;
         case Tipo::CapturaCurta:
             t = cmd + " " + a + " comeca depois do fim da linha capturada (" + b +
                 (b == "1" ? " caractere) " : " caracteres) ") + Onde(n) + "; a variavel sai vazia";
