@@ -197,7 +197,8 @@ int CarregaLinha(const char *texto, bool com_dados, BlocoDoFormato &bloco, std::
     }
     AplicaNaCarga(def->comando, args);
     Guarda(def->lista, bloco, texto);
-    if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente) objs_conta.tabela_na_frente = true;
+    if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente)
+        objs_conta.tabela_na_frente = true;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -335,6 +336,30 @@ TEST_F(Leitor, ASectionReadThatMetTheEndOfTheFileEndsThePages) {
     EXPECT_EQ(fimarq, 0);
     EXPECT_EQ(Campo(1), "b");
     EXPECT_EQ(ProximaPagina(), -1);
+}
+
+// The count of a table's lines reads ahead and puts everything back.
+TEST_F(Leitor, CountingASectionsLinesLeavesTheReaderAsItWas) {
+    Abre(".secao 1\na\n.secao 2\nx\ny\n\nz\n.secao 3\nt\n\f\n.secao 2\nw\n");
+    EXPECT_EQ(Campo(1), "a");
+    const long posicao = PosicaoDados();
+    EXPECT_EQ(ContaLinhasDaSecao(2, LONG_MAX), 4);
+    EXPECT_EQ(ContaLinhasDaSecao(2, 1), 1);
+    EXPECT_EQ(PosicaoDados(), posicao);
+    EXPECT_EQ(secoes[1], 0);
+    EXPECT_EQ(Campo(2), "x");
+    EXPECT_EQ(ContaLinhasDaSecao(2, LONG_MAX), 3);
+    EXPECT_EQ(Campo(2), "y");
+    EXPECT_EQ(ContaLinhasDaSecao(9, LONG_MAX), 0);
+    EXPECT_EQ(ContaLinhasDaSecao(3, LONG_MAX), 1);
+    EXPECT_EQ(Campo(2), "");
+    EXPECT_EQ(Campo(2), "z");
+    EXPECT_EQ(Campo(3), "t");
+    EXPECT_EQ(ContaLinhasDaSecao(3, LONG_MAX), 0);
+    EXPECT_EQ(ContaLinhasDaSecao(0, LONG_MAX), 0);
+    EXPECT_EQ(fimpag, 0);
+    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(Campo(2), "w");
 }
 
 TEST_F(Leitor, SavedPositionsReturnToEachSection) {

@@ -181,4 +181,39 @@ TEST_F(Desenho, EditedLinesWithoutTheTokensTheyNeedAreSkipped) {
     EXPECT_EQ(campo, "a");  // nothing read the page
 }
 
+// A table draws its section's lines as rows a pitch apart, as INPUT draws a
+// line, up to its rows or the section's end, and tells the bill where it
+// stopped; PAGINA and PAGINAS answer where no variable of the name was
+// captured.
+TEST_F(Desenho, ATableDrawsItsSectionsLinesAsRows) {
+    Carrega(
+        "TABELA 1 2 0.25 3 C10 N 2\nTABELA C 5 0.5 9 C10 N 2\nMOSTRA 1 9 A10 N PAGINA\n"
+        "MOSTRA 2 9 A10 N PAGINAS\nCAPTURA 1 PAGINAS:1:3\nMOSTRA 3 9 A10 N PAGINAS\n",
+        ".secao 1\nsete\n.secao 2\na\nb\n\nd\ne\n.secao 3\n");
+    IniciaConta();
+    InterpretaVarFrente();
+    const std::string s = Saida();
+    auto linha = [](const char *x, const char *y) {
+        return std::string("<texto>\n    <x>") + x + "</x>\n    <y>" + y + "</y>\n";
+    };
+    for (auto [x, y] :
+         {std::pair{"1.00", "2.00"}, {"1.00", "2.25"}, {"-1.00", "5.00"}, {"-1.00", "5.50"}}) {
+        EXPECT_NE(s.find(linha(x, y)), std::string::npos) << x << " " << y;
+    }
+    // The blank line is an empty row: nothing drawn at 2.50, and the second
+    // table goes on from the fourth line.
+    EXPECT_EQ(s.find("<y>2.50</y>"), std::string::npos);
+    EXPECT_NE(s.find("<buf>d</buf>"), std::string::npos);
+    EXPECT_EQ(s.find("<y>6.00</y>"), std::string::npos);
+    // Side 1 of 1: a format without a continuation block.
+    EXPECT_NE(s.find("<x>1.00</x>\n    <y>9.00</y>\n    <fonte>A10</fonte>\n    <atrib>N</atrib>\n"
+                     "    <buf>1</buf>"),
+              std::string::npos);
+    // A captured variable of the name comes first, even empty (section 1
+    // stands above where the tables left the page, and is not found).
+    EXPECT_EQ(s.find("<x>3.00</x>"), std::string::npos);
+    EXPECT_TRUE(UltimoLadoDaConta());
+    EXPECT_EQ(LadosDaConta(), 1);
+}
+
 }  // namespace

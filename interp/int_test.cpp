@@ -212,7 +212,9 @@ TEST_F(Carga, MalformedLinesStopTheLoadWithTheirLineNumber) {
 TEST_F(Carga, EveryCommandOfTheTableLoadsByItsCounts) {
     const std::string dados = Temporario("");
     for (const DefComando &c : Comandos()) {
-        if (c.comando == Comando::Dados || c.comando == Comando::Verso) continue;
+        if (c.comando == Comando::Dados || c.comando == Comando::Verso ||
+            c.comando == Comando::Continuacao || c.comando == Comando::Final)
+            continue;
         SCOPED_TRACE(std::string(c.nome));
         auto linha = [&c](int tokens) {
             std::string l(c.nome);
@@ -379,6 +381,42 @@ TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {
     EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
     EXPECT_EQ(Textos(objs_verso.variaveis), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
     EXPECT_FALSE(VersoInvertido());
+}
+
+// CONTINUACAO and FINAL open their blocks as VERSO does, in any order; a
+// saved format writes them back and reloads to the same lists.
+TEST_F(Carga, ContinuationAndFinalBlocksTakeTheLinesAfterThem) {
+    const std::string dados = Temporario("");
+    ASSERT_EQ(Carrega("TABELA 1 2 0.2 5 C10 N 2\nVERSO\nTEXTO 1 1 C10 N termos\n"
+                      "CONTINUACAO VERSO\nTEXTO 1 1 C10 N c\nTABELA 1 1 0.2 9 C10 N 2\n"
+                      "FINAL\nINPUT 1 9 C10 N 3\n",
+                      dados),
+              0)
+        << msg_;
+    EXPECT_EQ(Textos(objs_frente.variaveis),
+              std::vector<std::string>{"TABELA 1 2 0.2 5 C10 N 2\n"});
+    EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N termos\n"});
+    EXPECT_EQ(Textos(objs_conta.continuacao.fixos),
+              std::vector<std::string>{"TEXTO 1 1 C10 N c\n"});
+    EXPECT_EQ(Textos(objs_conta.continuacao.variaveis),
+              std::vector<std::string>{"TABELA 1 1 0.2 9 C10 N 2\n"});
+    EXPECT_EQ(Textos(objs_conta.final.variaveis), std::vector<std::string>{"INPUT 1 9 C10 N 3\n"});
+    EXPECT_TRUE(objs_conta.continuacao_com_verso);
+    EXPECT_TRUE(objs_conta.tabela_na_frente);
+    const std::string salvo = Temporario("");
+    SalvaObjetos(salvo.c_str());
+    EXPECT_EQ(LeArquivo(salvo),
+              "DADOS  " + dados +
+                  "\nTABELA 1 2 0.2 5 C10 N 2\n"
+                  "CONTINUACAO VERSO\nTEXTO 1 1 C10 N c\nTABELA 1 1 0.2 9 C10 N 2\n"
+                  "FINAL\nINPUT 1 9 C10 N 3\n"
+                  "VERSO\nTEXTO 1 1 C10 N termos\n");
+    FinalizaInterp();
+    EXPECT_FALSE(TemContinuacao() || TemFinal() || objs_conta.tabela_na_frente);
+    // A table only on a continuation side makes no bill of several sides.
+    ASSERT_EQ(Carrega("CONTINUACAO\nTABELA 1 1 0.2 9 C10 N 2\n", dados), 0) << msg_;
+    EXPECT_FALSE(objs_conta.tabela_na_frente);
+    EXPECT_FALSE(objs_conta.continuacao_com_verso);
 }
 
 struct CasoMarca {

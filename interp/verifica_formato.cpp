@@ -251,8 +251,8 @@ void VerificaPapel(const Linha &l, const DefComando &def) {
             if (n > 4) {
                 const int linhas = LeInteiro(l.tokens[4].texto.c_str());
                 if (linhas > 1)
-                    VerificaPosicao(l, 4, Valor(l, 2) + static_cast<float>(linhas - 1) * Valor(l, 3),
-                                    false);
+                    VerificaPosicao(
+                        l, 4, Valor(l, 2) + static_cast<float>(linhas - 1) * Valor(l, 3), false);
             }
             break;
     }
