@@ -226,7 +226,7 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
             // PAGINA and PAGINAS have a value on every side.
             if (!LeVar(tokens[variavel], campo) &&
                 (tokens[variavel] == kVarPagina || tokens[variavel] == kVarPaginas))
-                campo = "1";
+                campo.assign(1, '1');
         }
         for (int i = capturas; capturas != 0 && i < n; ++i) {
             std::string_view nome;
