@@ -48,9 +48,14 @@ struct Trabalhador {
 // duplex" each, "-" for none), then its warnings' record.
 std::string Relato(const FimDaParte &f) {
     std::string documentos;
-    for (const DocumentoDaParte &d : f.documentos)
-        documentos += (documentos.empty() ? "" : ",") + std::to_string(d.documento) + ":" +
-                      std::to_string(d.lados) + ":" + (d.duplex ? "1" : "0");
+    for (const DocumentoDaParte &d : f.documentos) {
+        if (!documentos.empty()) documentos += ',';
+        documentos += std::to_string(d.documento);
+        documentos += ':';
+        documentos += std::to_string(d.lados);
+        documentos += ':';
+        documentos += d.duplex ? '1' : '0';
+    }
     return std::to_string(f.lados) + " " + std::to_string(f.arquivos) + " " +
            std::to_string(f.controles) + " " + std::to_string(f.excedentes) + " " +
            (f.sobra ? "1" : "0") + "\n" + f.erro + "\n" + (documentos.empty() ? "-" : documentos) +

@@ -141,7 +141,10 @@ std::atomic<long> controles{0};
 
 // The side being read, named as every message of both programs names a page.
 std::string Onde(const Descricao &d) {
-    return "(" + NomeDoLugar({d.documento, d.paginas + 1}) + ")";
+    std::string s(1, '(');
+    s += NomeDoLugar({d.documento, d.paginas + 1});
+    s += ')';
+    return s;
 }
 
 void Falha(Descricao &d, const std::string &mensagem) {

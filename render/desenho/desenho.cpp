@@ -17,7 +17,10 @@ constexpr double kCinzaMoldura = 0.6;
 
 // The side, named as every message of both programs names a page.
 std::string Onde(const Lado &l) {
-    return "(" + NomeDoLugar({l.documento, l.pagina}) + ")";
+    std::string s(1, '(');
+    s += NomeDoLugar({l.documento, l.pagina});
+    s += ')';
+    return s;
 }
 
 void Preto(cairo_t *cr) {

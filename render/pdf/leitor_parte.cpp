@@ -364,7 +364,8 @@ bool ParteLida::ConfereSelo() {
         feito += n;
     }
     size_t n = 0;
-    if (LeSelo("\n" + s.Linha(), n) != selo)
-        return Danificada("o selo nao confere com os seus bytes");
+    std::string selada(1, '\n');
+    selada += s.Linha();
+    if (LeSelo(selada, n) != selo) return Danificada("o selo nao confere com os seus bytes");
     return true;
 }
