@@ -4,15 +4,16 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
 #include "base/escrita.h"
 #include "base/threads.h"
-#include "render/pdf/arquivo_pdf.h"
 #include "render/desenho/avisos.h"
 #include "render/desenho/divisor.h"
 #include "render/fila.h"
+#include "render/pdf/arquivo_pdf.h"
 
 namespace {
 
@@ -125,4 +126,161 @@ Faixa FaixaDaParte(long total, int k, int n) {
         return static_cast<long>(static_cast<__int128>(total) * i / n);
     };
     return {corte(k - 1), corte(k)};
+}
+
+namespace {
+
+// The documents as Contador counts them, and what the cuts need: the sides
+// before the first document declared in the block at hand, and those before
+// the first one declared once a cut at a document was due.
+class ContadorDeCortes : public DestinoXml {
+  public:
+    ContadorDeCortes(const Divisor &d, Contagem &c) : d_(d), c_(c) {}
+    void InicioDocumento() override {
+        ++c_.documentos;
+        ++declarados;
+        if (lados_do_primeiro < 0) lados_do_primeiro = d_.lados;
+        if (devido && lados_do_devido < 0) lados_do_devido = d_.lados;
+    }
+    void Xml(std::string_view bytes) override {
+        // The first document may start without a declaration: the stream's
+        // start is then where its worker begins.
+        if (c_.documentos == 0 && bytes.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            ++c_.documentos;
+    }
+
+    long declarados = 0;
+    long lados_do_primeiro = -1;
+    bool devido = false;
+    long lados_do_devido = -1;
+
+  private:
+    const Divisor &d_;
+    Contagem &c_;
+};
+
+// Whether a document may be declared in `bloco`: the splitter stands inside a
+// "<?" already, or the block holds a whole "<?xml".
+bool PodeDeclarar(const Divisor &d, std::string_view bloco) {
+    return d.lexico == Divisor::Lexico::Menor || d.lexico == Divisor::Lexico::NomeInstrucao ||
+           bloco.find("<?xml") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, const Corta &corta,
+                   const Avanca &avanca, Contagem &c, std::string &erro) {
+    c = Contagem{};
+    auto divisor = std::make_unique<Divisor>();
+    // No side is kept: the drawn elements are dropped as they come.
+    divisor->guarda_ate = 0;
+    ContadorDeCortes contador(*divisor, c);
+    // The printer language's warnings are the workers'.
+    AvisosForaDaParte(true);
+    // The copy of a stream that cannot be read again is written on a thread
+    // of its own, from copies of the blocks; the workers read it as it grows.
+    FilaLimitada<std::string> blocos(16);
+    bool copiado = true;
+    std::thread copiador;
+    if (copia >= 0) {
+        copiador = IniciaThread([&] {
+            std::string b;
+            while (blocos.Tira(b)) {
+                if (copiado && !EscreveTudo(copia, b.data(), b.size())) {
+                    copiado = false;
+                    blocos.Para();
+                }
+            }
+        });
+    }
+    const off_t inicio = copia >= 0 ? 0 : PosicaoLeitor(*entrada.leitor);
+    // Where the worker of a range whose document began before the block at
+    // hand starts: at first the stream's start, as one process reads it.
+    auto retrato = std::make_unique<Retrato>();
+    retrato->divisor = *divisor;
+    retrato->posicao = inicio;
+    const Retrato do_inicio = *retrato;
+    unsigned long long incremento = plano.primeiro > 0 ? plano.primeiro : plano.passo;
+    unsigned long long alvo = plano.passo > 0 ? incremento : ~0ULL;
+    long cortes = 0, ultimo = 0;
+    unsigned long long lidos = 0;
+    std::string_view bloco;
+    while (LeEntrada(entrada, bloco, erro)) {
+        if (copia >= 0 && !blocos.Poe(std::string(bloco))) break;
+        const off_t posicao = inicio + static_cast<off_t>(lidos);
+        std::unique_ptr<Retrato> deste;  // a worker's start before this block
+        if (PodeDeclarar(*divisor, bloco)) {
+            deste = std::make_unique<Retrato>();
+            deste->divisor = *divisor;
+            deste->posicao = posicao;
+            deste->documentos = c.documentos;
+            deste->no_meio = true;
+        }
+        contador.declarados = 0;
+        contador.lados_do_primeiro = -1;
+        // A document declared in the block without the state before it
+        // (which PodeDeclarar rules out) would leave its workers to read
+        // from the stream's start, as the one process does.
+        const auto retrato_agora = [&]() -> const Retrato & {
+            if (contador.declarados == 0) return *retrato;
+            if (!deste) return do_inicio;
+            deste->lados = contador.lados_do_primeiro;
+            return *deste;
+        };
+        for (size_t feito = 0; feito < bloco.size();) {
+            size_t ate = bloco.size();
+            bool no_alvo = false;
+            if (cortes < plano.maximo && !contador.devido && alvo > lidos + feito &&
+                alvo - (lidos + feito) <= bloco.size() - feito) {
+                ate = feito + static_cast<size_t>(alvo - (lidos + feito));
+                no_alvo = true;
+            }
+            Divide(*divisor, bloco.substr(feito, ate - feito), contador);
+            feito = ate;
+            if (contador.devido && contador.lados_do_devido >= 0) {
+                contador.devido = false;
+                if (contador.lados_do_devido > ultimo) {
+                    ultimo = contador.lados_do_devido;
+                    ++cortes;
+                    corta(ultimo, retrato_agora());
+                }
+                contador.lados_do_devido = -1;
+            }
+            if (!no_alvo) continue;
+            alvo += incremento;
+            incremento = std::min(incremento * 2, plano.passo);
+            if (plano.por_documento) {
+                contador.devido = true;
+            } else if (divisor->lados + 1 > ultimo) {
+                ultimo = divisor->lados + 1;
+                ++cortes;
+                corta(ultimo, retrato_agora());
+            }
+        }
+        lidos += bloco.size();
+        if (contador.declarados > 0) {
+            if (deste) {
+                deste->lados = contador.lados_do_primeiro;
+                retrato = std::move(deste);
+            } else {
+                retrato = std::make_unique<Retrato>(do_inicio);
+            }
+        }
+        // Nobody asks the pass about the roots' ends.
+        divisor->finais.clear();
+        avanca(inicio + static_cast<off_t>(lidos));
+    }
+    c.tamanho = lidos;
+    if (copia >= 0) {
+        blocos.Fecha();
+        copiador.join();
+    }
+    const bool ok = copiado;
+    if (!ok) erro = "Erro na gravacao de uma copia da entrada";
+    if (ok && erro.empty()) TerminaDivisor(*divisor, contador);
+    AvisosForaDaParte(false);
+    if (!ok || !erro.empty()) return false;
+    c.lados = divisor->lados;
+    c.inicio = inicio;
+    return true;
 }

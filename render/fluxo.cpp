@@ -48,16 +48,36 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
   public:
     LeituraDoFluxo(FilaLimitada<Item> &fila, const ParteDoFluxo *parte)
         : fila_(fila), parte_(parte) {
-        if (parte_ != nullptr) {
-            divisor_.guarda_de = parte_->de;
-            divisor_.guarda_ate = parte_->ate;
+        if (parte_ == nullptr) return;
+        if (parte_->inicio != nullptr) {
+            // The sides and documents before the block it starts at, and,
+            // when that block may start inside an earlier document, its
+            // bytes up to the next declaration left alone.
+            const Retrato &r = *parte_->inicio;
+            divisor_ = r.divisor;
+            documentos_ = static_cast<int>(r.documentos);
+            lados_ = r.lados;
+            antes_do_documento_ = r.no_meio;
         }
+        ate_ = parte_->ate_achado != nullptr ? LONG_MAX : parte_->ate;
+        ultima_ = parte_->ate_achado == nullptr && parte_->ultima;
+        divisor_.guarda_de = parte_->de;
+        divisor_.guarda_ate = ate_;
     }
 
     void Executa(Entrada &entrada) {
         std::string_view bloco;
-        while (!completa_ && LeEntrada(entrada, bloco, erro_)) {
+        const auto le = [&] {
+            if (parte_ != nullptr && parte_->le) return parte_->le(bloco, erro_);
+            return LeEntrada(entrada, bloco, erro_);
+        };
+        while (!completa_ && le()) {
             lidos_ += static_cast<long long>(bloco.size());
+            // A range's end found by the run since the last block: its
+            // reading gives no block holding a byte past the end before
+            // the end is found.
+            if (ate_ == LONG_MAX && !ultima_ && parte_ != nullptr && parte_->ate_achado != nullptr)
+                AtualizaAte();
             Divide(divisor_, bloco, *this);
             if (erro_.empty()) erro_ = divisor_.erro;
             if (!erro_.empty() || fila_.Parada()) break;
@@ -78,6 +98,12 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
 
     void InicioDocumento() override {
         if (!erro_.empty()) return;
+        if (antes_do_documento_) {
+            // The earlier document's roots that ended before it are no
+            // document's here.
+            antes_do_documento_ = false;
+            divisor_.finais.clear();
+        }
         if (!TerminaDocumento()) return;
         ++documentos_;
         // A document starting where another part's sides stand is that part's.
@@ -90,7 +116,7 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     }
 
     void Xml(std::string_view bytes) override {
-        if (!erro_.empty()) return;
+        if (!erro_.empty() || antes_do_documento_) return;
         if (!descricao_) {
             // Blank lines before the first document are no document.
             if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
@@ -110,8 +136,8 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         // What the parser reads next belongs to the next side.
         Foco(lados_);
         if (parte_ != nullptr) {
-            if (lado0 < parte_->de || lado0 >= parte_->ate) return;
-            if (!parte_->ultima && lados_ >= parte_->ate) completa_ = true;
+            if (lado0 < parte_->de || lado0 >= ate_) return;
+            if (!ultima_ && lados_ >= ate_) completa_ = true;
         }
         Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado), lidos_};
         fila_.Poe(std::move(item));
@@ -125,7 +151,14 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     // part's, the last one to the end.
     bool Dono(long lado) const {
         if (parte_ == nullptr) return true;
-        return lado >= parte_->de && (parte_->ultima || lado < parte_->ate);
+        return lado >= parte_->de && (ultima_ || lado < ate_);
+    }
+    void AtualizaAte() {
+        const long ate = __atomic_load_n(parte_->ate_achado, __ATOMIC_ACQUIRE);
+        if (ate < 0) return;
+        ate_ = ate;
+        ultima_ = ate == LONG_MAX;
+        divisor_.guarda_ate = ate;
     }
     void Foco(long lado) {
         if (parte_ != nullptr) AvisosForaDaParte(!Dono(lado));
@@ -180,6 +213,9 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     long long lidos_ = 0;
     bool documento_na_parte_ = true;
     bool completa_ = false;
+    long ate_ = LONG_MAX;  // the range's end, once known
+    bool ultima_ = true;
+    bool antes_do_documento_ = false;
     bool sobra_ = false;
 };
 

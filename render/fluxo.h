@@ -6,9 +6,12 @@
 #define FOLIMAR_RENDER_FLUXO_H
 
 #include <climits>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "render/contagem.h"
 #include "render/desenho/entrada.h"
 #include "render/opcoes.h"
 #include "render/pdf/parte.h"
@@ -29,6 +32,15 @@ struct ParteDoFluxo {
     // A worker's: where it counts the sides it drew, in memory the run
     // shares with it for its progress (null: not counted).
     long *feitos = nullptr;
+    // A worker started by the run's first pass at its cut: where it starts
+    // (the splitter as the pass left it; null: the stream's start), where
+    // its range ends as the pass finds it (in memory the run shares: -1
+    // until found, LONG_MAX for the last range; null: `ate` and `ultima`),
+    // and its reading of the stream (blocks of the input file, or of the
+    // run's copy of standard input as it grows; empty: the Entrada).
+    const Retrato *inicio = nullptr;
+    const long *ate_achado = nullptr;
+    std::function<bool(std::string_view &bloco, std::string &erro)> le;
 };
 
 // What a worker hands back to the run.

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,16 +31,34 @@ namespace {
 
 // Each part carries its own font subsets and images (some 200 KiB for a
 // bill with a logo): with every core used by default, a worker draws this
-// many sides at least, so that the joined PDF is a few percent larger at
-// most. --jobs N given by the user is taken as it is (one side a worker at
-// the least).
-constexpr long kLadosPorProcesso = 1000;
-// Below this size a stream of bills holds fewer than 2,000 sides.
-constexpr long kBytesParaContar = 8L << 20;
+// much of the stream at least (some 1,000 sides of bills), so that the
+// joined PDF is a few percent larger at most. --jobs N given by the user is
+// taken as it is (one side a worker at the least).
+constexpr unsigned long long kBytesPorParte = 4ULL << 20;
+// Below this size a file is drawn by one process, without a first pass.
+constexpr long long kBytesParaContar = 2 * kBytesPorParte;
+// A stream of unknown length (standard input) is cut every 8 MiB, after
+// parts of 64 KiB, 128 KiB and so on (so that drawing starts at once), and
+// drawn by as many workers at a time as asked.
+constexpr unsigned long long kBytesPorParteDaEntrada = 8ULL << 20;
+constexpr unsigned long long kPrimeiraParteDaEntrada = 64ULL << 10;
+// Parts of a run at most (--jobs is 1,024 at most).
+constexpr long kMaximoPartes = 4096;
+
+// What the run shares with its workers, in memory mapped before the first
+// fork.
+struct Quadro {
+    off_t dividido = 0;          // where the first pass stands, an offset in the file read
+    off_t fim = -1;              // the stream's end in the file read, once the pass ended
+    long feitos[kMaximoPartes];  // the sides each worker drew
+    long ate[kMaximoPartes];     // each range's end (ParteDoFluxo::ate_achado)
+};
 
 struct Trabalhador {
     ParteDoFluxo parte;
-    int relato = -1;  // the worker's report (see Relato)
+    off_t posicao = 0;                // where it starts reading, in the file read
+    std::unique_ptr<Retrato> inicio;  // its start, until it is started
+    int relato = -1;                  // the worker's report (see Relato)
     pid_t pid = -1;
     int status = 0;
     bool terminou = false;
@@ -106,29 +127,76 @@ bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
     return true;
 }
 
+// A worker's reading of the stream: blocks of the file read (the input, or
+// the run's copy of standard input, which grows as the first pass goes),
+// from where the worker starts; none holding a byte past the first pass
+// while the range's end is not found, so that the worker never splits a
+// side of the next range as its own.
+class LeituraDoTrabalhador {
+  public:
+    LeituraDoTrabalhador(int fd, off_t posicao, const Quadro *quadro, const long *ate,
+                         const std::string &nome)
+        : fd_(fd),
+          posicao_(posicao),
+          quadro_(quadro),
+          ate_(ate),
+          nome_(nome),
+          bloco_(kTamanhoLeitor) {}
+
+    bool Le(std::string_view &bloco, std::string &erro) {
+        for (;;) {
+            const ssize_t n = ::pread(fd_, bloco_.data(), bloco_.size(), posicao_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                erro = "Erro na leitura do arquivo [" + nome_ + "]";
+                return false;
+            }
+            const off_t fim = __atomic_load_n(&quadro_->fim, __ATOMIC_ACQUIRE);
+            if (n == 0) {
+                if (fim >= 0 && posicao_ >= fim) return false;
+                // The copy has not grown yet.
+                ::usleep(1000);
+                continue;
+            }
+            off_t ate = posicao_ + n;
+            if (fim >= 0 && ate > fim) ate = fim;  // a file that grew after the pass
+            if (ate <= posicao_) return false;
+            while (__atomic_load_n(ate_, __ATOMIC_ACQUIRE) < 0 &&
+                   __atomic_load_n(&quadro_->dividido, __ATOMIC_ACQUIRE) < ate)
+                ::usleep(500);
+            bloco = std::string_view(bloco_.data(), static_cast<size_t>(ate - posicao_));
+            posicao_ = ate;
+            return true;
+        }
+    }
+
+  private:
+    int fd_;
+    off_t posicao_;
+    const Quadro *quadro_;
+    const long *ate_;
+    std::string nome_;
+    std::vector<char> bloco_;
+};
+
 // The worker's life, in the forked process: it never returns.
-[[noreturn]] void Trabalha(const Opcoes &o, int entrada_fd, off_t inicio, const Trabalhador &t,
+[[noreturn]] void Trabalha(const Opcoes &o, int fd, const Quadro *quadro, Trabalhador &t,
                            pid_t pai) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != pai) ::_exit(255);
     FimDaParte fim;
-    // A descriptor of its own on the stream: the offset is not shared.
-    int fd = ::open(("/proc/self/fd/" + std::to_string(entrada_fd)).c_str(), O_RDONLY | O_CLOEXEC);
-    int status = 255;
-    if (fd >= 0 && ::lseek(fd, inicio, SEEK_SET) != inicio) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
-        fim.erro = "Erro na leitura do arquivo [" + o.entrada + "]";
-    } else {
-        Entrada e;
-        e.nome = o.entrada;
-        AbreLeitor(*e.leitor, fd, true);
-        GravaAvisos();
-        status = DesenhaFluxo(o, e, &t.parte, &fim);
-        FechaEntrada(e);
-    }
+    LeituraDoTrabalhador leitura(fd, t.posicao, quadro, t.parte.ate_achado, o.entrada);
+    t.parte.inicio = t.inicio.get();
+    t.parte.le = [&leitura](std::string_view &bloco, std::string &erro) {
+        return leitura.Le(bloco, erro);
+    };
+    Entrada e;
+    e.nome = o.entrada;
+    // Forked from the first pass, which warns of nothing: the worker's own
+    // warnings are recorded for the run.
+    AvisosForaDaParte(false);
+    GravaAvisos();
+    int status = DesenhaFluxo(o, e, &t.parte, &fim);
     const std::string r = Relato(fim);
     if (!EscreveTudo(t.relato, r.data(), r.size())) status = 255;
     // The faces and the libraries' process-wide state go back as at the end
@@ -137,22 +205,6 @@ bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
     LiberaFaces();
     LiberaBibliotecas();
     ::_exit(status);
-}
-
-// Where the ranges are cut: equal numbers of sides, or, when every document
-// has a file of its own, at the document starting nearest past each cut.
-std::vector<long> Cortes(const Contagem &c, int n, bool por_documento) {
-    std::vector<long> cortes{0};
-    for (int k = 1; k < n; ++k) {
-        long corte = FaixaDaParte(c.lados, k, n).ate;
-        if (por_documento) {
-            auto it = std::lower_bound(c.inicios.begin(), c.inicios.end(), corte);
-            corte = it == c.inicios.end() ? c.lados : *it;
-        }
-        if (corte > cortes.back() && corte < c.lados) cortes.push_back(corte);
-    }
-    cortes.push_back(c.lados);
-    return cortes;
 }
 
 void EncerraDepois(std::vector<Trabalhador> &ts, size_t k) {
@@ -187,114 +239,201 @@ struct Execucao {
     Contagem contagem;
     std::vector<Trabalhador> ts;
     std::string erro;  // the run's message, once it fails
-    size_t falha = 0;  // the first range, in the stream's order, that failed (ts.size(): none)
-    long *feitos = nullptr;  // the sides each worker drew, in memory shared with it
-    size_t tamanho_feitos = 0;
+    size_t falha = 0;  // the first range, in the stream's order, that failed
+    bool falhou = false;
+    int fd = -1;  // the file the workers read: the input's, or the copy of standard input
+    Quadro *quadro = nullptr;
+    PlanoDeCortes plano;
+    size_t limite = 0;  // workers at a time
+    size_t vivos = 0;
+    size_t proximo = 0;  // the next range to start
+    pid_t pai = 0;
 
     ~Execucao() {
-        if (feitos != nullptr) ::munmap(feitos, tamanho_feitos);
         for (auto &t : ts) {
+            if (t.pid > 0 && !t.terminou) {
+                ::kill(t.pid, SIGKILL);
+                ::waitpid(t.pid, nullptr, 0);
+            }
             if (t.parte.descritor >= 0) ::close(t.parte.descritor);
             if (t.relato >= 0) ::close(t.relato);
         }
+        if (quadro != nullptr) ::munmap(quadro, sizeof(Quadro));
+        if (fd >= 0) ::close(fd);
     }
 };
 
 enum class Plano { UmProcesso, Processos, Falhou };
 
-// The plan: the stream counted and cut into ranges, a part file and a
-// report for each worker. A stream too short to gain from several processes
-// is one process's.
+// The plan: how the first pass cuts the stream, how many workers draw at a
+// time, the file they read and the memory shared with them. A stream too
+// short to gain from several processes is one process's.
 Plano Planeja(const Opcoes &o, Entrada &entrada, Execucao &x) {
     const int pedidos = o.jobs > 0 ? o.jobs : NucleosDisponiveis();
     // A file too short for two workers of the default is drawn as it is
-    // read, without counting it first.
+    // read, without a first pass.
     if (pedidos <= 1 || (o.jobs == 0 && o.entrada_arquivo && o.tamanho_entrada < kBytesParaContar))
         return Plano::UmProcesso;
-    if (!o.entrada_arquivo) {
+    if (o.entrada_arquivo) {
+        x.fd = ::fcntl(entrada.leitor->fd, F_DUPFD_CLOEXEC, 0);
+        if (x.fd < 0) {
+            x.erro = "Erro na leitura do arquivo [" + entrada.nome + "]";
+            return Plano::Falhou;
+        }
+        // Equal shares of the file's bytes, each drawn by a worker of its own.
+        auto partes = static_cast<unsigned long long>(pedidos);
+        if (o.jobs == 0)
+            partes = std::min<unsigned long long>(
+                partes, static_cast<unsigned long long>(o.tamanho_entrada) / kBytesPorParte);
+        const auto tamanho = static_cast<unsigned long long>(
+            std::max<long long>(1, o.tamanho_entrada - PosicaoLeitor(*entrada.leitor)));
+        x.plano.passo = std::max<unsigned long long>(1, (tamanho + partes - 1) / partes);
+        x.plano.maximo = static_cast<long>(partes) - 1;
+        x.limite = partes;
+    } else {
         // Without room for a copy of standard input, one process draws it
         // as it comes.
         std::string sem_copia;
-        const int teste = ArquivoDeParte(PastaDaParte("-"), sem_copia);
-        if (teste < 0) return Plano::UmProcesso;
-        ::close(teste);
+        x.fd = ArquivoDeParte(PastaDaParte("-"), sem_copia);
+        if (x.fd < 0) return Plano::UmProcesso;
+        x.plano.passo = kBytesPorParteDaEntrada;
+        x.plano.primeiro = kPrimeiraParteDaEntrada;
+        x.plano.maximo = kMaximoPartes - 1;
+        x.limite = static_cast<size_t>(pedidos);
     }
-    Contagem &c = x.contagem;
-    if (!ContaParaReler(entrada, o.entrada_arquivo, !o.por_job.empty(), c, x.erro))
+    x.plano.por_documento = !o.por_job.empty();
+    void *memoria =
+        ::mmap(nullptr, sizeof(Quadro), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memoria == MAP_FAILED) {
+        x.erro = "Erro: sem memoria para os processos de desenho";
         return Plano::Falhou;
-    const long n = std::min<long>(pedidos, o.jobs > 0 ? c.lados : c.lados / kLadosPorProcesso);
-    if (n <= 1) return Plano::UmProcesso;
-
-    const std::vector<long> cortes = Cortes(c, static_cast<int>(n), !o.por_job.empty());
-    x.ts.resize(cortes.size() - 1);
-    x.falha = x.ts.size();
-    const int total = static_cast<int>(x.ts.size());
-    for (int k = 0; k < total; ++k) {
-        ParteDoFluxo &p = x.ts[k].parte;
-        p.de = cortes[k];
-        p.ultima = k + 1 == total;
-        p.ate = p.ultima ? LONG_MAX : cortes[k + 1];
-        p.trabalhador = true;
-        p.registro.k = k + 1;
-        p.registro.n = total;
-        p.registro.primeiro_lado = cortes[k] + 1;
-        p.registro.ultimo_lado = cortes[k + 1];
-        p.registro.total_lados = c.lados;
-        p.registro.tamanho_fluxo = c.tamanho;
-        p.registro.md5_fluxo = c.md5;
-        if (!o.saida.empty()) {
-            p.descritor = ArquivoDeParte(PastaDaParte(o.saida), x.erro);
-            if (p.descritor < 0) return Plano::Falhou;
-        }
-        x.ts[k].relato = ::memfd_create("folimar-relato", MFD_CLOEXEC);
-        if (x.ts[k].relato < 0) {
-            x.erro = "Erro na criacao de um arquivo temporario";
-            return Plano::Falhou;
-        }
     }
-    // The sides each worker drew, counted where the run reads them for its
-    // progress.
-    x.tamanho_feitos = x.ts.size() * sizeof(long);
-    void *memoria = o.quieto ? MAP_FAILED
-                             : ::mmap(nullptr, x.tamanho_feitos, PROT_READ | PROT_WRITE,
-                                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    x.feitos = memoria == MAP_FAILED ? nullptr : static_cast<long *>(memoria);
-    for (size_t k = 0; x.feitos != nullptr && k < x.ts.size(); ++k)
-        x.ts[k].parte.feitos = &x.feitos[k];
+    x.quadro = new (memoria) Quadro;
+    x.pai = ::getpid();
+    x.ts.reserve(64);
     return Plano::Processos;
 }
 
-// A worker forked for every range; the ranges after one that could not be
-// started are of no use.
-void Inicia(const Opcoes &o, const Entrada &entrada, Execucao &x) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pai = ::getpid();
-    const int entrada_fd = entrada.leitor->fd;
-    for (size_t k = 0; k < x.ts.size(); ++k) {
-        const pid_t pid = ::fork();
-        if (pid == 0) Trabalha(o, entrada_fd, x.contagem.inicio, x.ts[k], pai);
-        if (pid < 0) {
-            x.erro = "Erro: sem recursos para um processo de desenho";
-            x.falha = k;
-            EncerraDepois(x.ts, k);
-            return;
-        }
-        x.ts[k].pid = pid;
+// A worker ended: a failure ends the workers after it (their ranges are of
+// no use; an earlier one's fault, if it has one, is the run's message).
+void Terminou(Execucao &x, pid_t pid, int status) {
+    auto it = std::find_if(x.ts.begin(), x.ts.end(), [pid](auto &t) { return t.pid == pid; });
+    if (it == x.ts.end()) return;
+    it->terminou = true;
+    it->status = status;
+    --x.vivos;
+    const size_t k = static_cast<size_t>(it - x.ts.begin());
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && (!x.falhou || k < x.falha)) {
+        x.falhou = true;
+        x.falha = k;
+        EncerraDepois(x.ts, k);
     }
 }
 
-// Until every worker ended; the run's progress meanwhile. A worker that
-// fails ends the ones after it.
-void Espera(Execucao &x) {
+// The ranges found and not started yet, while fewer workers than the limit
+// draw; none after one that failed.
+void Inicia(const Opcoes &o, Execucao &x) {
+    while (x.proximo < x.ts.size() && x.vivos < x.limite && !x.falhou) {
+        Trabalhador &t = x.ts[x.proximo];
+        if (!o.saida.empty()) {
+            t.parte.descritor = ArquivoDeParte(PastaDaParte(o.saida), x.erro);
+            if (t.parte.descritor < 0) break;
+        }
+        t.relato = ::memfd_create("folimar-relato", MFD_CLOEXEC);
+        if (t.relato < 0) {
+            x.erro = "Erro na criacao de um arquivo temporario";
+            break;
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = ::fork();
+        if (pid == 0) Trabalha(o, x.fd, x.quadro, t, x.pai);
+        if (pid < 0) {
+            x.erro = "Erro: sem recursos para um processo de desenho";
+            break;
+        }
+        t.pid = pid;
+        t.inicio.reset();
+        ++x.vivos;
+        ++x.proximo;
+    }
+    if (!x.erro.empty() && !x.falhou) {
+        x.falhou = true;
+        x.falha = x.proximo;
+        EncerraDepois(x.ts, x.proximo);
+    }
+}
+
+// A range found by the first pass: the one before it ends there.
+void NovaFaixa(const Opcoes &o, Execucao &x, long lado, const Retrato *inicio) {
+    const size_t k = x.ts.size();
+    if (k > 0) __atomic_store_n(&x.quadro->ate[k - 1], lado, __ATOMIC_RELEASE);
+    x.ts.emplace_back();
+    Trabalhador &t = x.ts.back();
+    x.quadro->ate[k] = -1;
+    t.parte.de = lado;
+    t.parte.ate_achado = &x.quadro->ate[k];
+    t.parte.trabalhador = true;
+    if (!o.quieto) t.parte.feitos = &x.quadro->feitos[k];
+    if (inicio != nullptr) {
+        t.inicio = std::make_unique<Retrato>(*inicio);
+        t.posicao = inicio->posicao;
+    } else {
+        t.posicao = x.contagem.inicio;
+    }
+    Inicia(o, x);
+}
+
+// The first pass, with a worker started for every range as soon as the pass
+// finds where it starts; the ranges' records once the stream's end is known.
+bool Conta(const Opcoes &o, Entrada &entrada, Execucao &x) {
+    const off_t inicio = o.entrada_arquivo ? PosicaoLeitor(*entrada.leitor) : 0;
+    x.contagem.inicio = inicio;
+    const Corta corta = [&](long lado, const Retrato &r) {
+        if (x.ts.empty()) NovaFaixa(o, x, 0, nullptr);
+        NovaFaixa(o, x, lado, &r);
+    };
+    const Avanca avanca = [&](off_t dividido) {
+        __atomic_store_n(&x.quadro->dividido, dividido, __ATOMIC_RELEASE);
+        if (x.proximo == x.ts.size()) return;
+        // Ranges wait for a worker: those that ended make room.
+        int status;
+        for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;)
+            Terminou(x, pid, status);
+        Inicia(o, x);
+    };
+    if (!ContaCortando(entrada, o.entrada_arquivo ? -1 : x.fd, x.plano, corta, avanca, x.contagem,
+                       x.erro))
+        return false;
     const Contagem &c = x.contagem;
+    const int n = static_cast<int>(x.ts.size());
+    for (int k = 0; k < n; ++k) {
+        RegistroParte &r = x.ts[k].parte.registro;
+        r.k = k + 1;
+        r.n = n;
+        r.primeiro_lado = std::min(x.ts[k].parte.de, c.lados) + 1;
+        r.ultimo_lado = k + 1 < n ? std::min(x.ts[k + 1].parte.de, c.lados) : c.lados;
+        r.total_lados = c.lados;
+        r.tamanho_fluxo = c.tamanho;
+        r.md5_fluxo = std::string(32, '0');  // the run's own parts: nothing to match
+    }
+    if (n > 0) __atomic_store_n(&x.quadro->ate[n - 1], LONG_MAX, __ATOMIC_RELEASE);
+    __atomic_store_n(&x.quadro->fim, inicio + static_cast<off_t>(c.tamanho), __ATOMIC_RELEASE);
+    return true;
+}
+
+// Until every worker ended, starting the ranges that wait; the run's
+// progress meanwhile.
+void Espera(const Opcoes &o, Execucao &x) {
+    const Contagem &c = x.contagem;
+    const bool mostrar = !o.quieto && c.lados > 0;
     Progresso progresso;
     IniciaProgresso(progresso, isatty(2) != 0, static_cast<long long>(c.tamanho), Relogio::now());
     auto mostra = [&](bool fim) {
-        if (x.feitos == nullptr || c.lados <= 0) return;
+        if (!mostrar) return;
         long lados = 0;
         for (size_t k = 0; k < x.ts.size(); ++k)
-            lados += __atomic_load_n(&x.feitos[k], __ATOMIC_RELAXED);
+            lados += __atomic_load_n(&x.quadro->feitos[k], __ATOMIC_RELAXED);
         // The share of the stream is that of its sides drawn.
         const auto lidos = static_cast<long long>(static_cast<double>(c.tamanho) * lados / c.lados);
         const std::string t = fim ? FimProgresso(progresso)
@@ -303,13 +442,11 @@ void Espera(Execucao &x) {
         std::fputs(t.c_str(), stderr);
         std::fflush(stderr);
     };
-    std::vector<Trabalhador> &ts = x.ts;
-    for (size_t restantes = std::count_if(ts.begin(), ts.end(), [](auto &t) { return t.pid > 0; });
-         restantes > 0;) {
+    for (Inicia(o, x); x.vivos > 0; Inicia(o, x)) {
         int status;
         // With progress to show, the workers are looked at every tenth of a
         // second while none has ended.
-        const pid_t pid = ::waitpid(-1, &status, x.feitos != nullptr ? WNOHANG : 0);
+        const pid_t pid = ::waitpid(-1, &status, mostrar ? WNOHANG : 0);
         if (pid == 0) {
             mostra(false);
             ::usleep(100 * 1000);
@@ -319,18 +456,7 @@ void Espera(Execucao &x) {
             if (errno == EINTR) continue;
             break;
         }
-        auto it = std::find_if(ts.begin(), ts.end(), [pid](auto &t) { return t.pid == pid; });
-        if (it == ts.end()) continue;
-        it->terminou = true;
-        it->status = status;
-        --restantes;
-        const size_t k = static_cast<size_t>(it - ts.begin());
-        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && k < x.falha) {
-            // Later ranges are of no use; an earlier one's fault, if it has
-            // one, is the run's message.
-            x.falha = k;
-            EncerraDepois(ts, k);
-        }
+        Terminou(x, pid, status);
     }
     mostra(true);
 }
@@ -341,6 +467,7 @@ void Espera(Execucao &x) {
 // status.
 int Recolhe(const Opcoes &o, Execucao &x) {
     std::vector<Trabalhador> &ts = x.ts;
+    if (!x.falhou) x.falha = ts.size();
     Totais totais;
     totais.documentos = x.contagem.documentos;
     long controles = 0, excedentes = 0;
@@ -352,16 +479,16 @@ int Recolhe(const Opcoes &o, Execucao &x) {
         if (lido) ReproduzAvisos(avisos);
         if (k == x.falha) {
             if (!x.erro.empty()) break;
-            const ParteDoFluxo &p = ts[k].parte;
+            const RegistroParte &r = ts[k].parte.registro;
+            const std::string paginas =
+                std::to_string(r.primeiro_lado) + " a " + std::to_string(r.ultimo_lado);
             if (lido && !f.erro.empty()) {
                 x.erro = f.erro;
             } else if (WIFSIGNALED(ts[k].status)) {
-                x.erro = "Erro: o processo de desenho das paginas " + std::to_string(p.de + 1) +
-                         " a " + std::to_string(p.registro.ultimo_lado) + " terminou pelo sinal " +
-                         std::to_string(WTERMSIG(ts[k].status));
+                x.erro = "Erro: o processo de desenho das paginas " + paginas +
+                         " terminou pelo sinal " + std::to_string(WTERMSIG(ts[k].status));
             } else {
-                x.erro = "Erro: o processo de desenho das paginas " + std::to_string(p.de + 1) +
-                         " a " + std::to_string(p.registro.ultimo_lado) + " falhou";
+                x.erro = "Erro: o processo de desenho das paginas " + paginas + " falhou";
             }
             break;
         }
@@ -374,7 +501,9 @@ int Recolhe(const Opcoes &o, Execucao &x) {
         totais.arquivos += f.arquivos;
         controles += f.controles;
         excedentes += f.excedentes;
-        sobra = f.sobra;
+        // What follows the last side is for the range that holds the
+        // stream's end.
+        if (ts[k].parte.de <= x.contagem.lados) sobra = f.sobra;
         ts[k].parte.registro.documentos = std::move(f.documentos);
     }
     if (x.falha == ts.size()) AvisosDoFluxo(controles, excedentes, sobra);
@@ -411,7 +540,20 @@ int DesenhaEmProcessos(Opcoes &o, Entrada &entrada) {
         case Plano::Processos:
             break;
     }
-    Inicia(o, entrada, x);
-    Espera(x);
+    if (!Conta(o, entrada, x)) {
+        Diz(x.erro);
+        return 255;
+    }
+    if (x.ts.empty()) {
+        // One range: the stream is drawn here, read again from its start.
+        if (::lseek(x.fd, x.contagem.inicio, SEEK_SET) != x.contagem.inicio) {
+            Diz("Erro na leitura do arquivo [" + entrada.nome + "]");
+            return 255;
+        }
+        AbreLeitor(*entrada.leitor, x.fd, true);
+        x.fd = -1;
+        return DesenhaFluxo(o, entrada, nullptr, nullptr);
+    }
+    Espera(o, x);
     return Recolhe(o, x);
 }

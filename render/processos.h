@@ -1,10 +1,12 @@
-// A run drawn by several worker processes (--jobs): the stream counted once,
-// cut into ranges of its sides, each range drawn by a process of its own
-// into a part (or into its documents' files, or its PNG images), and the
-// parts joined in order into the one PDF. Workers are forked once the
-// stream is counted: each reads the sides before its range at the
-// splitter's pace, keeping the printer-language state they set, so each
-// range starts with the state one process would have there.
+// A run drawn by several worker processes (--jobs): the stream read once
+// through the splitter alone and cut into ranges of its sides as it goes,
+// each range drawn by a process of its own into a part (or into its
+// documents' files, or its PNG images), and the parts joined in order into
+// the one PDF. A worker is forked as soon as the first pass finds its
+// range's start, from the splitter's state before the block where the
+// document of that side began (contagem.h, Retrato): it reads nothing of the
+// stream before that block and starts with the printer-language state one
+// process would have there, and draws beside the counting.
 //
 // The run keeps its plan: each part's record (its place in the split, its
 // sides, the stream's size) stays here, completed by the documents its
