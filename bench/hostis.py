@@ -3,8 +3,8 @@
 
     hostis.py --pdf FOLIMAR-PDF --saida FOLDER [--rapido]
 
-Every row is one kind of stream that a few kilobytes once made cost minutes
-or gigabytes; each is measured at growing sizes, and what matters is that
+Every row is one kind of stream (or, for the last, of part) that a few
+kilobytes once made cost minutes or gigabytes; each is measured at growing sizes, and what matters is that
 the time stays about proportional to the input and the peak resident memory
 flat. Each run goes under /usr/bin/time -v (as bench/run measures), the PDF
 into the work folder; its status is recorded (every row ends with status 0:
@@ -78,7 +78,34 @@ def texto(megabytes, pasta):
     return DECL + t * int(megabytes * 1e6 / len(t)) + FIM
 
 
-# name, what it is, generator, sizes, extra options
+def parte_com_livres(milhoes, pasta, pdf):
+    """A part of --parte whose cross-reference table runs on with millions
+    of free entries (20 bytes each), sealed again: the joiner's memory must
+    follow the objects used, not the table."""
+    uma = os.path.join(pasta, "uma.xml")
+    with open(uma, "wb") as f:
+        f.write(DECL + b"<texto><x>1</x><y>1</y><fonte>A10</fonte><buf>p</buf></texto>" + FIM)
+    base = os.path.join(pasta, "base.pdf")
+    subprocess.run([pdf, "-q", "--parte", "1/1", "-o", base, uma], check=True)
+    d = open(base, "rb").read()
+    d = d[:d.rindex(b"%folimar-selo")]
+    m = re.search(rb"xref\n0 (\d+)\n", d)
+    usados = int(m.group(1))
+    livres = int(milhoes * 1e6)
+    trailer = d.index(b"trailer", m.end())
+    fim = d[trailer:].replace(b"/Size %d" % usados, b"/Size %d" % (usados + livres), 1)
+    corpo = (d[:m.start()] + b"xref\n0 %d\n" % (usados + livres) + d[m.end():trailer]
+             + b"0000000000 00000 f \n" * livres + fim)
+    import hashlib
+    parte = os.path.join(pasta, "livres.pdf")
+    with open(parte, "wb") as f:
+        f.write(corpo + b"%folimar-selo md5=" + hashlib.md5(corpo).hexdigest().encode() + b"\n")
+    return [parte]
+
+
+# name, what it is, generator, sizes, extra options; a generator that
+# gives a list gives the parts of --junta
+
 LINHAS = [
     ("imagens ausentes", "missing images of 100 x 100 in on one side", faltando, [100, 1000, 10000], []),
     ("imagens ausentes, PNG", "the same, drawn into PNG images at 50 dpi", faltando, [100, 1000, 10000],
@@ -89,13 +116,19 @@ LINHAS = [
     ("nomes desconhecidos", "distinct unknown element names (past 4,096: an error)", nomes,
      [4000, 50000, 500000, 1000000], []),
     ("texto numa pagina", "megabytes of text on one side", texto, [6.5, 65, 130], []),
+    ("tabela de uma parte", "millions of free entries in a part's table (--junta)", parte_com_livres,
+     [0.1, 1, 4, 10], []),
 ]
 
 
 def mede(pdf, opcoes, entrada, trabalho):
     tv = os.path.join(trabalho, "tv.txt")
-    cmd = ["/usr/bin/time", "-v", "-o", tv, pdf, "-q", "--images", os.path.join(trabalho, "img"),
-           "-o", os.path.join(trabalho, "h.pdf")] + [o.format(trabalho=trabalho) for o in opcoes] + [entrada]
+    if isinstance(entrada, list):
+        cmd = ["/usr/bin/time", "-v", "-o", tv, pdf, "-q", "--junta", "-o",
+               os.path.join(trabalho, "h.pdf")] + entrada
+    else:
+        cmd = ["/usr/bin/time", "-v", "-o", tv, pdf, "-q", "--images", os.path.join(trabalho, "img"),
+               "-o", os.path.join(trabalho, "h.pdf")] + [o.format(trabalho=trabalho) for o in opcoes] + [entrada]
     r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     texto_tv = open(tv).read()
     h, m, s = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", texto_tv).groups()
@@ -117,10 +150,14 @@ def main():
                 img = os.path.join(trabalho, "img")
                 subprocess.run(["rm", "-rf", img, os.path.join(trabalho, "png")], check=True)
                 os.makedirs(img)
-                entrada = os.path.join(trabalho, "e.xml")
-                with open(entrada, "wb") as f:
-                    f.write(gera(tamanho, img))
-                kb = os.path.getsize(entrada) / 1024
+                if gera is parte_com_livres:
+                    entrada = gera(tamanho, trabalho, o.pdf)
+                    kb = sum(os.path.getsize(p) for p in entrada) / 1024
+                else:
+                    entrada = os.path.join(trabalho, "e.xml")
+                    with open(entrada, "wb") as f:
+                        f.write(gera(tamanho, img))
+                    kb = os.path.getsize(entrada) / 1024
                 tempo, rss, status = mede(o.pdf, opcoes, entrada, trabalho)
                 print(f"{nome:24} {tamanho:>9} {kb:>10.0f} KiB {tempo:7.2f} s {rss / 1024:7.1f} MiB status {status}",
                       file=sys.stderr)

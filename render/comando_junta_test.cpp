@@ -266,6 +266,14 @@ TEST(Junta, JuncaoParteAParte) {
     std::string de_uma_vez, erro;
     ResultadoJunta r;
     ASSERT_TRUE(Junta(partes, o, em(de_uma_vez), r, erro)) << erro;
+    // The parts' stencil, alike in three, is written once.
+    EXPECT_EQ(r.compartilhados, 2);
+    EXPECT_EQ(std::regex_search(de_uma_vez, std::regex("/ImageMask true")), true);
+    size_t mascaras = 0;
+    for (size_t i = de_uma_vez.find("/ImageMask"); i != std::string::npos;
+         i = de_uma_vez.find("/ImageMask", i + 1))
+        ++mascaras;
+    EXPECT_EQ(mascaras, 1u);
     for (const long documentos : {2L, -1L}) {
         std::string pdf;
         Juncao j(em(pdf));

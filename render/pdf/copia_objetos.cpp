@@ -6,11 +6,14 @@
 #include <utility>
 
 Renumeracao::Renumeracao(int64_t tamanho, int64_t base, std::vector<int64_t> fora,
-                         const std::vector<Livres> &livres)
-    : tamanho_(tamanho), base_(base) {
+                         const std::vector<Livres> &livres,
+                         std::vector<std::pair<int64_t, int64_t>> iguais)
+    : tamanho_(tamanho), base_(base), iguais_(std::move(iguais)) {
     std::vector<Livres> runs;
-    runs.reserve(fora.size() + livres.size());
+    runs.reserve(fora.size() + livres.size() + iguais_.size());
     for (const int64_t n : fora)
+        runs.push_back({n, n + 1});
+    for (const auto &[n, numero] : iguais_)
         runs.push_back({n, n + 1});
     runs.insert(runs.end(), livres.begin(), livres.end());
     std::sort(runs.begin(), runs.end(),
@@ -31,6 +34,11 @@ Renumeracao::Renumeracao(int64_t tamanho, int64_t base, std::vector<int64_t> for
 
 int64_t Renumeracao::Novo(int64_t antigo) const {
     if (antigo <= 0 || antigo >= tamanho_) return 0;
+    if (!iguais_.empty()) {
+        const auto igual = std::lower_bound(iguais_.begin(), iguais_.end(),
+                                            std::pair<int64_t, int64_t>{antigo, 0});
+        if (igual != iguais_.end() && igual->first == antigo) return igual->second;
+    }
     // The last run starting at or before it.
     const auto it = std::upper_bound(fora_.begin(), fora_.end(), antigo,
                                      [](int64_t n, const Livres &l) { return n < l.inicio; });
@@ -105,6 +113,120 @@ void PoePai(Valor &pagina, int64_t pai) {
 
 namespace {
 
+// The keys of a part's streams (see Compartilhados): the digest of a
+// stream's dictionary and bytes, each reference in it replaced by the key of
+// the object it names, recursively; an object that reaches a page, a node
+// of the page tree, the catalog, the Info or a free number, or refers back
+// to itself, has none.
+class Chaves {
+  public:
+    Chaves(ParteLida &parte, const Renumeracao &copiados, const std::vector<uint32_t> &paginas)
+        : parte_(parte), copiados_(copiados), paginas_(paginas.begin(), paginas.end()) {
+        std::sort(paginas_.begin(), paginas_.end());
+    }
+
+    // The streams of the part that one written before is alike (`iguais`:
+    // number, the written one's), and the keys of the others (`novos`,
+    // unless `ultima`). False when the part is damaged.
+    bool Procura(Compartilhados &c, std::vector<std::pair<int64_t, int64_t>> &iguais,
+                 std::vector<std::pair<int64_t, std::string>> &novos, bool ultima) {
+        for (int64_t n = 1; n < parte_.Tabela().tamanho; ++n) {
+            if (copiados_.Novo(n) == 0) continue;
+            Objeto o;
+            if (!parte_.LeObjeto(n, o)) return false;
+            if (!o.fluxo) continue;
+            std::string chave;
+            if (!Chave(n, 0, chave)) return false;
+            if (chave.empty()) continue;
+            const auto achado = c.numeros.find(chave);
+            if (achado != c.numeros.end()) {
+                iguais.emplace_back(n, achado->second);
+                ++c.objetos;
+                c.poupados += o.tamanho_fluxo;
+            } else if (!ultima) {
+                novos.emplace_back(n, std::move(chave));
+            }
+        }
+        return true;
+    }
+
+  private:
+    // Nesting of references followed for a key: an image, its mask and the
+    // mask's length object are three.
+    static constexpr int kProfundidade = 8;
+
+    // The key of object `n` in `chave`, empty for none; false when the part
+    // is damaged.
+    bool Chave(int64_t n, int profundidade, std::string &chave) {
+        chave.clear();
+        if (const auto feita = feitas_.find(n); feita != feitas_.end()) {
+            chave = feita->second;
+            return true;
+        }
+        if (profundidade > kProfundidade || copiados_.Novo(n) == 0 ||
+            std::binary_search(paginas_.begin(), paginas_.end(), static_cast<uint32_t>(n)) ||
+            std::find(caminho_.begin(), caminho_.end(), n) != caminho_.end())
+            return true;
+        Objeto o;
+        if (!parte_.LeObjeto(n, o)) return false;
+        caminho_.push_back(n);
+        std::string texto;
+        bool ok = true;
+        const bool tem = Canonico(o.valor, profundidade, texto, ok);
+        caminho_.pop_back();
+        if (!ok) return false;
+        if (tem) {
+            Selador digest;
+            digest.Anexa(texto);
+            if (o.fluxo) {
+                digest.Anexa("stream");
+                bool escrita_falhou = false;
+                const EscritaCopia anexa = [&digest](std::string_view b) {
+                    digest.Anexa(b);
+                    return true;
+                };
+                if (!parte_.CopiaFluxo(o, anexa, escrita_falhou)) return false;
+            }
+            chave = digest.Linha();
+        }
+        feitas_.emplace(n, chave);
+        return true;
+    }
+
+    // `v` as text with each reference's key in its place; false (with `ok`
+    // false for damage) when a reference has no key.
+    bool Canonico(const Valor &v, int profundidade, std::string &s, bool &ok) {
+        switch (v.tipo) {
+            case Valor::Tipo::Atomo:
+            case Valor::Tipo::Nome:
+                s += v.texto;
+                s += ' ';
+                return true;
+            case Valor::Tipo::Ref: {
+                std::string chave;
+                if (!Chave(v.ref, profundidade + 1, chave)) ok = false;
+                if (chave.empty()) return false;
+                s += '{' + chave + '}';
+                return true;
+            }
+            case Valor::Tipo::Lista:
+            case Valor::Tipo::Dicionario:
+                s += v.tipo == Valor::Tipo::Lista ? "[" : "<<";
+                for (const Valor &item : v.itens)
+                    if (!Canonico(item, profundidade, s, ok)) return false;
+                s += v.tipo == Valor::Tipo::Lista ? "]" : ">>";
+                return true;
+        }
+        return false;
+    }
+
+    ParteLida &parte_;
+    const Renumeracao &copiados_;
+    std::vector<uint32_t> paginas_;
+    std::unordered_map<int64_t, std::string> feitas_;
+    std::vector<int64_t> caminho_;
+};
+
 bool FalhaEscrita(std::string &erro) {
     erro = "Erro na gravacao do PDF";
     return false;
@@ -113,7 +235,8 @@ bool FalhaEscrita(std::string &erro) {
 }  // namespace
 
 bool CopiaObjetos(ParteLida &parte, const std::vector<uint32_t> &paginas, const Arvore &arvore,
-                  Saida &saida, std::vector<uint32_t> &paginas_novas, std::string &erro) {
+                  Saida &saida, std::vector<uint32_t> &paginas_novas, std::string &erro,
+                  Compartilhados *compartilhados, bool ultima) {
     const Xref &x = parte.Tabela();
     // Not copied: the catalog, the page tree's nodes, the Info; the others
     // take the next numbers in their order.
@@ -121,7 +244,20 @@ bool CopiaObjetos(ParteLida &parte, const std::vector<uint32_t> &paginas, const 
     fora.push_back(x.raiz);
     if (x.info != 0) fora.push_back(x.info);
     const int64_t base = static_cast<int64_t>(saida.posicoes.size());
-    const Renumeracao r(x.tamanho, base, std::move(fora), x.livres);
+    std::vector<std::pair<int64_t, int64_t>> iguais;
+    std::vector<std::pair<int64_t, std::string>> novos;  // keys this part brings
+    if (compartilhados != nullptr && !(ultima && compartilhados->numeros.empty())) {
+        const Renumeracao copiados(x.tamanho, base, fora, x.livres);
+        Chaves chaves(parte, copiados, paginas);
+        if (!chaves.Procura(*compartilhados, iguais, novos, ultima)) {
+            erro = parte.Erro();
+            return false;
+        }
+    }
+    const Renumeracao r(x.tamanho, base, std::move(fora), x.livres, std::move(iguais));
+    if (compartilhados != nullptr)
+        for (auto &[antigo, chave] : novos)
+            compartilhados->numeros.emplace(std::move(chave), r.Novo(antigo));
     // Pages by number, to give each its parent (numbers are below 2^30
     // and pages below 2^32).
     std::vector<std::pair<uint32_t, uint32_t>> ordem;  // old number, page of the joined PDF

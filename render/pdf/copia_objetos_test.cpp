@@ -89,4 +89,58 @@ TEST(CopiaObjetos, CopiaAParteRenumerada) {
     EXPECT_EQ(s.posicoes[11], saida.find("11 0 obj"));
 }
 
+TEST(CopiaObjetos, ObjetosIguaisEscritosUmaVez) {
+    // Two parts alike but for the page's text: the image (with its mask and
+    // its length in an object of its own) is written once; a stream that
+    // refers to a page is written by each part; the content streams differ.
+    auto parte = [](const std::string &texto) {
+        return PdfMontado({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /I 5 0 R "
+            ">> >> >>",
+            "<< /Length " + std::to_string(texto.size()) + " >>\nstream\n" + texto + "\nendstream",
+            "<< /Subtype /Image /SMask 7 0 R /Length 6 0 R >>\nstream\nIMAGEM\nendstream",
+            "6",
+            "<< /Subtype /Image /Length 4 >>\nstream\nMASC\nendstream",
+            "<< /P 3 0 R /Length 3 >>\nstream\nPAG\nendstream",
+        });
+    };
+    std::string saida;
+    Saida s([&saida](std::string_view b) {
+        saida.append(b);
+        return true;
+    });
+    s.posicoes.assign(3, 0);
+    Arvore arvore;
+    arvore.Monta(2, 1);
+    std::vector<uint32_t> novas;
+    Compartilhados c;
+    for (const char *texto : {"BT (a) Tj ET", "BT (b) Tj ET"}) {
+        const std::string pdf = parte(texto);
+        const int fd = ArquivoEmMemoria(pdf);
+        ParteLida p("p.pdf", fd, pdf.size());
+        ASSERT_TRUE(p.LeEstrutura());
+        std::vector<uint32_t> paginas;
+        ASSERT_TRUE(p.LePaginas(paginas));
+        std::string erro;
+        ASSERT_TRUE(CopiaObjetos(p, paginas, arvore, s, novas, erro, &c, false)) << erro;
+        close(fd);
+    }
+    ASSERT_TRUE(s.Esvazia());
+    EXPECT_EQ(c.objetos, 2);  // the image and its mask
+    EXPECT_EQ(c.poupados, 10u);
+    auto conta = [&saida](const std::string &t) {
+        size_t n = 0;
+        for (size_t i = saida.find(t); i != std::string::npos; i = saida.find(t, i + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(conta("IMAGEM"), 1u);
+    EXPECT_EQ(conta("MASC"), 1u);
+    EXPECT_EQ(conta("PAG"), 2u);
+    // The second page draws the first part's image.
+    EXPECT_EQ(conta("/XObject << /I 5 0 R >>"), 2u) << saida;
+}
+
 }  // namespace

@@ -283,7 +283,8 @@ bool AcrescentaParte(Juncao &j, const ParteParaJuntar &p, std::string &erro) {
                " paginas no registro, " + std::to_string(paginas.size()) + " no arquivo)";
         return false;
     }
-    return CopiaObjetos(parte, paginas, j.arvore, j.saida, j.paginas, erro);
+    return CopiaObjetos(parte, paginas, j.arvore, j.saida, j.paginas, erro, &j.compartilhados,
+                        r.k == r.n);
 }
 
 bool TerminaJuncao(Juncao &j, ResultadoJunta &resultado, std::string &erro) {
@@ -324,6 +325,8 @@ bool TerminaJuncao(Juncao &j, ResultadoJunta &resultado, std::string &erro) {
     if (!j.saida.Esvazia()) return FalhaEscrita(erro);
     resultado.paginas = paginas;
     resultado.documentos = documentos;
+    resultado.compartilhados = j.compartilhados.objetos;
+    resultado.bytes_poupados = j.compartilhados.poupados;
     return true;
 }
 

@@ -6,7 +6,9 @@
 // is read (render/pdf/leitor_parte) through its classic cross-reference
 // table, its catalog, its page tree and its record (render/pdf/parte);
 // every object of it but its catalog, page tree nodes and Info is copied
-// with its references renumbered (render/pdf/copia_objetos); then come a
+// with its references renumbered (render/pdf/copia_objetos), but a stream
+// an earlier part carried alike (a logo, a form, a font program: the same
+// bytes, referring to objects alike), which is written once; then come a
 // balanced page tree, an outline entry per document, the catalog (with the
 // duplex preference when every document asked for it), the Info and one
 // cross-reference table (render/pdf/escrita_pdf).
@@ -45,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/pdf/copia_objetos.h"
 #include "render/pdf/escrita_pdf.h"
 #include "render/pdf/parte.h"
 
@@ -68,6 +71,10 @@ struct OpcoesJunta {
 struct ResultadoJunta {
     long paginas = 0;
     long documentos = 0;
+    // Objects that parts carried alike, written once: how many were not
+    // written again, and their streams' bytes.
+    long compartilhados = 0;
+    uint64_t bytes_poupados = 0;
 };
 
 // Joins the parts. False, with the message ("Erro: ..."), at the first part
@@ -99,6 +106,7 @@ struct Juncao {
     long proximo_lado = 1;
     std::vector<DocumentoJuntado> documentos;
     std::vector<uint32_t> paginas;  // per page of the joined file: its number
+    Compartilhados compartilhados;
 };
 
 bool IniciaJuncao(Juncao &j, const OpcoesJunta &opcoes, const PlanoJunta &plano, std::string &erro);

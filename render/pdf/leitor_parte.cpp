@@ -20,7 +20,7 @@ constexpr size_t kSecoes = 4096;
 
 }  // namespace
 
-bool Leitor::LeDoArquivo(uint64_t de, size_t n, char *destino) {
+bool LeitorDeParte::LeDoArquivo(uint64_t de, size_t n, char *destino) {
     size_t lidos = 0;
     while (lidos < n) {
         ++leituras_;
@@ -32,7 +32,7 @@ bool Leitor::LeDoArquivo(uint64_t de, size_t n, char *destino) {
     return true;
 }
 
-bool Leitor::Le(uint64_t de, size_t n, std::string &dados) {
+bool LeitorDeParte::Le(uint64_t de, size_t n, std::string &dados) {
     dados.clear();
     if (de >= tamanho_) return true;
     n = static_cast<size_t>(std::min<uint64_t>(n, tamanho_ - de));

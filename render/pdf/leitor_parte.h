@@ -22,9 +22,9 @@
 #include "render/pdf/parte.h"
 
 // Reads a file through a buffer.
-class Leitor {
+class LeitorDeParte {
   public:
-    Leitor(int fd, uint64_t tamanho) : fd_(fd), tamanho_(tamanho) {}
+    LeitorDeParte(int fd, uint64_t tamanho) : fd_(fd), tamanho_(tamanho) {}
     uint64_t Tamanho() const { return tamanho_; }
     // Up to n bytes from `de` (fewer at the end of the file); false when
     // the read failed.
@@ -80,7 +80,7 @@ class ParteLida {
     const std::string &Erro() const { return erro_; }
     const Xref &Tabela() const { return xref_; }
     const std::string &Versao() const { return versao_; }
-    const Leitor &Leitura() const { return leitor_; }
+    const LeitorDeParte &Leitura() const { return leitor_; }
 
     // The header, the trailer and the cross-reference table.
     bool LeEstrutura();
@@ -117,7 +117,7 @@ class ParteLida {
     bool LeNo(int64_t numero, int profundidade, std::vector<uint32_t> &paginas);
 
     std::string nome_;
-    Leitor leitor_;
+    LeitorDeParte leitor_;
     Xref xref_;
     std::string versao_;
     std::vector<int64_t> arvore_;
