@@ -14,6 +14,7 @@
 #include <folimar/utf.h>
 
 #include "base/lugar.h"
+#include "base/memoria.h"
 #include "page/pagina.h"
 #include "render/desenho/avisos.h"
 #include "render/desenho/divisor.h"
@@ -597,6 +598,12 @@ bool TerminaDescricao(Descricao &d) {
     if (!d.erro.empty()) return false;
     d.terminando = true;
     xmlParseChunk(d.contexto, nullptr, 0, 1);
+    // A buffer the parser could not grow stops it without an error of the
+    // document's: the run is out of memory, not the document malformed.
+    const xmlError *ultimo = xmlGetLastError();
+    if (d.erro.empty() && !d.fim_raiz && ultimo != nullptr && ultimo->domain == XML_FROM_BUFFER &&
+        ultimo->code == XML_ERR_NO_MEMORY)
+        SemMemoria();
     if (d.erro.empty() && !d.fim_raiz)
         Falha(d, d.raiz_vista ? "documento truncado"
                  : d.algo     ? "XML malformado"
