@@ -19,8 +19,9 @@
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
-#include "interp/verificacao.h"
 #include "interp/verifica_priv.h"
+#include "interp/verificacao.h"
+#include "output/acentua.h"
 #include "output/imp.h"
 #include "page/codbar.h"
 #include "page/pagina.h"
@@ -157,6 +158,32 @@ void VerificaCodigo(int objeto, const std::string &tipo, std::string_view campo)
           std::string(DescricaoDe(simbologia)) + "\x01" + conteudo);
 }
 
+// A text drawn at `x` in the fixed-pitch face, whose width its length gives:
+// where its last character that is not a blank ends, held to the paper's
+// width (the text as the document has it, after the accent step).
+void VerificaBorda(int objeto, const std::string &x, const std::string &fonte,
+                   std::string_view texto) {
+    if (x.starts_with('C') || !FonteFixa(fonte)) return;
+    long tamanho = LeInteiro(fonte.c_str() + 1);
+    // The renderer draws a size it cannot take with 10 points.
+    if (tamanho <= 0 || tamanho > 1000) tamanho = 10;
+    std::string desenhado(texto);
+    acentua(desenhado);
+    const size_t fim = desenhado.find_last_not_of(' ');
+    if (fim == std::string::npos) return;
+    const double inicio = LeDecimal(x.c_str());
+    const double chega =
+        inicio + static_cast<double>(fim + 1) * kAvancoFixo * tamanho / kPontosPorPolegada;
+    const DefPapel &p = DadosDoPapel(Ajustes().papel);
+    const double largura =
+        (Ajustes().orientacao == 'p' ? p.largura : p.altura) / kPontosPorPolegada;
+    // A hundredth of an inch: what the document's numbers can say.
+    if (chega <= largura + 0.01) return;
+    char medidas[96];
+    std::snprintf(medidas, sizeof medidas, "%zu\x01%.2f\x01%.2f", fim + 1, chega, largura);
+    Anota(objeto, Tipo::AlemDaBorda, "", medidas);
+}
+
 bool Branca(const char *linha) {
     for (; *linha != '\0'; ++linha)
         if (*linha != ' ' && *linha != '\t') return false;
@@ -250,6 +277,8 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
                 TipoDoToken(*def, def->conteudo) == 'T' ? tokens[def->conteudo] : campo;
             if (tipo != 0) conteudo = ConteudoDoCodigo(conteudo);
             desenhou = !conteudo.empty();
+            if (desenhou && def->desenho == Desenho::Texto && n > 3)
+                VerificaBorda(objeto, tokens[1], tokens[3], conteudo);
         }
         if (desenhou) ++resumo.objetos;
     }

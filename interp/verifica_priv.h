@@ -54,6 +54,7 @@ enum class Tipo {
     CodigoInvalido,  // a barcode the kind cannot encode
     NaoLidas,        // lines of a section that no object reads (a table longer than its rows)
     TabelaSemLugar,  // a TABELA's lines beyond its rows, with no continuation side to take them
+    AlemDaBorda,     // a text of the fixed-pitch face that ends past the paper's right edge
 };
 
 struct Nota {

@@ -11,8 +11,8 @@
 
 #include "base/lugar.h"
 #include "interp/comandos.h"
-#include "interp/verificacao.h"
 #include "interp/verifica_priv.h"
+#include "interp/verificacao.h"
 
 namespace {
 
@@ -99,6 +99,15 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
         case Tipo::CodigoInvalido:
             t = cmd + ": [" + b + "] nao se codifica em " + a + " " + Onde(n);
             break;
+        case Tipo::AlemDaBorda: {
+            // The detail: characters, where they end, the paper's width.
+            auto [chega, largura] = Partes(b);
+            t = cmd + ": o texto de " + a + " caracteres em " + l.tokens[3].texto +
+                " passa da borda direita do papel (vai a " + chega + " pol, o papel tem " +
+                largura + " pol) " + Onde(n);
+            token = 1;
+            break;
+        }
         case Tipo::NaoLidas:
             // At the last object that reads the section: the table's row.
             t = "secao " + a + ": " + b + (b == "1" ? " linha nao lida" : " linhas nao lidas") +

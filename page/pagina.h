@@ -35,6 +35,15 @@ constexpr double kPontosPorPolegada = 72;
 constexpr int kDotsPorPolegada = 300;
 constexpr int kMargemEsquerdaDots = 72;
 
+// A font named with a C first is the fixed-pitch face, every character of
+// it as wide as the font's size times kAvancoFixo (the face is metric
+// compatible with the printers' Courier): a text of it measures what its
+// length says, and the converter knows where it ends without the font.
+constexpr double kAvancoFixo = 0.6;
+constexpr bool FonteFixa(std::string_view fonte) {
+    return fonte.starts_with('C');
+}
+
 // The x of a text, in inches, that asks for it centred on the page.
 constexpr float kXCentrado = -1.0f;
 

@@ -271,7 +271,7 @@ long Limita(long v, long minimo, long maximo, const char *campo) {
 Fonte LeFonte(Descricao &d) {
     Fonte f;
     const std::string_view nome = Apara(d.campos[kFonte]);
-    f.face = !nome.empty() && nome[0] == 'C' ? Face::Mono : Face::Sans;
+    f.face = FonteFixa(nome) ? Face::Mono : Face::Sans;
     long tamanho = 0;
     if (nome.size() > 1) {
         std::string_view n = Apara(nome.substr(1));

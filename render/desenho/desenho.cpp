@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "base/lugar.h"
 #include "page/codbar.h"
@@ -27,6 +28,41 @@ void Preto(cairo_t *cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+// A text's start, for a warning: its first characters.
+std::string Inicio(const std::string &texto) {
+    constexpr size_t kMostrados = 30;
+    return texto.size() <= kMostrados ? texto : texto.substr(0, kMostrados) + "...";
+}
+
+// What of a text does not reach the page: the part past the paper's right
+// edge, which a printer would cut, and characters the font has no glyph for
+// (drawn as nothing). `fim` is where its last character that is not a blank
+// ends.
+void AvisaTexto(const Texto &t, const Lado &lado, const FonteEscalada &f, double fim) {
+    // A hundredth of an inch: what the document's numbers can say.
+    constexpr double kFolga = kPontosPorPolegada / 100;
+    if (fim > lado.largura + kFolga) {
+        char medidas[96];
+        std::snprintf(medidas, sizeof medidas, ": vai a %.2f pol, o papel tem %.2f pol",
+                      fim / kPontosPorPolegada, lado.largura / kPontosPorPolegada);
+        Aviso("borda", "texto [" + Inicio(t.texto) + "] " + Onde(lado) +
+                           " passa da borda direita do papel" + medidas);
+    }
+    size_t sem_glifo = 0;
+    unsigned char primeiro = 0;
+    for (unsigned char c : t.texto)
+        if (f.glifo[c] == 0 && sem_glifo++ == 0) primeiro = c;
+    if (sem_glifo > 0) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", primeiro);
+        Aviso("glifo",
+              "texto [" + Inicio(t.texto) + "] " + Onde(lado) + ": " + std::to_string(sem_glifo) +
+                  (sem_glifo == 1 ? " caractere sem desenho na fonte (o byte "
+                                  : " caracteres sem desenho na fonte (o primeiro, byte ") +
+                  byte + ")");
+    }
+}
+
 // Texts are gathered by font and drawn with one call per font: every mark
 // of a side is black except grey fills and colour images, and black marks
 // cover one another alike in any order, so only those two stop a gathering.
@@ -34,9 +70,13 @@ void Preto(cairo_t *cr) {
 double JuntaTexto(const Texto &t, const Lado &lado, Alvo &a, double fim_anterior) {
     const FonteEscalada &f = a.fontes.De(t.fonte);
     double largura = 0;
-    for (unsigned char c : t.texto)
+    double visivel = 0;  // up to the last character that is not a blank
+    for (unsigned char c : t.texto) {
         largura += f.avanco[c];
+        if (c != ' ') visivel = largura;
+    }
     double x = t.centrado ? (lado.largura - largura) / 2 : t.segue ? fim_anterior + t.desvio : t.x;
+    if (a.avisa) AvisaTexto(t, lado, f, x + visivel);
     auto it = std::find_if(a.pendentes.begin(), a.pendentes.end(),
                            [&f](const auto &p) { return p.first == &f; });
     if (it == a.pendentes.end()) it = a.pendentes.insert(a.pendentes.end(), {&f, {}});
