@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -248,7 +249,14 @@ class Desenho {
             }
             png_.emplace(o_, o_.saida.empty() && o_.por_job.empty());
         }
-        IniciaProgresso(progresso_, !o_.quieto && isatty(2), tamanho_entrada_, Relogio::now());
+        long long total = tamanho_entrada_;
+        if (parte_ != nullptr && parte_->registro.total_lados > 0) {
+            // The part's share of the stream, by its sides.
+            const long lados = parte_->registro.ultimo_lado - parte_->registro.primeiro_lado + 1;
+            total = static_cast<long long>(static_cast<double>(parte_->registro.tamanho_fluxo) *
+                                           std::max(0L, lados) / parte_->registro.total_lados);
+        }
+        IniciaProgresso(progresso_, !o_.quieto && isatty(2), total, Relogio::now());
         return true;
     }
 
@@ -258,7 +266,7 @@ class Desenho {
     bool Recebe(Item &item) {
         switch (item.tipo) {
             case Item::Tipo::Documento:
-                ++totais_.documentos;
+                ContaDocumento(item.documento);
                 if (!o_.por_job.empty())
                     return AbrePdfSaida(o_, pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
                 return true;
@@ -318,8 +326,20 @@ class Desenho {
         return !SaidaEhAEntrada(o_, o_.saida, erro_) && AbreParteNomeada(pdf_, o_.saida, erro_);
     }
 
+    // The documents begun or drawn here: a part starting inside a document
+    // draws that document too.
+    void ContaDocumento(long documento) {
+        if (documento == ultimo_documento_) return;
+        ultimo_documento_ = documento;
+        ++totais_.documentos;
+    }
+
     bool Desenha(Lado &&lado) {
+        // A part's pace is that of its drawing, after it read the sides
+        // before its own.
+        if (totais_.lados == 0 && parte_ != nullptr) progresso_.inicio = Relogio::now();
         ++totais_.lados;
+        ContaDocumento(lado.documento);
         if (pdf_.cr != nullptr) {
             AbrePaginaPdf(pdf_, lado.largura, lado.altura);
             alvo_pdf_.cr = pdf_.cr;
@@ -343,9 +363,16 @@ class Desenho {
     void MostraProgresso(bool fim) {
         // A worker's progress is the run's to show.
         if (o_.quieto || (parte_ != nullptr && parte_->trabalhador)) return;
+        long long lidos = lidos_;
+        if (parte_ != nullptr && parte_->registro.total_lados > 0) {
+            // A part reads the sides before its own at the splitter's pace:
+            // its share is that of its sides drawn, from the first on.
+            lidos = static_cast<long long>(static_cast<double>(parte_->registro.tamanho_fluxo) *
+                                           totais_.lados / parte_->registro.total_lados);
+        }
         const std::string t =
             fim ? FimProgresso(progresso_)
-                : AvancaProgresso(progresso_, lidos_, totais_.lados, Relogio::now());
+                : AvancaProgresso(progresso_, lidos, totais_.lados, Relogio::now());
         if (t.empty()) return;
         std::fputs(t.c_str(), stderr);
         std::fflush(stderr);
@@ -364,6 +391,7 @@ class Desenho {
     long long tamanho_entrada_;  // of an input file, else 0
     long long lidos_ = 0;
     Progresso progresso_;
+    long ultimo_documento_ = 0;
 };
 
 }  // namespace
