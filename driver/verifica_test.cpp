@@ -207,6 +207,25 @@ const std::vector<Caso> &Casos() {
         {"unknown barcode kind", "CODBAR 1 1 50 EAN13 1\n", "", "f.fmt", 1, 15, false,
          "tipo de codigo de barras [EAN13] desconhecido (I25, 25, ITF, 2OF5, I2OF5, C128, 128, "
          "128C, CODE128, C39, 39, CODE39)"},
+        // A matrix symbol takes the whole line, blanks inside; a control byte
+        // no kind carries, in a matrix symbol as in a linear one.
+        {"QR code of a whole line", "QRCODE 1 1 1.5 1\nDATAMATRIX2 3 1 1 v\nCAPTURA 1 v:1:9\n",
+         ".secao 1\n  Pagamento a\xe7ougue 12,50  \n", "", 0, 0, false, ""},
+        {"control byte in a QR code", "QRCODE 1 1 1.5 1\n", ".secao 1\nPagamento\x01 12\n", "f.fmt",
+         1, 1, false,
+         "QRCODE: [Pagamento\x01 12] nao se codifica em QR Code (ate 2331 bytes, sem bytes de "
+         "controle)"},
+        {"control byte in Code 128", "CODBAR 1 1 50 C128 1\n",
+         ".secao 1\nAB\x02"
+         "12\n",
+         "f.fmt", 1, 1, false,
+         "CODBAR: [AB\x02"
+         "12] nao se codifica em Code 128 (ASCII imprimivel)"},
+        {"QR code past the paper", "DATAMATRIX 7.5 1 1.5 1\n", "", "f.fmt", 1, 18, false,
+         "DATAMATRIX fora do papel: x chega a 9.00"},
+        {"a matrix kind in CODBAR", "CODBAR 1 1 50 qr 1\n", "", "f.fmt", 1, 15, false,
+         "CODBAR: [qr] e um codigo bidimensional, que QRCODE e DATAMATRIX desenham"},
+        {"barcode module", "CODBAR 1 1 50 C128 1 0,02\n", "", "f.fmt", 1, 22, false, "0,02"},
         // The renderer draws every usual name of a kind, in any case.
         {"usual kind names", "CODBAR 1 1 50 itf 1\nCODBAR 1 2 50 Code128 1\nCODBAR 1 3 50 39 1\n",
          ".secao 1\n1234\n5678\n90\n", "", 0, 0, false, ""},

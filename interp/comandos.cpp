@@ -18,8 +18,16 @@ constexpr DefComando kComandos[] = {
     {"IMAGEM", Comando::Imagem, Fixos, 1, 6, 7, "DDDDAI", Desenho::Caixa, 0},
     {"INPUT", Comando::Input, Variaveis, 2, 6, 6, "XDTTS", Desenho::Texto, 5},
     {"MOSTRA", Comando::Mostra, Variaveis, 2, 6, 6, "XDTTV", Desenho::Texto, 5},
-    {"CODBAR", Comando::CodBar, Variaveis, 2, 6, 6, "DDIKS", Desenho::Ponto, 5},
-    {"CODBAR2", Comando::CodBar2, Variaveis, 2, 6, 6, "DDIKV", Desenho::Ponto, 5},
+    // The narrow module, in inches, may follow: the run's --module otherwise.
+    {"CODBAR", Comando::CodBar, Variaveis, 2, 6, 7, "DDIKSD", Desenho::Ponto, 5},
+    {"CODBAR2", Comando::CodBar2, Variaveis, 2, 6, 7, "DDIKVD", Desenho::Ponto, 5},
+    // x y side section (or variable): the whole line, blanks inside kept.
+    {"QRCODE", Comando::QrCode, Variaveis, 2, 5, 5, "DDDS", Desenho::Quadrado, 4, "QRCODE"},
+    {"QRCODE2", Comando::QrCode2, Variaveis, 2, 5, 5, "DDDV", Desenho::Quadrado, 4, "QRCODE"},
+    {"DATAMATRIX", Comando::DataMatrix, Variaveis, 2, 5, 5, "DDDS", Desenho::Quadrado, 4,
+     "DATAMATRIX"},
+    {"DATAMATRIX2", Comando::DataMatrix2, Variaveis, 2, 5, 5, "DDDV", Desenho::Quadrado, 4,
+     "DATAMATRIX"},
     {"IGNORA", Comando::Ignora, Variaveis, 2, 2, 2, "S", Desenho::Nada, 0},
     // Any number of capture tokens, but the section is needed.
     {"CAPTURA", Comando::Captura, Variaveis, 2, 2, kSemLimite, "SC", Desenho::Nada, 0},

@@ -22,6 +22,10 @@ enum class Comando {
     Mostra,
     CodBar,
     CodBar2,
+    QrCode,
+    QrCode2,
+    DataMatrix,
+    DataMatrix2,
     Ignora,
     Captura,
     Duplex,
@@ -60,6 +64,7 @@ enum class Desenho : char {
     Segmento,  // from x1 y1 to x2 y2
     Caixa,     // at x y, of width and height
     Linhas,    // rows of text from x y, a pitch apart: x y pitch rows
+    Quadrado,  // at x y, a square of the side that follows them
 };
 
 // The variables that no CAPTURA makes: the side of the bill being drawn and
@@ -97,6 +102,9 @@ struct DefComando {
     // The token that holds what is drawn (a text, a section, a variable): with
     // it empty nothing is drawn. 0: drawn whatever it reads.
     int conteudo;
+    // The barcode kind the command draws when no argument names one (K):
+    // the matrix symbols, whose command is their kind. Empty for the rest.
+    std::string_view codigo = {};
 };
 
 // Every command; a word that is none of them is measured against this list

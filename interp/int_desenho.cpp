@@ -230,11 +230,23 @@ void Passo2() {
             break;
         case Comando::CodBar:
             LeDados(Inteiro(5), campo);
-            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
+            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo, Tem(7) ? Decimal(6) : 0);
             break;
         case Comando::CodBar2:
             Variavel(T(5), campo);
-            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo);
+            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo, Tem(7) ? Decimal(6) : 0);
+            break;
+        case Comando::QrCode:
+        case Comando::DataMatrix:
+            LeDados(Inteiro(4), campo);
+            DesenhaCodigo2D(Decimal(1), Decimal(2), Decimal(3), DefinicaoDe(obj->comando).codigo,
+                            campo);
+            break;
+        case Comando::QrCode2:
+        case Comando::DataMatrix2:
+            Variavel(T(4), campo);
+            DesenhaCodigo2D(Decimal(1), Decimal(2), Decimal(3), DefinicaoDe(obj->comando).codigo,
+                            campo);
             break;
         case Comando::Md5:
             LeDados(Inteiro(5), campo, true);

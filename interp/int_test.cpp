@@ -176,7 +176,7 @@ TEST_F(Carga, MalformedLinesStopTheLoadWithTheirLineNumber) {
         {"IMAGEM 1 2 3 4 a 7 8\n", "Numero de argumentos invalido - linha 1"},
         {"INPUT 1 2 C10 N\n", "Numero de argumentos invalido - linha 1"},
         {"CODBAR 1 2 3 I25\n", "Numero de argumentos invalido - linha 1"},
-        {"CODBAR2 1 2 3 I25 v w\n", "Numero de argumentos invalido - linha 1"},
+        {"CODBAR2 1 2 3 I25 v 0.02 w\n", "Numero de argumentos invalido - linha 1"},
         {"IGNORA\n", "Numero de argumentos invalido - linha 1"},
         {"IGNORA 1 2\n", "Numero de argumentos invalido - linha 1"},
         {"MOSTRA 1 2 C10 N\n", "Numero de argumentos invalido - linha 1"},

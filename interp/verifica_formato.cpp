@@ -255,6 +255,11 @@ void VerificaPapel(const Linha &l, const DefComando &def) {
                         l, 4, Valor(l, 2) + static_cast<float>(linhas - 1) * Valor(l, 3), false);
             }
             break;
+        case Desenho::Quadrado:
+            x(1), y(2);
+            VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
+            VerificaPosicao(l, 3, Valor(l, 2) + Valor(l, 3), false);
+            break;
     }
 }
 
@@ -343,7 +348,12 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                               " ou " + std::string(kPaisagem) + ")");
                 break;
             case 'K':
-                if (SimbologiaDe(t) == Simbologia::Nenhuma)
+                if (Matricial(SimbologiaDe(t)))
+                    Aviso(l, i,
+                          cmd + ": [" + t +
+                              "] e um codigo bidimensional, que QRCODE e DATAMATRIX desenham (" +
+                              NomesDeTipo() + ")");
+                else if (SimbologiaDe(t) == Simbologia::Nenhuma)
                     Aviso(l, i,
                           cmd + ": tipo de codigo de barras [" + t + "] desconhecido (" +
                               NomesDeTipo() + ")");

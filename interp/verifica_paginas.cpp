@@ -28,9 +28,10 @@
 
 namespace {
 
-bool Codifica(Simbologia s, std::string_view conteudo) {
-    if (s == Simbologia::Nenhuma) return true;
-    if (Matricial(s)) {
+// Whether the renderer draws `conteudo` in the kind `s`: a linear kind as a
+// CODBAR, a matrix one as a QRCODE or DATAMATRIX (`matricial`).
+bool Codifica(Simbologia s, std::string_view conteudo, bool matricial) {
+    if (matricial) {
         Matriz m;
         return MatrizDe(s, conteudo, m);
     }
@@ -149,10 +150,14 @@ void Tokens(std::string_view texto) {
     });
 }
 
-void VerificaCodigo(int objeto, const std::string &tipo, std::string_view campo) {
-    const std::string conteudo(ConteudoDoCodigo(campo));
+// A barcode whose content the renderer will not draw: a CODBAR's kind
+// token (an unknown or a matrix one the format's check has told of) or the
+// matrix kind of a QRCODE or DATAMATRIX.
+void VerificaCodigo(int objeto, std::string_view tipo, bool matricial, std::string_view campo) {
+    const std::string conteudo(matricial ? ConteudoDoCodigo2D(campo) : ConteudoDoCodigo(campo));
     const Simbologia simbologia = SimbologiaDe(tipo);
-    if (conteudo.empty() || simbologia == Simbologia::Nenhuma || Codifica(simbologia, conteudo))
+    if (conteudo.empty() || simbologia == Simbologia::Nenhuma ||
+        Matricial(simbologia) != matricial || Codifica(simbologia, conteudo, matricial))
         return;
     Anota(objeto, Tipo::CodigoInvalido, "",
           std::string(DescricaoDe(simbologia)) + "\x01" + conteudo);
@@ -268,7 +273,8 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
                 Anota(objeto, Tipo::CapturaCurta, tokens[i],
                       tokens[i] + "\x01" + std::to_string(campo.size()));
         }
-        if (tipo != 0) VerificaCodigo(objeto, tokens[tipo], campo);
+        if (tipo != 0) VerificaCodigo(objeto, tokens[tipo], false, campo);
+        if (!def->codigo.empty()) VerificaCodigo(objeto, def->codigo, true, campo);
         bool desenhou = def->desenho != Desenho::Nada;
         if (linhas_da_tabela >= 0) {
             desenhou = linhas_da_tabela > 0;
@@ -276,6 +282,7 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
             std::string_view conteudo =
                 TipoDoToken(*def, def->conteudo) == 'T' ? tokens[def->conteudo] : campo;
             if (tipo != 0) conteudo = ConteudoDoCodigo(conteudo);
+            if (!def->codigo.empty()) conteudo = ConteudoDoCodigo2D(conteudo);
             desenhou = !conteudo.empty();
             if (desenhou && def->desenho == Desenho::Texto && n > 3)
                 VerificaBorda(objeto, tokens[1], tokens[3], conteudo);

@@ -14,6 +14,7 @@
 #include "output/formata_real.h"
 #include "output/ret.h"
 #include "output/saida.h"
+#include "page/codbar.h"
 #include "page/pagina.h"
 
 namespace {
@@ -68,6 +69,33 @@ Buffer pdf;
     char *d = Copia(Reserva(abre.size() + kMaiorEntidade * valor.size() + fecha.size()), abre);
     bool inteiro;
     d += EscapaXmlEmAteNulo(valor, d, inteiro);
+    if (inteiro) d = Copia(d, fecha);
+    Confirma(d);
+}
+
+// A barcode's content: as AnexaTexto, but a control byte, which the symbol
+// cannot carry and XML cannot hold, as its mark (kMarcaDeControle), so that
+// the renderer refuses the content rather than draw other content.
+void AnexaConteudo(std::string_view abre, std::string_view valor, std::string_view fecha) {
+    constexpr size_t kMarca = 8;  // "&#xE001;"
+    if (valor.size() > std::numeric_limits<size_t>::max() / (2 * kMarca)) SemMemoria();
+    char *d = Copia(Reserva(abre.size() + kMarca * valor.size() + fecha.size()), abre);
+    bool inteiro = true;
+    while (!valor.empty() && inteiro) {
+        size_t n = 0;
+        while (n < valor.size() &&
+               (Desenhavel(static_cast<unsigned char>(valor[n])) || valor[n] == '\0'))
+            ++n;
+        d += EscapaXmlEmAteNulo(valor.substr(0, n), d, inteiro);
+        if (!inteiro || n == valor.size()) break;
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const unsigned marca = kMarcaDeControle + static_cast<unsigned char>(valor[n]);
+        d = Copia(d, "&#x");
+        for (int k = 12; k >= 0; k -= 4)
+            *d++ = kHex[(marca >> k) & 15];
+        *d++ = ';';
+        valor.remove_prefix(n + 1);
+    }
     if (inteiro) d = Copia(d, fecha);
     Confirma(d);
 }
@@ -159,7 +187,8 @@ void DesenhaImagem(float x, float y, float largura, float altura, std::string_vi
     AnexaLinha("</imagem>\n");
 }
 
-void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo) {
+void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo,
+                   float modulo) {
     conteudo.resize(ConteudoDoCodigo(conteudo).size());
     TraceValor("codbar", conteudo);
     if (conteudo.empty()) return;
@@ -168,8 +197,27 @@ void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::str
     AnexaReal("    <y>", y, "</y>\n");
     AnexaInteiro("    <altura>", altura, "</altura>\n");
     AnexaTexto("    <tipo>", tipo, "</tipo>\n");
-    AnexaTexto("    <conteudo>", conteudo, "</conteudo>\n");
+    AnexaConteudo("    <conteudo>", conteudo, "</conteudo>\n");
+    if (modulo > 0) {
+        // Three decimals: modules are thousandths of an inch (13 mil).
+        char *d = Copia(Reserva(64), "    <modulo>");
+        d = std::to_chars(d, d + 40, static_cast<double>(modulo), std::chars_format::fixed, 3).ptr;
+        Confirma(Copia(d, "</modulo>\n"));
+    }
     AnexaLinha("</codbar>\n");
+}
+
+void DesenhaCodigo2D(float x, float y, float lado, std::string_view tipo, std::string &conteudo) {
+    conteudo = std::string(ConteudoDoCodigo2D(conteudo));
+    TraceValor("codigo2d", conteudo);
+    if (conteudo.empty()) return;
+    AnexaLinha("<codigo2d>\n");
+    AnexaReal("    <x>", x, "</x>\n");
+    AnexaReal("    <y>", y, "</y>\n");
+    AnexaReal("    <lado>", lado, "</lado>\n");
+    AnexaTexto("    <tipo>", tipo, "</tipo>\n");
+    AnexaConteudo("    <conteudo>", conteudo, "</conteudo>\n");
+    AnexaLinha("</codigo2d>\n");
 }
 
 const AjustesPagina &Ajustes() {

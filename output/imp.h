@@ -52,8 +52,14 @@ void DesenhaRetang(float x, float y, float largura, float altura, int cinza, int
 void DesenhaRetangA(float x, float y, float largura, float altura, std::string_view cantos,
                     int espessura);
 void DesenhaImagem(float x, float y, float largura, float altura, std::string_view arquivo);
-// `conteudo` is cut at its first blank in place.
-void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo);
+// `conteudo` is cut at its first blank in place. A `modulo` above 0 (inches)
+// is the symbol's own narrow module, written as <modulo>; 0 leaves it to the
+// renderer's --module.
+void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::string &conteudo,
+                   float modulo = 0);
+// A matrix symbol (QRCODE, DATAMATRIX) of side `lado` inches, quiet zone
+// included, with `conteudo` trimmed of the blanks at its ends in place.
+void DesenhaCodigo2D(float x, float y, float lado, std::string_view tipo, std::string &conteudo);
 // Writes `pdf` to the output stream and empties it.
 void ImprimePdf();
 

@@ -169,6 +169,40 @@ TEST_F(Imp, BarcodeContentIsCutAtItsFirstBlank) {
     EXPECT_NE(Pagina().find("    <conteudo>A&amp;B</conteudo>\n"), std::string::npos);
 }
 
+// A barcode's own module, in thousandths of an inch; a control byte of its
+// content as its mark, which the renderer refuses the content for.
+TEST_F(Imp, BarcodeModuleAndControlBytes) {
+    std::string conteudo = "AB\x01<1";
+    DesenhaCodBar(1, 2, 40, "C128", conteudo, 0.013f);
+    EXPECT_EQ(Pagina(),
+              "<codbar>\n"
+              "    <x>1.00</x>\n"
+              "    <y>2.00</y>\n"
+              "    <altura>40</altura>\n"
+              "    <tipo>C128</tipo>\n"
+              "    <conteudo>AB&#xE001;&lt;1</conteudo>\n"
+              "    <modulo>0.013</modulo>\n"
+              "</codbar>\n");
+}
+
+// A matrix symbol: the whole line but the blanks at its ends.
+TEST_F(Imp, MatrixSymbolTakesTheWholeLine) {
+    std::string conteudo = "  Conta 12 & R$ 5\x1f  ";
+    DesenhaCodigo2D(1, 2, 1.5f, "QRCODE", conteudo);
+    EXPECT_EQ(conteudo, "Conta 12 & R$ 5\x1f");
+    EXPECT_EQ(Pagina(),
+              "<codigo2d>\n"
+              "    <x>1.00</x>\n"
+              "    <y>2.00</y>\n"
+              "    <lado>1.50</lado>\n"
+              "    <tipo>QRCODE</tipo>\n"
+              "    <conteudo>Conta 12 &amp; R$ 5&#xE01F;</conteudo>\n"
+              "</codigo2d>\n");
+    std::string branco = "   ";
+    DesenhaCodigo2D(1, 2, 1.5f, "QRCODE", branco);
+    EXPECT_EQ(Pagina(), "");
+}
+
 TEST_F(Imp, AFragmentOfAnyLengthIsWrittenWhole) {
     std::string texto(5000, '&');
     DesenhaTexto(0, 0, std::string(3000, 'F'), "", texto);

@@ -60,3 +60,11 @@ constexpr std::string_view ConteudoDoCodigo(std::string_view conteudo) {
 constexpr bool Desenhavel(unsigned char c) {
     return c >= 0x20 && c != 0x7f;
 }
+
+// A control byte inside a barcode's content, which XML cannot carry, is
+// written as the character reference of the private-use character
+// kMarcaDeControle + the byte ("&#xE001;" for 0x01), and the renderer's
+// reader takes it back as the byte: every kind refuses such content (a
+// symbol drawn without the byte would scan as other content), with a warning
+// and a grey frame, as the check mode warns of it.
+constexpr unsigned kMarcaDeControle = 0xE000;

@@ -17,7 +17,6 @@
 #include "base/memoria.h"
 #include "page/pagina.h"
 #include "render/desenho/avisos.h"
-#include "render/desenho/divisor.h"
 
 namespace {
 
@@ -41,11 +40,14 @@ enum Campo {
     kArquivo,
     kTipo,
     kConteudo,
+    kModulo,
+    kLado,
     kCampos
 };
 constexpr std::array<const char *, kCampos> kNomesCampos = {
-    "x",         "y",     "fonte", "atrib",   "buf",    "x1",      "y1",   "x2",      "y2",
-    "espessura", "cinza", "borda", "largura", "altura", "arquivo", "tipo", "conteudo"};
+    "x",       "y",    "fonte",     "atrib",  "buf",   "x1",      "y1",
+    "x2",      "y2",   "espessura", "cinza",  "borda", "largura", "altura",
+    "arquivo", "tipo", "conteudo",  "modulo", "lado"};
 
 enum class Tipo {
     Nenhum,
@@ -54,6 +56,7 @@ enum class Tipo {
     Retangulo,
     Imagem,
     CodBar,
+    Codigo2D,
     Formato,
     Orientacao,
     Duplex,
@@ -66,9 +69,11 @@ struct NomeTipo {
     Tipo tipo;
 };
 constexpr NomeTipo kTipos[] = {
-    {"texto", Tipo::Texto},           {"linha", Tipo::Linha},   {"retangulo", Tipo::Retangulo},
-    {"imagem", Tipo::Imagem},         {"codbar", Tipo::CodBar}, {"formato", Tipo::Formato},
-    {"orientacao", Tipo::Orientacao}, {"duplex", Tipo::Duplex}, {"salta_pagina", Tipo::SaltaPagina},
+    {"texto", Tipo::Texto},         {"linha", Tipo::Linha},
+    {"retangulo", Tipo::Retangulo}, {"imagem", Tipo::Imagem},
+    {"codbar", Tipo::CodBar},       {"codigo2d", Tipo::Codigo2D},
+    {"formato", Tipo::Formato},     {"orientacao", Tipo::Orientacao},
+    {"duplex", Tipo::Duplex},       {"salta_pagina", Tipo::SaltaPagina},
 };
 
 // A field longer than this is cut: no page holds more.
@@ -261,10 +266,30 @@ bool ForaDaPagina(Descricao &d, std::initializer_list<double> pontos) {
     return false;
 }
 
+std::string FormataPolegadas(double v) {
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::general);
+    return std::string(b, r.ptr);
+}
+
 long Limita(long v, long minimo, long maximo, const char *campo) {
     if (v >= minimo && v <= maximo) return v;
     AvisoContado(std::string("valor de <") + campo + "> fora de " + std::to_string(minimo) + ".." +
                  std::to_string(maximo) + " limitado");
+    return v < minimo ? minimo : maximo;
+}
+
+// A barcode's own module and a matrix symbol's side, in points: a
+// thousandth of an inch to an inch (the bounds of --module), and a tenth of
+// an inch to ten.
+constexpr double kModuloMinimo = 0.001 * kPontosPorPolegada, kModuloMaximo = kPontosPorPolegada;
+constexpr double kLadoMinimo = 0.1 * kPontosPorPolegada, kLadoMaximo = 10 * kPontosPorPolegada;
+
+double LimitaReal(double v, double minimo, double maximo, const char *campo) {
+    if (v >= minimo && v <= maximo) return v;
+    AvisoContado(std::string("valor de <") + campo + "> fora de " +
+                 FormataPolegadas(minimo / kPontosPorPolegada) + ".." +
+                 FormataPolegadas(maximo / kPontosPorPolegada) + " polegadas limitado");
     return v < minimo ? minimo : maximo;
 }
 
@@ -371,6 +396,23 @@ void FechaElemento(Descricao &d) {
                 return;
             if (ForaDaPagina(d, {c.x, c.y})) return;
             c.altura = static_cast<double>(Limita(altura, 1, 7200, "altura"));
+            if (Tem(d, kModulo)) {
+                double modulo;
+                if (!Polegadas(d, kModulo, modulo)) return;
+                c.modulo = LimitaReal(modulo, kModuloMinimo, kModuloMaximo, "modulo");
+            }
+            c.tipo = ParaLatin1(Apara(d.campos[kTipo]));
+            c.conteudo = ParaLatin1(Apara(d.campos[kConteudo]), true);
+            el.emplace_back(std::move(c));
+            return;
+        }
+        case Tipo::Codigo2D: {
+            if (Faltam(d, {kX, kY, kLado, kTipo, kConteudo})) return;
+            CodBar c;
+            if (!Polegadas(d, kX, c.x) || !Polegadas(d, kY, c.y) || !Polegadas(d, kLado, c.lado))
+                return;
+            if (ForaDaPagina(d, {c.x, c.y, c.lado})) return;
+            c.lado = LimitaReal(c.lado, kLadoMinimo, kLadoMaximo, "lado");
             c.tipo = ParaLatin1(Apara(d.campos[kTipo]));
             c.conteudo = ParaLatin1(Apara(d.campos[kConteudo]), true);
             el.emplace_back(std::move(c));

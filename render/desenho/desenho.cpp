@@ -248,8 +248,12 @@ void Barras(cairo_t *cr, const unsigned char *padrao, int de, int ate, double x0
 // The bars of one part of a symbol, a module wide and 1 high each, as a
 // vector drawing of its own, made once per distinct part: in the PDF it is
 // one form that every symbol showing the part places, a few bytes a use.
-cairo_pattern_t *Parte(Alvo &a, const unsigned char *padrao, int de, int ate) {
-    uint64_t chave = static_cast<uint64_t>(ate - de) << 40;
+cairo_pattern_t *Parte(Alvo &a, const unsigned char *padrao, int de, int ate, double modulo) {
+    // The module, in ten-thousandths of an inch, keys the part too: the
+    // bars' edges move inward by a share of it.
+    const auto decimos =
+        static_cast<uint64_t>(std::clamp(std::lround(modulo / 72 * 10000), 1L, (1L << 18) - 1));
+    uint64_t chave = decimos << 46 | static_cast<uint64_t>(ate - de) << 40;
     for (int m = de; m < ate; ++m)
         if (Barra(padrao, m)) chave |= uint64_t{1} << (m - de);
     auto it = a.fatias.find(chave);
@@ -258,8 +262,7 @@ cairo_pattern_t *Parte(Alvo &a, const unsigned char *padrao, int de, int ate) {
     const cairo_rectangle_t limites{0, 0, static_cast<double>(ate - de), 1};
     cairo_surface_t *s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &limites);
     cairo_t *cr = cairo_create(s);
-    Barras(cr, padrao, de, ate, 0, 1, 0, 1,
-           std::min(kReducaoBarra / a.modulo, kReducaoBarraModulo));
+    Barras(cr, padrao, de, ate, 0, 1, 0, 1, std::min(kReducaoBarra / modulo, kReducaoBarraModulo));
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
@@ -285,16 +288,52 @@ std::string Visivel(std::string_view conteudo) {
     return r;
 }
 
+// A matrix symbol: its side is the object's, quiet zone included, and
+// every run of dark modules of a row one rectangle of one path, filled once.
+void DesenhaMatriz(const CodBar &b, Simbologia simbologia, const Lado &lado, Alvo &a) {
+    Matriz m;
+    if (!MatrizDe(simbologia, b.conteudo, m)) {
+        if (a.avisa)
+            Aviso("codbar", "codigo " + b.tipo + " [" + Visivel(b.conteudo) + "] " + Onde(lado) +
+                                ": tipo desconhecido ou conteudo que ele nao comporta");
+        Moldura(a, lado, b.x, b.y, b.lado, b.lado, false);
+        return;
+    }
+    const int zona = ZonaDeSilencio(simbologia);
+    const double modulo = b.lado / (m.lado + 2 * zona);
+    const double x0 = b.x + zona * modulo, y0 = b.y + zona * modulo;
+    for (int y = 0; y < m.lado; ++y) {
+        const unsigned char *linha = m.modulos.data() + static_cast<size_t>(y) * m.lado;
+        for (int x = 0; x < m.lado;) {
+            if (linha[x] == 0) {
+                ++x;
+                continue;
+            }
+            int fim = x + 1;
+            while (fim < m.lado && linha[fim] != 0)
+                ++fim;
+            cairo_rectangle(a.cr, x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo, modulo);
+            x = fim;
+        }
+    }
+    cairo_fill(a.cr);
+}
+
 void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
-    unsigned char padrao[kPadraoCodBar];
     const Simbologia simbologia = SimbologiaDe(b.tipo);
+    if (b.lado > 0) {
+        DesenhaMatriz(b, simbologia, lado, a);
+        return;
+    }
+    unsigned char padrao[kPadraoCodBar];
     const int modulos = PadraoDe(simbologia, b.conteudo, padrao);
+    const double modulo = b.modulo > 0 ? b.modulo : a.modulo;
     if (modulos < 0) {
         if (a.avisa)
             Aviso("codbar", "codigo de barras " + b.tipo + " [" + Visivel(b.conteudo) + "] " +
                                 Onde(lado) +
                                 ": tipo desconhecido ou conteudo que ele nao codifica");
-        Moldura(a, lado, b.x, b.y, ModulosEstimados(simbologia, b.conteudo.size()) * a.modulo,
+        Moldura(a, lado, b.x, b.y, ModulosEstimados(simbologia, b.conteudo.size()) * modulo,
                 b.altura, false);
         return;
     }
@@ -323,21 +362,20 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
         por_partes = por_partes && cortes[i + 1] - cortes[i] <= kModulosParte;
     if (!por_partes) {
         // An image, where a path costs little: one path of rectangles, filled once.
-        Barras(a.cr, padrao, 0, modulos, b.x, a.modulo, b.y, b.altura,
-               std::min(kReducaoBarra, kReducaoBarraModulo * a.modulo));
+        Barras(a.cr, padrao, 0, modulos, b.x, modulo, b.y, b.altura,
+               std::min(kReducaoBarra, kReducaoBarraModulo * modulo));
         cairo_fill(a.cr);
         return;
     }
     for (size_t i = 0; i + 1 < cortes.size(); ++i) {
         const int de = cortes[i], ate = cortes[i + 1];
-        const double x0 = b.x + de * a.modulo;
+        const double x0 = b.x + de * modulo;
         cairo_matrix_t matriz;
-        cairo_matrix_init(&matriz, 1 / a.modulo, 0, 0, 1 / b.altura, -x0 / a.modulo,
-                          -b.y / b.altura);
-        cairo_pattern_t *p = Parte(a, padrao, de, ate);
+        cairo_matrix_init(&matriz, 1 / modulo, 0, 0, 1 / b.altura, -x0 / modulo, -b.y / b.altura);
+        cairo_pattern_t *p = Parte(a, padrao, de, ate, modulo);
         cairo_pattern_set_matrix(p, &matriz);
         cairo_set_source(a.cr, p);
-        cairo_rectangle(a.cr, x0, b.y, (ate - de) * a.modulo, b.altura);
+        cairo_rectangle(a.cr, x0, b.y, (ate - de) * modulo, b.altura);
         cairo_fill(a.cr);
     }
     Preto(a.cr);

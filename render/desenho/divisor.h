@@ -31,16 +31,13 @@
 #include <utility>
 #include <vector>
 
+#include "page/pagina.h"
 #include "render/desenho/lado.h"
 #include "render/desenho/pcl.h"
 
-// A control byte inside a barcode's <conteudo>, which XML cannot carry,
-// reaches the reader as the private-use character kMarcaDeControle + the
-// byte, uncounted: the reader gives it back to the content as the byte, for
-// which the content is refused, with a warning and a grey frame (a symbol
-// drawn without it would scan as other content). Everywhere else a control
-// byte is dropped here and counted.
-constexpr unsigned kMarcaDeControle = 0xE000;
+// A control byte inside a barcode's <conteudo> goes on as its mark
+// (kMarcaDeControle, page/pagina.h), uncounted: the reader refuses the
+// content for it. Everywhere else a control byte is dropped here and counted.
 
 // Where the XML goes.
 class DestinoXml {

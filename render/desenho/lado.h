@@ -48,9 +48,13 @@ struct Imagem {
     std::string arquivo;
 };
 
+// A linear symbol (<codbar>), or a matrix one (<codigo2d>) when `lado` is
+// above 0.
 struct CodBar {
     double x = 0, y = 0;  // top-left corner of the symbol
     double altura = 0;    // bar height in points
+    double modulo = 0;    // narrow module in points; 0: the run's (--module)
+    double lado = 0;      // a matrix symbol's side in points, its quiet zone included
     std::string tipo, conteudo;
 };
 
