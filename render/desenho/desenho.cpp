@@ -197,6 +197,18 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
         cairo_mask(a.cr, c.padrao);
     } else {
         DesenhaTextos(a);
+        // An enlarged image gets hard pixel edges, as the PDF readers draw
+        // it (poppler, mupdf, ghostscript, pdf.js): smoothing would fade each
+        // edge over half a source pixel. On a raster a reduced one is
+        // smoothed; the PDF asks for no /Interpolate, as it never did with
+        // those readers' effect.
+        bool ampliada = true;
+        if (cairo_surface_get_type(cairo_get_target(a.cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
+            double w = im.largura, h = im.altura;
+            cairo_user_to_device_distance(a.cr, &w, &h);
+            ampliada = std::abs(w) > c.largura || std::abs(h) > c.altura;
+        }
+        cairo_pattern_set_filter(c.padrao, ampliada ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         cairo_set_source(a.cr, c.padrao);
         cairo_rectangle(a.cr, im.x, im.y, im.largura, im.altura);
         cairo_fill(a.cr);
