@@ -1,6 +1,7 @@
 #include "render/desenho/descricao.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlmemory.h>
 // The parser's limits that the messages name (XML_MAX_NAME_LENGTH,
 // XML_MAX_TEXT_LENGTH, xmlParserMaxDepth) are declared only here.
 #include <libxml/parserInternals.h>
@@ -9,7 +10,9 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <folimar/utf.h>
 
@@ -599,6 +602,33 @@ void ErroXml(void *ctx, xmlErrorPtr e) {
         Falha(d, "XML malformado na linha " + std::to_string(e->line));
 }
 
+// libxml2's memory through functions that end the run, as every allocation
+// of the program does when memory runs out, with "Memoria insuficiente": its
+// own paths for a failed allocation are not to be trusted (an encoding
+// declaration read with no memory left crashes in its error report).
+void *Aloca(size_t n) {
+    void *p = std::malloc(n);
+    if (p == nullptr && n != 0) SemMemoria();
+    return p;
+}
+void *Realoca(void *p, size_t n) {
+    void *q = std::realloc(p, n);
+    if (q == nullptr && n != 0) SemMemoria();
+    return q;
+}
+char *Duplica(const char *s) {
+    const size_t n = std::strlen(s) + 1;
+    return static_cast<char *>(std::memcpy(Aloca(n), s, n));
+}
+
+void IniciaXml() {
+    static std::once_flag feito;
+    std::call_once(feito, [] {
+        xmlMemSetup(std::free, Aloca, Realoca, Duplica);
+        xmlInitParser();
+    });
+}
+
 void Libera(Descricao *d) {
     if (d->contexto != nullptr) xmlFreeParserCtxt(d->contexto);
     delete d;
@@ -608,6 +638,7 @@ void Libera(Descricao *d) {
 
 std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
                                                                 ReceptorLados &receptor) {
+    IniciaXml();
     std::unique_ptr<Descricao, void (*)(Descricao *)> d(new Descricao, Libera);
     d->documento = documento;
     d->receptor = &receptor;
@@ -620,7 +651,7 @@ std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
     sax.internalSubset = SubconjuntoInterno;
     sax.serror = ErroXml;
     d->contexto = xmlCreatePushParserCtxt(&sax, d.get(), nullptr, 0, nullptr);
-    if (d->contexto == nullptr) throw std::bad_alloc();
+    if (d->contexto == nullptr) SemMemoria();
     xmlCtxtUseOptions(d->contexto, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     return d;
 }
