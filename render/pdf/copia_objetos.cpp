@@ -136,7 +136,7 @@ class Chaves {
             if (!parte_.LeObjeto(n, o)) return false;
             if (!o.fluxo) continue;
             std::string chave;
-            if (!Chave(n, 0, chave)) return false;
+            if (!Chave(n, 0, chave, &o)) return false;
             if (chave.empty()) continue;
             const auto achado = c.numeros.find(chave);
             if (achado != c.numeros.end()) {
@@ -155,9 +155,9 @@ class Chaves {
     // mask's length object are three.
     static constexpr int kProfundidade = 8;
 
-    // The key of object `n` in `chave`, empty for none; false when the part
-    // is damaged.
-    bool Chave(int64_t n, int profundidade, std::string &chave) {
+    // The key of object `n` (`lido`, when it was read) in `chave`, empty for
+    // none; false when the part is damaged.
+    bool Chave(int64_t n, int profundidade, std::string &chave, const Objeto *lido = nullptr) {
         chave.clear();
         if (const auto feita = feitas_.find(n); feita != feitas_.end()) {
             chave = feita->second;
@@ -167,8 +167,9 @@ class Chaves {
             std::binary_search(paginas_.begin(), paginas_.end(), static_cast<uint32_t>(n)) ||
             std::find(caminho_.begin(), caminho_.end(), n) != caminho_.end())
             return true;
-        Objeto o;
-        if (!parte_.LeObjeto(n, o)) return false;
+        Objeto lendo;
+        if (lido == nullptr && !parte_.LeObjeto(n, lendo)) return false;
+        const Objeto &o = lido != nullptr ? *lido : lendo;
         caminho_.push_back(n);
         std::string texto;
         bool ok = true;
