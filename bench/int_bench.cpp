@@ -88,9 +88,10 @@ void BM_SeparaArgs(benchmark::State &state) {
         "RETANG 0.30 0.30 7.70 10.40 0 1\n",
     };
     size_t i = 0;
+    Tokens args;
     for (auto _ : state) {
-        SeparaArgs(linhas[i++ & 3]);
-        EsvaziaArgs();
+        SeparaArgs(linhas[i++ & 3], args);
+        EsvaziaArgs(args);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -366,12 +366,11 @@ TEST(Verificacao, TokensWithColumnsAreTheLoadersTokens) {
         SCOPED_TRACE(t);
         std::vector<Token> tokens;
         SeparaComPosicoes(t, 0, tokens);
-        EsvaziaArgs();
-        SeparaArgs(t);
+        Tokens args;
+        SeparaArgs(t, args);
         std::vector<std::string> deles, nossos;
-        for (Lista *a = args; a != nullptr; a = a->next)
+        for (Lista *a = args.primeiro; a != nullptr; a = a->next)
             deles.emplace_back(a->text);
-        EsvaziaArgs();
         for (const Token &k : tokens)
             nossos.push_back(k.texto);
         EXPECT_EQ(nossos, deles);

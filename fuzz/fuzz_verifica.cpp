@@ -37,13 +37,12 @@ void ConfereTokens(std::string_view formato) {
         i += n;
         pedaco.resize(std::strlen(pedaco.c_str()));  // the loader reads C strings
         SeparaComPosicoes(pedaco, 0, tokens);
-        EsvaziaArgs();
-        SeparaArgs(pedaco);
+        Tokens args;
+        SeparaArgs(pedaco, args);
         size_t k = 0;
-        for (Lista *a = args; a != nullptr; a = a->next, ++k)
+        for (Lista *a = args.primeiro; a != nullptr; a = a->next, ++k)
             if (k >= tokens.size() || tokens[k].texto != a->text) std::abort();
         if (k != tokens.size()) std::abort();
-        EsvaziaArgs();
     }
 }
 

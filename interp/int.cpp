@@ -34,8 +34,6 @@ ListasDoLado objs_frente;
 ListasDoLado objs_verso;
 ListasDaConta objs_conta;
 
-Lista *args = nullptr;
-int linha = 0;
 std::string arqdados;
 Lista *novo = nullptr;
 
@@ -54,8 +52,14 @@ struct FinsDasListas {
     ListasDoLado continuacao;
     ListasDoLado final;
 };
-Lista *argsfim = nullptr;
 FinsDasListas fins;
+
+// The format line being loaded: its tokens, and its number among the lines
+// that hold a token (what messages and the check mode call its line).
+struct LinhaDaCarga {
+    Tokens args;
+    int numero = 1;
+};
 
 struct FechaArquivo {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -69,7 +73,7 @@ void ErroAbertura(std::string &msg, std::string_view caminho, int erro) {
     msg += std::to_string(erro);
 }
 
-void ErroArgumentos(std::string &msg) {
+void ErroArgumentos(std::string &msg, int linha) {
     msg = "Numero de argumentos invalido - linha " + std::to_string(linha);
 }
 
@@ -103,7 +107,7 @@ void AplicaNaCarga(Comando comando, const Lista *lista) {
 // The check mode's record of the load at hand, or null.
 RegistroDeCarga *registro = nullptr;
 
-void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto) {
+void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto, int linha) {
     if (registro != nullptr && lista != ListaDe::Nenhuma)
         registro->linhas[static_cast<int>(bloco) * 2 + (lista == ListaDe::Variaveis ? 1 : 0)]
             .push_back(linha);
@@ -131,10 +135,10 @@ void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto) {
 }
 
 // DADOS line of a format loaded without a page path: the last one wins.
-int AbreDadosDoFormato(std::string &msg) {
-    const char *caminho = Arg(args, 1);
+int AbreDadosDoFormato(const LinhaDaCarga &l, std::string &msg) {
+    const char *caminho = Arg(l.args.primeiro, 1);
     if (caminho == nullptr) {
-        ErroArgumentos(msg);
+        ErroArgumentos(msg, l.numero);
         return -1;
     }
     arqdados = caminho;
@@ -146,12 +150,14 @@ int AbreDadosDoFormato(std::string &msg) {
 }
 
 // Applies one line that holds at least one token: 0 done, -1 error.
-int CarregaLinha(const char *texto, bool com_dados, BlocoDoFormato &bloco, std::string &msg) {
+int CarregaLinha(const LinhaDaCarga &l, const char *texto, bool com_dados, BlocoDoFormato &bloco,
+                 std::string &msg) {
+    const Lista *args = l.args.primeiro;
     const char *comando = args->text;
     const DefComando *def = AchaComando(comando);
     auto e = [def](Comando c) { return def != nullptr && def->comando == c; };
     if (e(Comando::Dados)) {
-        return com_dados ? 0 : AbreDadosDoFormato(msg);
+        return com_dados ? 0 : AbreDadosDoFormato(l, msg);
     }
     if (e(Comando::Verso)) {
         bloco = BlocoDoFormato::Verso;
@@ -175,28 +181,28 @@ int CarregaLinha(const char *texto, bool com_dados, BlocoDoFormato &bloco, std::
     // own new mark.
     if (e(Comando::Marca)) {
         if (ContaArgs(args) < def->minimo) {
-            ErroArgumentos(msg);
+            ErroArgumentos(msg, l.numero);
             return -1;
         }
         marca = LeInteiro(Arg(args, 1));
     }
     if (ForaDaMarca()) {
-        if (registro != nullptr) registro->filtradas.push_back(linha);
+        if (registro != nullptr) registro->filtradas.push_back(l.numero);
         return 0;
     }
 
     if (def == nullptr) {
         msg = "Comando desconhecido [";
         msg += comando;
-        msg += "] - linha " + std::to_string(linha);
+        msg += "] - linha " + std::to_string(l.numero);
         return -1;
     }
     if (!ContagemValida(*def, ContaArgs(args))) {
-        ErroArgumentos(msg);
+        ErroArgumentos(msg, l.numero);
         return -1;
     }
     AplicaNaCarga(def->comando, args);
-    Guarda(def->lista, bloco, texto);
+    Guarda(def->lista, bloco, texto, l.numero);
     if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente)
         objs_conta.tabela_na_frente = true;
     return 0;
@@ -296,9 +302,9 @@ void TerminaUltimaLinha(char *texto, std::FILE *f) {
     texto[n + 1] = '\0';
 }
 
-void EsvaziaArgs() {
-    args = LiberaLista(args);
-    argsfim = nullptr;
+void EsvaziaArgs(Tokens &t) {
+    t.primeiro = LiberaLista(t.primeiro);
+    t.ultimo = nullptr;
 }
 
 // strtod also reads "nan", "inf" and "infinity", and a number too large for
@@ -311,9 +317,9 @@ float LeDecimal(const char *s) {
     return static_cast<float>(v);
 }
 
-void SeparaArgs(std::string_view texto) {
+void SeparaArgs(std::string_view texto, Tokens &t) {
     SeparaTokens(texto, [&](size_t inicio, size_t fim, bool) {
-        AnexaLista(&args, &argsfim, texto.data() + inicio, fim - inicio);
+        AnexaLista(&t.primeiro, &t.ultimo, texto.data() + inicio, fim - inicio);
     });
 }
 
@@ -378,7 +384,7 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
         return -1;
     }
     Trace("interp2 [%s]\n", dados);
-    linha = 1;
+    LinhaDaCarga linha;
     const bool com_dados = dados[0] != '\0';
     if (com_dados) {
         arqdados = dados;
@@ -396,19 +402,19 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
     while (std::fgets(texto, kLinhaFormato + 1, fmt.get()) != nullptr) {
         Trace("interp3 [%s]\n", texto);
         TerminaUltimaLinha(texto, fmt.get());
-        SeparaArgs(std::string_view(texto, std::strlen(texto)));
-        if (args == nullptr) continue;
-        Trace("interp4 [%s]\n", args->text);
-        if (CarregaLinha(texto, com_dados, bloco, msg) != 0) {
+        SeparaArgs(std::string_view(texto, std::strlen(texto)), linha.args);
+        if (linha.args.primeiro == nullptr) continue;
+        Trace("interp4 [%s]\n", linha.args.primeiro->text);
+        if (CarregaLinha(linha, texto, com_dados, bloco, msg) != 0) {
             if (registro == nullptr) {
                 FinalizaInterp();
                 return -1;
             }
             // The check mode hears of every error; the line is left out.
-            registro->erros.push_back({linha, msg});
+            registro->erros.push_back({linha.numero, msg});
         }
-        EsvaziaArgs();
-        ++linha;
+        EsvaziaArgs(linha.args);
+        ++linha.numero;
     }
     return 0;
 }
@@ -438,7 +444,6 @@ void FinalizaInterp() {
     LiberaLista(objs_conta.final.variaveis);
     objs_conta = ListasDaConta();
     fins = FinsDasListas();
-    EsvaziaArgs();
     novo = nullptr;
 }
 
@@ -449,7 +454,6 @@ void ReiniciaInterp() {
     marcaini = 0;
     marcafim = 0;
     tipo_verso = 'n';
-    linha = 0;
     arqdados.clear();
 }
 

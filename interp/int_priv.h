@@ -14,9 +14,8 @@
 
 #include "base/inteiro.h"
 
-// Loader state (int.cpp).
-extern Lista *args;           // tokens of the line at hand; emptied after every line
-extern int linha;             // ordinal of the line among the lines that hold a token
+// Loader state (int.cpp). The line being loaded, its tokens and its number,
+// is the load's own (a LinhaDaCarga in Carrega), not the module's.
 extern std::string arqdados;  // path of the file opened for the reader, or empty
 extern Lista *novo;           // line appended last by the editing interface
 
@@ -43,7 +42,7 @@ float LeDecimal(const char *s);
 
 // The check mode's view of a load. With a record set, an error does not end
 // the load: it is noted here and its line left out, and the load goes on.
-// Lines are counted as the loader counts them (`linha`).
+// Lines are counted as the loader counts them: the lines that hold a token.
 struct RegistroDeCarga {
     struct Erro {
         int linha;
@@ -132,9 +131,19 @@ inline void SeparaTokens(std::string_view texto, Emite &&emite) {
     }
 }
 
-// Tokens.
-void SeparaArgs(std::string_view texto);
-void EsvaziaArgs();
+// The tokens of a format line, in order, owned by the object: the list is
+// freed with it.
+struct Tokens {
+    Lista *primeiro = nullptr;
+    Lista *ultimo = nullptr;  // for appends in constant time
+    Tokens() = default;
+    Tokens(const Tokens &) = delete;
+    Tokens &operator=(const Tokens &) = delete;
+    ~Tokens() { LiberaLista(primeiro); }
+};
+// Appends the tokens of `texto`, split by the loader's rules, to `t`.
+void SeparaArgs(std::string_view texto, Tokens &t);
+void EsvaziaArgs(Tokens &t);
 int ContaArgs(const Lista *lista);
 // The i-th token (0 is the command), or null past the last one.
 const char *Arg(const Lista *lista, int i);

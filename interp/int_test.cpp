@@ -72,10 +72,12 @@ TEST(SeparaArgs, SplitsLinesIntoTokens) {
     };
     for (const CasoTokens &caso : casos) {
         SCOPED_TRACE(caso.texto);
-        SeparaArgs(caso.texto);
-        EXPECT_EQ(Textos(args), caso.tokens);
-        EXPECT_EQ(ContaArgs(args), static_cast<int>(caso.tokens.size()));
-        EsvaziaArgs();
+        Tokens t;
+        SeparaArgs(caso.texto, t);
+        EXPECT_EQ(Textos(t.primeiro), caso.tokens);
+        EXPECT_EQ(ContaArgs(t.primeiro), static_cast<int>(caso.tokens.size()));
+        EsvaziaArgs(t);
+        EXPECT_EQ(t.primeiro, nullptr);
     }
 }
 
@@ -202,7 +204,6 @@ TEST_F(Carga, MalformedLinesStopTheLoadWithTheirLineNumber) {
         EXPECT_EQ(msg_, caso.mensagem);
         // Nothing of a failed load survives.
         EXPECT_FALSE(TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv());
-        EXPECT_EQ(args, nullptr);
     }
 }
 
