@@ -208,4 +208,65 @@ void BM_Capturas(benchmark::State &state) {
 }
 BENCHMARK(BM_Capturas)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(30000);
 
+// A bank statement of 40 rows a bill, the rows drawn four ways; items are
+// rows. 0: 40 INPUT lines of the section; 1: a TABELA of 40 rows; 2: a TABELA
+// of 25 rows and a continuation side of 30, 15 rows there; 3: the same with
+// PAGINAS shown, which counts the table's lines before the bill is drawn.
+void BM_Tabela(benchmark::State &state) {
+    const int modo = static_cast<int>(state.range(0));
+    std::string formato = "CAPTURA 1 nome:1:30\nMOSTRA 1 1 A12 N nome\n";
+    if (modo == 3) formato += "MOSTRA 7 1 A9 N PAGINA\nMOSTRA 7.5 1 A9 N PAGINAS\n";
+    if (modo == 0) {
+        char linha[64];
+        for (int i = 0; i < 40; ++i) {
+            std::snprintf(linha, sizeof linha, "INPUT 0.6 %.2f C10 \"\" 2\n", 2 + 0.2 * i);
+            formato += linha;
+        }
+    } else {
+        formato +=
+            modo == 1 ? "TABELA 0.6 2 0.2 40 C10 \"\" 2\n" : "TABELA 0.6 2 0.2 25 C10 \"\" 2\n";
+        if (modo >= 2)
+            formato += "CONTINUACAO\nMOSTRA 1 1 A12 N nome\nTABELA 0.6 2 0.2 30 C10 \"\" 2\n";
+    }
+    formato += "FINAL\nINPUT 4 9 C10 N 3\n";
+    std::string paginas;
+    for (int p = 0; p < 200; ++p) {
+        if (p > 0) paginas += "\f\n";
+        paginas += ".secao 1\nCLIENTE " + std::to_string(p + 1) + "\n.secao 2\n";
+        for (int i = 0; i < 40; ++i)
+            paginas += std::string(kDados) + " " + std::to_string(i) + "\n";
+        paginas += ".secao 3\nTOTAL R$ 1.234,56\n";
+    }
+    paginas += "\n";
+    const std::string arq_paginas = EscreveArquivo(paginas);
+    const std::string arq_formato = EscreveArquivo(formato);
+    bench::SilenciaSaidas();
+    ReiniciaInterp();
+    std::string msg;
+    if (InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
+        state.SkipWithError(msg.c_str());
+    } else {
+        InicializaImp();
+        PrimeiraPagina();
+        for (auto _ : state) {
+            IniciaConta();
+            InterpretaVarFrente();
+            while (!UltimoLadoDaConta()) {
+                ImprimePdf();
+                ProximoLadoDaConta();
+                InterpretaVarContinuacao();
+            }
+            if (modo != 0) InterpretaVarFinal();
+            ImprimePdf();
+            if (ProximaPagina() != 0) PrimeiraPagina();
+        }
+        state.SetItemsProcessed(state.iterations() * 40);
+        FinalizaInterp();
+    }
+    bench::RestauraSaidas();
+    std::filesystem::remove(arq_formato);
+    std::filesystem::remove(arq_paginas);
+}
+BENCHMARK(BM_Tabela)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
 }  // namespace
