@@ -60,7 +60,7 @@ bool UltimoLadoDaConta() {
         } else {
             // A continuation side that took no line would be followed by
             // another just the same.
-            ultimo = conta.lado > 1 && t.lidas == 0;
+            ultimo = (conta.lado > 1 && t.lidas == 0) || conta.lado == INT_MAX;
         }
     }
     if (ultimo && conta.lados == 0) conta.lados = conta.lado;
