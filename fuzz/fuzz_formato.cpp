@@ -39,16 +39,22 @@ std::vector<std::string> Copia(const Lista *l) {
     return v;
 }
 
-std::array<std::vector<std::string>, 4> Listas() {
-    return {Copia(objs_frente.fixos), Copia(objs_verso.fixos), Copia(objs_frente.variaveis),
-            Copia(objs_verso.variaveis)};
+std::array<std::vector<std::string>, 8> Listas() {
+    return {Copia(objs_frente.fixos),
+            Copia(objs_verso.fixos),
+            Copia(objs_frente.variaveis),
+            Copia(objs_verso.variaveis),
+            Copia(objs_conta.continuacao.fixos),
+            Copia(objs_conta.continuacao.variaveis),
+            Copia(objs_conta.final.fixos),
+            Copia(objs_conta.final.variaveis)};
 }
 
 // The writer adds no line ends, so only lists whose every line kept its own
 // (a line cut at 511 characters has none) can be read back line for line;
 // and a last line of 511 characters that the end of the file ended is stored
 // with the line end it lacked, one character more than a line can be read.
-bool TodasTerminadas(const std::array<std::vector<std::string>, 4> &listas) {
+bool TodasTerminadas(const std::array<std::vector<std::string>, 8> &listas) {
     for (const auto &lista : listas)
         for (const std::string &linha : lista)
             if (linha.empty() || linha.back() != '\n' ||
@@ -101,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         DefineMargemVertical(VersoInvertido() ? 156 : 0);
         InterpretaFixVerso();
         InterpretaVarVerso();
+        ImprimePdf();
+        DefineMargemVertical(0);
+        InterpretaFixContinuacao();
+        InterpretaVarContinuacao();
+        InterpretaFixFinal();
+        InterpretaVarFinal();
         ImprimePdf();
     }
     ConfereGravacao(msg);

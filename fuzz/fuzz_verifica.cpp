@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         if (a.linha < 0 || a.coluna < 0 || a.linha > Linhas(texto) || a.texto.empty()) std::abort();
         erro = erro || a.erro;
     }
-    if (resumo.lados < resumo.paginas || resumo.lados > 2 * resumo.paginas) std::abort();
+    // A page is a bill of one side or more (a table's continuation sides),
+    // each with its back side at most.
+    if (resumo.lados < resumo.paginas) std::abort();
 
     if (!com_spool) {
         // The loader alone, as a conversion's first job loads the format.
