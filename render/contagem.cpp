@@ -177,22 +177,12 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
     ContadorDeCortes contador(*divisor, c);
     // The printer language's warnings are the workers'.
     AvisosForaDaParte(true);
-    // The copy of a stream that cannot be read again is written on a thread
-    // of its own, from copies of the blocks; the workers read it as it grows.
-    FilaLimitada<std::string> blocos(16);
+    // The copy of a stream that cannot be read again is written block by block
+    // before the block is counted, so a worker forked at a cut finds its sides
+    // in the copy already. It is written here, not on a thread of its own: a
+    // worker is forked from this loop, and the blocks a copying thread held at
+    // that moment would be lost to the worker (memcheck follows the workers).
     bool copiado = true;
-    std::thread copiador;
-    if (copia >= 0) {
-        copiador = IniciaThread([&] {
-            std::string b;
-            while (blocos.Tira(b)) {
-                if (copiado && !EscreveTudo(copia, b.data(), b.size())) {
-                    copiado = false;
-                    blocos.Para();
-                }
-            }
-        });
-    }
     const off_t inicio = copia >= 0 ? 0 : PosicaoLeitor(*entrada.leitor);
     // Where the worker of a range whose document began before the block at
     // hand starts: at first the stream's start, as one process reads it.
@@ -206,7 +196,10 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
     unsigned long long lidos = 0;
     std::string_view bloco;
     while (LeEntrada(entrada, bloco, erro)) {
-        if (copia >= 0 && !blocos.Poe(std::string(bloco))) break;
+        if (copia >= 0 && !EscreveTudo(copia, bloco.data(), bloco.size())) {
+            copiado = false;
+            break;
+        }
         const off_t posicao = inicio + static_cast<off_t>(lidos);
         std::unique_ptr<Retrato> deste;  // a worker's start before this block
         if (PodeDeclarar(*divisor, bloco)) {
@@ -271,10 +264,6 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
         avanca(inicio + static_cast<off_t>(lidos));
     }
     c.tamanho = lidos;
-    if (copia >= 0) {
-        blocos.Fecha();
-        copiador.join();
-    }
     const bool ok = copiado;
     if (!ok) erro = "Erro na gravacao de uma copia da entrada";
     if (ok && erro.empty()) TerminaDivisor(*divisor, contador);
