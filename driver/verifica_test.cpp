@@ -111,6 +111,12 @@ const std::vector<Caso> &Casos() {
          kSpool, "f.fmt", 2, 1, false,
          "INPUT le a secao 9, que falta em 2 paginas (a primeira: job 1, pagina 1): a busca vai "
          "ate o fim da pagina"},
+        {"a continuation table of another section",
+         "TABELA 1 1 0.2 2 C10 N 2\nCONTINUACAO\nTABELA 1 1 0.2 2 C10 N 3\n", "", "f.fmt", 3, 24,
+         false, "TABELA do bloco CONTINUACAO le a secao 3, a da frente a secao 2"},
+        {"a continuation table of the same section",
+         "TABELA 1 1 0.2 2 C10 N 2\nCONTINUACAO\nTABELA 1 1 0.2 2 C10 N 2\n", "", "", 0, 0, false,
+         ""},
         {"a section whose header is followed by the page end",
          "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 7\nINPUT 1 3 A10 \"\" 1\n",
          ".secao 1\na\nb\n.secao 7\n\f\n.secao 1\nc\n.secao 7\nx\n", "f.fmt", 2, 1, false,

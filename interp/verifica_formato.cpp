@@ -23,8 +23,8 @@
 #include "interp/comandos.h"
 #include "interp/int.h"
 #include "interp/int_priv.h"
-#include "interp/verificacao.h"
 #include "interp/verifica_priv.h"
+#include "interp/verificacao.h"
 #include "page/codbar.h"
 #include "page/pagina.h"
 
@@ -419,6 +419,39 @@ void PapelDoDocumento() {
     }
 }
 
+// The continuation sides go on with the front's table only when their
+// TABELA reads its section: another section leaves the front's lines where
+// they are, and takes its own.
+void VerificaTabelas() {
+    const DefComando &tabela = DefinicaoDe(Comando::Tabela);
+    int frente = -1, continuacao = -1;
+    Comando bloco = Comando::Tabela;  // before any block directive: the front
+    for (size_t i = 0; i < lido.linhas.size(); ++i) {
+        const Linha &l = lido.linhas[i];
+        const DefComando *def = AchaComando(l.tokens[0].texto);
+        if (def == nullptr) continue;
+        if (def->comando == Comando::Verso || def->comando == Comando::Continuacao ||
+            def->comando == Comando::Final) {
+            bloco = def->comando;
+            continue;
+        }
+        if (def->comando != Comando::Tabela ||
+            !ContagemValida(tabela, static_cast<int>(l.tokens.size())))
+            continue;
+        if (bloco == Comando::Tabela && frente < 0) frente = static_cast<int>(i);
+        if (bloco == Comando::Continuacao && continuacao < 0) continuacao = static_cast<int>(i);
+    }
+    if (frente < 0 || continuacao < 0) return;
+    const int s = TokenDe(tabela, 'S');
+    const int a = LeInteiro(lido.linhas[static_cast<size_t>(frente)].tokens[s].texto.c_str());
+    const int b = LeInteiro(lido.linhas[static_cast<size_t>(continuacao)].tokens[s].texto.c_str());
+    if (a == b) return;
+    Aviso(lido.linhas[static_cast<size_t>(continuacao)], s,
+          std::string(tabela.nome) + " do bloco " + std::string(NomeDe(Comando::Continuacao)) +
+              " le a secao " + std::to_string(b) + ", a da frente a secao " + std::to_string(a) +
+              ": as linhas da frente que nao cabem nao continuam nela");
+}
+
 void VerificaLinhas() {
     PapelDoDocumento();
     const std::string marca(NomeDe(Comando::Marca));
@@ -594,6 +627,7 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
         ReportaErro(e);
 
     VerificaLinhas();
+    VerificaTabelas();
     VerificaVariaveis();
     return 0;
 }
