@@ -217,14 +217,13 @@ std::map<std::string, utf2iso_conta> contas_utf8;
 // The format file is read whole through the buffered reader before it is
 // loaded: a read that fails is then told apart from the end of the file, and
 // EINTR or EAGAIN never cut a line short, as they can in a stdio stream.
-Leitor leitor_formato;
-
-// Appends the bytes of `fd` (closed here) to `texto`; the error number of a
-// failed read, or 0.
+// Appends the bytes of `fd` (closed here) to `texto`. The reader (its 64 KiB
+// buffer on the heap) lives for the read alone.
 Leitura LeFormatoInteiro(int fd, std::string &texto) {
-    AbreLeitor(leitor_formato, fd, true);
-    const Leitura r = LeRestoLeitor(leitor_formato, texto, kMaximoFormato);
-    FechaLeitor(leitor_formato);
+    const auto leitor = std::make_unique_for_overwrite<Leitor>();
+    AbreLeitor(*leitor, fd, true);
+    const Leitura r = LeRestoLeitor(*leitor, texto, kMaximoFormato);
+    FechaLeitor(*leitor);
     return r;
 }
 

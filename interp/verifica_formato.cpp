@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,8 +32,6 @@
 namespace {
 
 FormatoLido lido;
-// The format file is read through a reader of this file's own.
-Leitor leitor_formato;
 
 }  // namespace
 
@@ -586,9 +585,11 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     }
     std::string &bruto = lido.bytes;
     bruto.clear();
-    AbreLeitor(leitor_formato, fd, true);
-    const Leitura lida = LeRestoLeitor(leitor_formato, bruto, kMaximoFormato);
-    FechaLeitor(leitor_formato);
+    // Through a reader of its own, for this read alone.
+    const auto leitor = std::make_unique_for_overwrite<Leitor>();
+    AbreLeitor(*leitor, fd, true);
+    const Leitura lida = LeRestoLeitor(*leitor, bruto, kMaximoFormato);
+    FechaLeitor(*leitor);
     if (lida == Leitura::Erro) {
         msg = std::string("Erro na leitura do arquivo [") + formato + "]";
         return -1;
