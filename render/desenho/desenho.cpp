@@ -436,6 +436,7 @@ Alvo::~Alvo() {
 }
 
 void DesenhaLado(const Lado &lado, Alvo &a) {
+    a.imagens.NovoLado();
     Preto(a.cr);
     cairo_set_line_cap(a.cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(a.cr, CAIRO_LINE_JOIN_MITER);

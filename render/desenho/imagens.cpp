@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,8 +26,10 @@ constexpr size_t kMaximo = 16;
 constexpr long long kPixelsMaximos = 64LL << 20;
 // The same for colour images, at four bytes a pixel once decoded.
 constexpr long long kPixelsPng = 16LL << 20;
-// Pixel bytes the cache keeps over all its images.
+// Pixel bytes the cache keeps over all its images, and so over one side's.
 constexpr size_t kBytesGuardados = 64 << 20;
+// Names an image is remembered by: another one finds it by its file.
+constexpr size_t kNomesPorImagem = 16;
 
 constexpr std::string_view kFora = "nome fora da pasta de imagens";
 
@@ -316,19 +317,46 @@ ImagemCarregada CarregaPng(int fd, const unsigned char *cabecalho, size_t n) {
     return im;
 }
 
-ImagemCarregada CarregaArquivo(int fd) {
-    ImagemCarregada im;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        im.erro = "nao e um arquivo comum";
-        return im;
+// The first bytes of an image file, which say its kind and its size.
+struct Cabecalho {
+    unsigned char bytes[32];
+    size_t n = 0;
+    bool Bmp() const { return n >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+    bool Png() const { return n >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0; }
+};
+
+Cabecalho LeCabecalho(int fd) {
+    Cabecalho c;
+    const ssize_t lidos = ::pread(fd, c.bytes, sizeof c.bytes, 0);
+    c.n = lidos > 0 ? static_cast<size_t>(lidos) : 0;
+    return c;
+}
+
+// The bytes of pixels the image will take once decoded, from its header
+// (as many rows as it claims): 0 for a header the loaders refuse.
+size_t BytesPrevistos(const Cabecalho &c) {
+    long long w = 0, h = 0;
+    cairo_format_t formato = CAIRO_FORMAT_A1;
+    if (c.Bmp() && c.n >= 26) {
+        w = static_cast<int32_t>(Le32(c.bytes + 18));
+        h = static_cast<int32_t>(Le32(c.bytes + 22));
+        h = h < 0 ? -h : h;
+        if (w * h > kPixelsMaximos) return 0;
+    } else if (c.Png() && c.n >= 24) {
+        w = Le32Grande(c.bytes + 16);
+        h = Le32Grande(c.bytes + 20);
+        formato = CAIRO_FORMAT_ARGB32;
+        if (w * h > kPixelsPng) return 0;
     }
-    unsigned char cabecalho[32];
-    const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
-    const size_t n = lidos > 0 ? static_cast<size_t>(lidos) : 0;
-    if (n >= 2 && cabecalho[0] == 'B' && cabecalho[1] == 'M') return CarregaBmp(fd, cabecalho, n);
-    if (n >= 8 && std::memcmp(cabecalho, "\x89PNG\r\n\x1a\n", 8) == 0)
-        return CarregaPng(fd, cabecalho, n);
+    if (w < 1 || h < 1) return 0;
+    const int passo = cairo_format_stride_for_width(formato, static_cast<int>(w));
+    return passo > 0 ? static_cast<size_t>(passo) * static_cast<size_t>(h) : 0;
+}
+
+ImagemCarregada CarregaArquivo(int fd, const Cabecalho &c) {
+    if (c.Bmp()) return CarregaBmp(fd, c.bytes, c.n);
+    if (c.Png()) return CarregaPng(fd, c.bytes, c.n);
+    ImagemCarregada im;
     im.erro = "formato de imagem desconhecido (BMP monocromatico ou PNG)";
     return im;
 }
@@ -355,11 +383,13 @@ size_t Bytes(const ImagemCarregada &im) {
 Imagens::Imagens(std::string pasta, bool absolutas)
     : pasta_(std::move(pasta)), absolutas_(absolutas) {
     pasta_fd_ = ::open(pasta_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    sem_espaco_.erro = "as imagens da pagina passam de " + std::to_string(kBytesGuardados >> 20) +
+                       " MiB de pixels";
 }
 
 Imagens::~Imagens() {
-    for (auto &[nome, im] : cache_)
-        Libera(im);
+    for (Guardada &g : cache_)
+        Libera(g.im);
     if (pasta_fd_ >= 0) ::close(pasta_fd_);
 }
 
@@ -373,50 +403,120 @@ ImagemCarregada Falha(std::string erro) {
 
 }  // namespace
 
-const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-        if (it->first == arquivo) {
-            cache_.splice(cache_.begin(), cache_, it);
-            return cache_.front().second;
-        }
+void Imagens::Esquece(Posicao p) {
+    for (const std::string &nome : p->nomes)
+        por_nome_.erase(nome);
+    if (p->identificada) por_arquivo_.erase({p->dispositivo, p->inode});
+    guardados_ -= Bytes(p->im);
+    Libera(p->im);
+    cache_.erase(p);
+}
+
+bool Imagens::AbreEspaco(size_t bytes) {
+    // The side at hand's own images stay: the page being drawn holds them.
+    for (auto it = cache_.end(); it != cache_.begin() && (cache_.size() >= kMaximo ||
+                                                          guardados_ + bytes > kBytesGuardados);) {
+        --it;
+        if (it->lado == lado_ && it->im.superficie != nullptr) continue;
+        const Posicao p = it++;
+        Esquece(p);
     }
-    ImagemCarregada im;
-    if (arquivo.empty()) {
-        im = Falha("sem nome");
-    } else if (SaiDaPasta(arquivo) || (arquivo[0] == '/' && !absolutas_)) {
-        im = Falha(std::string(kFora));
-    } else {
-        Descritor d;
-        if (arquivo[0] == '/')
-            d.fd = ::open(arquivo.c_str(), kAbertura);
-        else if (pasta_fd_ < 0)
-            errno = ENOENT;
-        else
-            d.fd = AbreNaPasta(pasta_fd_, arquivo);
-        im = d.fd < 0 ? Falha(ErroDeAbertura(errno)) : CarregaArquivo(d.fd);
+    return guardados_ + bytes <= kBytesGuardados;
+}
+
+const ImagemCarregada &Imagens::Usa(Posicao p) {
+    p->lado = lado_;
+    cache_.splice(cache_.begin(), cache_, p);
+    return p->im;
+}
+
+void Imagens::Nomeia(Posicao p, const std::string &nome) {
+    if (p->nomes.size() >= kNomesPorImagem) {
+        por_nome_.erase(p->nomes.front());
+        p->nomes.erase(p->nomes.begin());
     }
-    const size_t bytes = Bytes(im);
-    while (!cache_.empty() && (cache_.size() >= kMaximo || guardados_ + bytes > kBytesGuardados)) {
-        guardados_ -= Bytes(cache_.back().second);
-        Libera(cache_.back().second);
-        cache_.pop_back();
-    }
-    guardados_ += bytes;
+    p->nomes.push_back(nome);
+    por_nome_[nome] = p;
+}
+
+const ImagemCarregada &Imagens::Guarda(Guardada g) {
+    AbreEspaco(0);
+    ImagemCarregada &im = g.im;
+    guardados_ += Bytes(im);
     if (im.superficie != nullptr) {
         // The PDF surface stores an image once however many pages show it,
-        // when the image says who it is.
-        static std::atomic<unsigned long> contador{0};
-        const std::string id = "folimar-" + std::to_string(++contador);
+        // when the image says which it is: its file, so that an image given
+        // up and loaded again is still stored once.
+        const std::string id =
+            "folimar-" + std::to_string(g.dispositivo) + "-" + std::to_string(g.inode);
         auto *copia = static_cast<unsigned char *>(std::malloc(id.size()));
-        std::memcpy(copia, id.data(), id.size());
-        cairo_surface_set_mime_data(im.superficie, CAIRO_MIME_TYPE_UNIQUE_ID, copia, id.size(),
-                                    std::free, copia);
+        // Without the memory the image is stored at each use, which is no fault.
+        if (copia != nullptr) {
+            std::memcpy(copia, id.data(), id.size());
+            if (cairo_surface_set_mime_data(im.superficie, CAIRO_MIME_TYPE_UNIQUE_ID, copia,
+                                            id.size(), std::free, copia) != CAIRO_STATUS_SUCCESS)
+                std::free(copia);
+        }
         im.padrao = cairo_pattern_create_for_surface(im.superficie);
         // A one-bit picture (a logo, a signature) keeps its hard edges
         // however far it is scaled: no smoothing in the images, and no
         // /Interpolate in the PDF.
         if (im.mascara) cairo_pattern_set_filter(im.padrao, CAIRO_FILTER_NEAREST);
     }
-    cache_.emplace_front(arquivo, std::move(im));
-    return cache_.front().second;
+    g.lado = lado_;
+    std::vector<std::string> nomes = std::move(g.nomes);
+    g.nomes.clear();
+    cache_.push_front(std::move(g));
+    const Posicao p = cache_.begin();
+    if (p->identificada) por_arquivo_[{p->dispositivo, p->inode}] = p;
+    for (const std::string &nome : nomes)
+        Nomeia(p, nome);
+    return p->im;
+}
+
+const ImagemCarregada &Imagens::Carrega(const std::string &arquivo) {
+    if (const auto n = por_nome_.find(arquivo); n != por_nome_.end()) return Usa(n->second);
+    Guardada g;
+    g.nomes.push_back(arquivo);
+    if (arquivo.empty()) {
+        g.im = Falha("sem nome");
+        return Guarda(std::move(g));
+    }
+    if (SaiDaPasta(arquivo) || (arquivo[0] == '/' && !absolutas_)) {
+        g.im = Falha(std::string(kFora));
+        return Guarda(std::move(g));
+    }
+    Descritor d;
+    if (arquivo[0] == '/')
+        d.fd = ::open(arquivo.c_str(), kAbertura);
+    else if (pasta_fd_ < 0)
+        errno = ENOENT;
+    else
+        d.fd = AbreNaPasta(pasta_fd_, arquivo);
+    struct stat st;
+    if (d.fd < 0) {
+        g.im = Falha(ErroDeAbertura(errno));
+        return Guarda(std::move(g));
+    }
+    if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        g.im = Falha("nao e um arquivo comum");
+        return Guarda(std::move(g));
+    }
+    // Another name of a file already loaded.
+    if (const auto a = por_arquivo_.find({st.st_dev, st.st_ino}); a != por_arquivo_.end()) {
+        Nomeia(a->second, arquivo);
+        return Usa(a->second);
+    }
+    g.identificada = true;
+    g.dispositivo = st.st_dev;
+    g.inode = st.st_ino;
+    // Room for the image is made before it is decoded.
+    const Cabecalho c = LeCabecalho(d.fd);
+    if (!AbreEspaco(BytesPrevistos(c))) return sem_espaco_;
+    g.im = CarregaArquivo(d.fd, c);
+    if (!AbreEspaco(Bytes(g.im))) {
+        Libera(g.im);
+        return sem_espaco_;
+    }
+    return Guarda(std::move(g));
 }
