@@ -13,5 +13,11 @@ int main(int argc, char **argv) {
     ReservaDescritoresPadrao();
     InstalaSinais();
     std::set_new_handler(SemMemoria);
-    return ExecutaFolimarPdf(argc, argv);
+    // What a C library reports as no memory is thrown by hand, past the
+    // new handler.
+    try {
+        return ExecutaFolimarPdf(argc, argv);
+    } catch (const std::bad_alloc &) {
+        SemMemoria();
+    }
 }
