@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include <folimar/utf.h>
 
@@ -662,6 +663,10 @@ bool AlimentaDescricao(Descricao &d, std::string_view bloco) {
         // The parser takes an int length.
         const size_t n = std::min<size_t>(bloco.size(), 1 << 20);
         xmlParseChunk(d.contexto, bloco.data(), static_cast<int>(n), 0);
+        // A parser that stops without a word of error has run out of memory
+        // for its input (libxml2 tells the buffer's failure to standard
+        // error only): that is no fault of the stream.
+        if (d.erro.empty() && d.contexto->instate == XML_PARSER_EOF) throw std::bad_alloc();
         bloco.remove_prefix(n);
     }
     return d.erro.empty();
