@@ -76,7 +76,8 @@ double JuntaTexto(const Texto &t, const Lado &lado, Alvo &a, double fim_anterior
         if (c != ' ') visivel = largura;
     }
     double x = t.centrado ? (lado.largura - largura) / 2 : t.segue ? fim_anterior + t.desvio : t.x;
-    if (a.avisa) AvisaTexto(t, lado, f, x + visivel);
+    // A font that failed to load ends the side with its error instead.
+    if (a.avisa && a.fontes.Erro().empty()) AvisaTexto(t, lado, f, x + visivel);
     auto it = std::find_if(a.pendentes.begin(), a.pendentes.end(),
                            [&f](const auto &p) { return p.first == &f; });
     if (it == a.pendentes.end()) it = a.pendentes.insert(a.pendentes.end(), {&f, {}});

@@ -110,9 +110,12 @@ const FonteEscalada &Fontes::De(const Fonte &f) {
         }
         cairo_glyph_t *glifos = nullptr;
         int ng = 0;
-        if (cairo_scaled_font_text_to_glyphs(e.fonte, 0, 0, utf8, n, &glifos, &ng, nullptr, nullptr,
-                                             nullptr) == CAIRO_STATUS_SUCCESS &&
-            ng == 1) {
+        const cairo_status_t st = cairo_scaled_font_text_to_glyphs(e.fonte, 0, 0, utf8, n, &glifos,
+                                                                   &ng, nullptr, nullptr, nullptr);
+        // A lookup that failed (out of memory) is no character missing from
+        // the font: the side drawn with it is no page.
+        if (st != CAIRO_STATUS_SUCCESS && erro_.empty()) erro_ = "memoria insuficiente";
+        if (st == CAIRO_STATUS_SUCCESS && ng == 1) {
             e.glifo[b] = glifos[0].index;
             cairo_text_extents_t ext;
             cairo_scaled_font_glyph_extents(e.fonte, glifos, 1, &ext);
