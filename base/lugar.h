@@ -7,11 +7,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct Lugar {
     long job = 0;     // 1-based
     long pagina = 0;  // 1-based, within the job's document; 0: the job as a whole
+    // The key of the page's bill (folimar --chave), null when none is known:
+    // what tells the operator which customer's bill to look at.
+    const std::string *conta = nullptr;
 };
 
-// "job 2, pagina 5" (or "job 2" for the job as a whole).
+// "job 2, pagina 5" (or "job 2" for the job as a whole), and ", conta KEY"
+// with a bill's key.
 std::string NomeDoLugar(const Lugar &l);
+
+// A bill's key as messages and titles show it: its control bytes as %XX
+// (two upper-case hex digits), every other byte as it is.
+std::string ChaveMostrada(std::string_view chave);

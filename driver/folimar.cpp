@@ -25,6 +25,7 @@
 #include "interp/verificacao.h"
 #include "output/imp.h"
 #include "output/saida.h"
+#include "page/chave.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ struct Execucao {
     std::string nome_pagina;
 
     bool utf8 = false;        // --utf8
+    std::string chave;        // --chave: the variable naming each page's bill
     bool avisa_utf8 = false;  // what --utf8 changed is said at the end (not by --check)
 
     // --strict: the check mode's findings, of the format files and of every
@@ -102,8 +104,8 @@ void VerificaPaginasEstrito(Execucao &e, const char *formato, int job) {
     DestinoDiag calado;
     calado.mensagem = antes.mensagem;
     DefineDestinoDiag(calado);
-    VerificaPaginasDoJob(formato, e.nome_pagina.c_str(), e.pagina_fd, job, e.utf8,
-                         e.achados_do_job);
+    VerificaPaginasDoJob(formato, e.nome_pagina.c_str(), e.pagina_fd, job, e.utf8, e.achados_do_job,
+                         e.chave);
     DefineDestinoDiag(antes);
 }
 
@@ -293,7 +295,7 @@ bool TemVarFinal() {
 // the page buffer through ImprimePdf and is closed by a separator. Every
 // object list is a group of objects of its own: the printer's font is not
 // taken as known from one list to the next. The sides written.
-int ImprimePagina() {
+int ImprimePagina(const std::string &chave) {
     const bool tem_verso = TemObjsfv() || TemObjsvv();
     int lados = 0;
     IniciaConta();
@@ -305,6 +307,9 @@ int ImprimePagina() {
                 NovoGrupoDeObjetos();
                 InterpretaVarFrente();
             }
+            // --chave: the bill's key, before the lines of its first side;
+            // its continuation sides are the bill's without one.
+            if (!chave.empty()) MarcaChave(ChaveDoValor(ValorDaVariavel(chave)));
         } else {
             DefineMargemVertical(0);
             DesenhaListas(TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
@@ -351,7 +356,7 @@ int ImprimeDocumento(const Execucao &e) {
     DefineMargemVertical(0);
     // There is always a first page, even for an empty page file.
     for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina())
-        ImprimePagina();
+        ImprimePagina(e.chave);
     if (ErroNaLeituraDosDados() != 0) {
         Erro("Erro na leitura do arquivo [" + e.nome_pagina + "]\n");
         return -1;
@@ -462,6 +467,7 @@ int ExecutaFolimar(int argc, char **argv) {
     e.utf8 = op.utf8;
     e.avisa_utf8 = op.utf8;
     e.estrito = op.estrito;
+    e.chave = op.chave;
     LeSpoolEmUtf8(op.utf8);
     LeFormatoEmUtf8(op.utf8);
     switch (op.acao) {

@@ -21,6 +21,7 @@ constexpr Opcao kOpcoes[] = {
     {"--utf8", "le o spool e o formato como UTF-8 e os converte para ISO-8859-1"},
     {"--quiet", "sem as linhas de rastreamento; as mensagens continuam"},
     {"--strict", "avisa o que --check acha nas paginas (job e pagina) e termina com 1"},
+    {"--chave", "<var>: a variavel que identifica a conta de cada pagina, no documento"},
     {"--help", "mostra esta ajuda e termina"},
     {"--version", "mostra a versao e termina"},
     {"--", "fim das opcoes: o que segue sao arquivos, mesmo comecando por -"},
@@ -98,6 +99,15 @@ Opcoes LeOpcoes(int argc, char **argv) {
         if (a == "--utf8") o.utf8 = true;
         if (a == "--quiet") o.quieto = true;
         if (a == "--strict") o.estrito = true;
+        if (a == "--chave") {
+            // The variable's name as LeVar takes it: 1 to 20 characters.
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0 || std::strlen(argv[i + 1]) > 20) {
+                o.acao = Acao::Erro;
+                o.erro = "Opcao --chave sem o nome de uma variavel capturada (1 a 20 caracteres)\n";
+                return o;
+            }
+            o.chave = argv[++i];
+        }
     }
     for (; i < argc; ++i) {
         if (!fim_das_opcoes && EhOpcao(argv[i])) {

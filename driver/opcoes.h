@@ -20,6 +20,9 @@ struct Opcoes {
     bool utf8 = false;     // --utf8: spool and format read as UTF-8
     bool quieto = false;   // --quiet: no trace lines
     bool estrito = false;  // --strict: what the check finds on the pages, warned; status 1
+    // --chave VAR: the captured variable naming each page's bill, written
+    // into the stream at the start of the page (page/chave.h); empty: none.
+    std::string chave;
     // argv[0] followed by the arguments after the options, in order: the
     // command line of the form the run takes.
     std::vector<char *> argumentos;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <folimar/cla.h>
 #include <folimar/utf.h>
@@ -66,6 +67,9 @@ utf2iso_conta ContaUtf8DosFormatos();
 int ErroNaLeituraDosDados();
 
 int PrimeiraPagina();
+// The value of the variable `nome` captured on the current page, looked up
+// as the page's objects look it up (empty when none was captured).
+std::string ValorDaVariavel(std::string_view nome);
 int ProximaPagina();
 int RepetePagina();
 

@@ -506,3 +506,9 @@ size_t NumeroDeVars() {
 std::string_view Var(size_t i) {
     return vars[i];
 }
+
+std::string ValorDaVariavel(std::string_view nome) {
+    std::string valor;
+    LeVar(nome, valor);
+    return valor;
+}

@@ -163,7 +163,7 @@ bool Atende(std::string_view capturada, std::string_view pedida) {
     return campo.starts_with(pedida.substr(0, kNomeVar));
 }
 
-void VerificaVariaveis() {
+void VerificaVariaveis(std::string_view chave) {
     const std::string captura(NomeDe(Comando::Captura));
     // The commands that read a variable.
     std::string leitores;
@@ -181,7 +181,8 @@ void VerificaVariaveis() {
     }
     std::set<std::string> avisadas;
     for (const Uso &c : capturas) {
-        bool usada = std::any_of(usos.begin(), usos.end(),
+        bool usada = (!chave.empty() && Atende(c.nome, chave)) ||
+                     std::any_of(usos.begin(), usos.end(),
                                  [&](const Uso &u) { return Atende(c.nome, u.nome); });
         if (!usada && avisadas.insert(c.nome).second)
             Aviso(lido.linhas[c.linha], c.token,
@@ -563,8 +564,8 @@ std::string ComandoMaisProximo(std::string_view token) {
     return "";
 }
 
-int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados,
-                    std::string &msg) {
+int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados, std::string &msg,
+                    std::string_view chave) {
     ReportaEm(&achados);
     lido = FormatoLido{};
     lido.arquivo = formato;
@@ -629,6 +630,6 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
 
     VerificaLinhas();
     VerificaTabelas();
-    VerificaVariaveis();
+    VerificaVariaveis(chave);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "interp/verificacao.h"
 #include "output/acentua.h"
 #include "output/imp.h"
+#include "page/chave.h"
 #include "page/codbar.h"
 #include "page/pagina.h"
 
@@ -349,16 +350,16 @@ void EsquecePaginas() {
 }
 
 int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
-                         std::vector<Achado> &achados) {
+                         std::vector<Achado> &achados, std::string_view chave) {
     const int marca_antes = MarcaDoCarregador();
     std::vector<Achado> todos;
     std::string msg;
     Resumo resumo;
-    int r = VerificaFormato(formato, utf8, todos, msg);
+    int r = VerificaFormato(formato, utf8, todos, msg, chave);
     // The format's own findings as the format alone shows them: what the
     // conclusion makes of them over a spool needs every job of it seen.
     std::vector<Achado> do_formato = todos;
-    if (r == 0) r = VerificaJob(formato, pagina, descritor, job, resumo, msg);
+    if (r == 0) r = VerificaJob(formato, pagina, descritor, job, resumo, msg, chave);
     ConcluiVerificacao(r == 0, todos);
     DefineMarcaDoCarregador(marca_antes);
     if (r != 0) return -1;
@@ -370,7 +371,7 @@ int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor,
 }
 
 int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
-                std::string &msg) {
+                std::string &msg, std::string_view chave) {
     ++resumo.jobs;
     ++percurso.jobs_vistos;
     percurso.faixas.emplace_back(Faixa().inicio, Faixa().fim);
@@ -411,9 +412,23 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
         leitor = LeitorDaPagina{};
         // The bill's unread lines are told at its first side.
         const long lados = PercorreConta(registro, verso, lados_do_job, resumo);
+        // The page's bill, read as the conversion reads it (before the
+        // unread lines are looked for, which reads the page again).
+        const std::string conta = chave.empty() ? "" : ChaveDoValor(ValorDaVariavel(chave));
         pagina_atual = lados_do_job + 1;
         ContaNaoLidas();
         lados_do_job += lados;
+        // The findings first met on this page name its bill, as the
+        // conversion will name it.
+        if (!chave.empty()) {
+            for (const auto &k : nesta_pagina) {
+                Nota &n = percurso.notas[k];
+                if (n.paginas == 1 && n.job == job_atual && !n.tem_conta) {
+                    n.conta = conta;
+                    n.tem_conta = true;
+                }
+            }
+        }
     }
     // A failed read ends the pages as the end of the file would.
     const bool falhou = ErroNaLeituraDosDados() != 0;

@@ -61,6 +61,8 @@ struct Nota {
     long paginas = 0;
     int job = 0;
     long pagina = 0;
+    std::string conta;  // the bill's key of that page (folimar --chave)
+    bool tem_conta = false;
     std::string detalhe;
     long vazias = 0;  // reads left empty after this object ended the page
 };

@@ -45,7 +45,8 @@ namespace {
 
 std::string Onde(const Nota &n) {
     std::string s = n.paginas == 1 ? "em 1 pagina" : "em " + std::to_string(n.paginas) + " paginas";
-    return s + " (a primeira: " + NomeDoLugar({n.job, n.pagina}) + ")";
+    return s + " (a primeira: " + NomeDoLugar({n.job, n.pagina, n.tem_conta ? &n.conta : nullptr}) +
+           ")";
 }
 
 std::pair<std::string, std::string> Partes(const std::string &detalhe) {
@@ -111,7 +112,7 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
         case Tipo::NaoLidas:
             // At the last object that reads the section: the table's row.
             t = "secao " + a + ": " + b + (b == "1" ? " linha nao lida" : " linhas nao lidas") +
-                " (" + NomeDoLugar({n.job, n.pagina}) + ")" +
+                " (" + NomeDoLugar({n.job, n.pagina, n.tem_conta ? &n.conta : nullptr}) + ")" +
                 (n.paginas > 1 ? "; linhas nao lidas em " + std::to_string(n.paginas) + " paginas"
                                : "") +
                 "; o " + cmd + " e o ultimo objeto que le a secao";

@@ -42,15 +42,19 @@ struct Resumo {
 // Loads the format file with the loader, every error noted and the load going
 // on past it, and looks its lines over. 0, or -1 when the file cannot be read
 // (the message, as the converter writes it, in `msg`).
-int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados, std::string &msg);
+// `chave`, the variable of folimar --chave (empty: none), is read by the
+// conversion itself: its capture is used.
+int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados, std::string &msg,
+                    std::string_view chave = {});
 
 // One job of the spool, split into the page file `pagina` (read through a
 // copy of `descritor`, from its start) and with its mark
 // range set: the format loaded as the converter loads it, and every page read
 // as drawing reads it. 0, or -1 when the format file or the page file cannot
-// be read (the converter's message in `msg`).
+// be read (the converter's message in `msg`). With the variable `chave` of
+// folimar --chave, every page's findings also name the page's bill.
 int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
-                std::string &msg);
+                std::string &msg, std::string_view chave = {});
 
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
@@ -63,7 +67,7 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 // own load of the job sees what it would without the check. 0, or -1 when a
 // file cannot be read (the conversion says so itself).
 int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
-                         std::vector<Achado> &achados);
+                         std::vector<Achado> &achados, std::string_view chave = {});
 
 // The same over a file read in pieces, so that a spool of any size is looked
 // at without being held: VarreCodificacao for every piece (`fim` for the

@@ -14,6 +14,7 @@
 #include "output/formata_real.h"
 #include "output/ret.h"
 #include "output/saida.h"
+#include "page/chave.h"
 #include "page/codbar.h"
 #include "page/pagina.h"
 
@@ -25,6 +26,9 @@ AjustesPagina ajustes;
 // straight into room made for it beforehand, and the buffer keeps its room
 // from side to side.
 Buffer pdf;
+// Where the side's own lines start in `pdf`: after the document's header on
+// a document's first side, else at 0.
+size_t inicio_do_lado = 0;
 
 [[gnu::always_inline]] inline char *Reserva(size_t n) {
     return ReservaBuffer(pdf, n);
@@ -125,6 +129,19 @@ void InicializaImp() {
     AnexaLinha(linha);
     if (ajustes.duplex) AnexaLinha("<duplex />\n");
     ajustes.margemx = kMargemEsquerdaDots;
+    inicio_do_lado = pdf.usado;
+}
+
+void MarcaChave(std::string_view chave) {
+    // Before the side's elements, so that a reader knows the bill of every
+    // element it meets; the side's lines are moved up to make room.
+    const std::string linha = InstrucaoDeChave(chave);
+    const size_t depois = pdf.usado - inicio_do_lado;
+    ReservaBuffer(pdf, linha.size());
+    char *inicio = pdf.bytes.get() + inicio_do_lado;
+    std::memmove(inicio + linha.size(), inicio, depois);
+    std::memcpy(inicio, linha.data(), linha.size());
+    pdf.usado += linha.size();
 }
 
 void DesenhaTexto(float x, float y, std::string_view fonte, std::string_view atrib,
@@ -259,9 +276,11 @@ std::string_view ConteudoPdf() {
 void ImprimePdf() {
     EscreveSaida(ConteudoPdf());
     EsvaziaBuffer(pdf);
+    inicio_do_lado = 0;
 }
 
 void ReiniciaImp() {
     LiberaBuffer(pdf);
+    inicio_do_lado = 0;
     ajustes = AjustesPagina();
 }

@@ -60,6 +60,9 @@ void DesenhaCodBar(float x, float y, int altura, std::string_view tipo, std::str
 // A matrix symbol (QRCODE, DATAMATRIX) of side `lado` inches, quiet zone
 // included, with `conteudo` trimmed of the blanks at its ends in place.
 void DesenhaCodigo2D(float x, float y, float lado, std::string_view tipo, std::string &conteudo);
+// Puts the bill's key (page/chave.h) before the lines of the side being
+// built, after the document's header on its first side.
+void MarcaChave(std::string_view chave);
 // Writes `pdf` to the output stream and empties it.
 void ImprimePdf();
 

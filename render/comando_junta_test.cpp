@@ -196,7 +196,7 @@ TEST(Junta, ArvoreDePaginasEquilibrada) {
         const std::string nome = pasta.Grava("p.pdf", parte);
         const int fd = ::open(nome.c_str(), O_RDONLY);
         ASSERT_TRUE(Junta(
-            {{nome, fd}}, OpcoesJunta{{"t"}, true},
+            {{nome, fd}}, OpcoesJunta{{"t", {}}, true},
             [&pdf](std::string_view b) {
                 pdf.append(b);
                 return true;
@@ -443,7 +443,7 @@ TEST(Junta, ParteComUmBitTrocadoRecusada) {
         std::string pdf, erro;
         ResultadoJunta r;
         const bool ok = Junta(
-            {{nome, fd}}, OpcoesJunta{{"t"}, true},
+            {{nome, fd}}, OpcoesJunta{{"t", {}}, true},
             [&pdf](std::string_view b) {
                 pdf.append(b);
                 return true;

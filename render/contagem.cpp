@@ -1,11 +1,14 @@
 #include "render/contagem.h"
 
+#include "page/chave.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/escrita.h"
@@ -135,28 +138,61 @@ namespace {
 // the first one declared once a cut at a document was due.
 class ContadorDeCortes : public DestinoXml {
   public:
-    ContadorDeCortes(const Divisor &d, Contagem &c) : d_(d), c_(c) {}
+    ContadorDeCortes(const Divisor &d, Contagem &c, const Nomeacao *nomeacao) : d_(d), c_(c) {
+        if (nomeacao != nullptr) nomeacao_.emplace(*nomeacao);
+    }
     void InicioDocumento() override {
+        TerminaSemChave();
         ++c_.documentos;
         ++declarados;
         if (lados_do_primeiro < 0) lados_do_primeiro = d_.lados;
-        if (devido && lados_do_devido < 0) lados_do_devido = d_.lados;
+        if (devido && lados_do_devido < 0) {
+            lados_do_devido = d_.lados;
+            // The bills named before the document whose worker starts here.
+            if (nomeacao_) nomeacao_do_devido = std::make_shared<const Nomeacao>(*nomeacao_);
+        }
+        ComecaDocumento();
     }
     void Xml(std::string_view bytes) override {
         // The first document may start without a declaration: the stream's
         // start is then where its worker begins.
-        if (c_.documentos == 0 && bytes.find_first_not_of(" \t\r\n") != std::string_view::npos)
+        if (c_.documentos == 0 && bytes.find_first_not_of(" \t\r\n") != std::string_view::npos) {
             ++c_.documentos;
+            ComecaDocumento();
+        }
+    }
+    // --per-key: the bills named as the drawing pass names them (fluxo.cpp):
+    // at a key's instruction that is a child of the root, and at a
+    // document's first side when no key stands there.
+    void ChaveBruta(long lado, std::string_view dados) override {
+        if (!nomeacao_ || d_.profundidade != 1) return;
+        if (pendente_ && lado > lado_do_documento_) TerminaSemChave();
+        pendente_ = false;
+        ComecaConta(*nomeacao_, static_cast<int>(c_.documentos), true, DecodificaChave(dados));
+    }
+    void TerminaSemChave() {
+        if (nomeacao_ && pendente_ && d_.lados > lado_do_documento_)
+            ComecaConta(*nomeacao_, static_cast<int>(c_.documentos), false, "");
+        pendente_ = false;
     }
 
     long declarados = 0;
     long lados_do_primeiro = -1;
     bool devido = false;
     long lados_do_devido = -1;
+    std::shared_ptr<const Nomeacao> nomeacao_do_devido;
 
   private:
+    void ComecaDocumento() {
+        pendente_ = nomeacao_.has_value();
+        lado_do_documento_ = d_.lados;
+    }
+
     const Divisor &d_;
     Contagem &c_;
+    std::optional<Nomeacao> nomeacao_;
+    bool pendente_ = false;  // the document's first bill is not named yet
+    long lado_do_documento_ = 0;
 };
 
 // Whether a document may be declared in `bloco`: the splitter stands inside a
@@ -174,7 +210,7 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
     auto divisor = std::make_unique<Divisor>();
     // No side is kept: the drawn elements are dropped as they come.
     divisor->guarda_ate = 0;
-    ContadorDeCortes contador(*divisor, c);
+    ContadorDeCortes contador(*divisor, c, plano.nomeacao.get());
     // The printer language's warnings are the workers'.
     AvisosForaDaParte(true);
     // The copy of a stream that cannot be read again is written block by block
@@ -235,9 +271,16 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
                 if (contador.lados_do_devido > ultimo) {
                     ultimo = contador.lados_do_devido;
                     ++cortes;
-                    corta(ultimo, retrato_agora());
+                    if (contador.nomeacao_do_devido) {
+                        Retrato r = retrato_agora();
+                        r.nomeacao = std::move(contador.nomeacao_do_devido);
+                        corta(ultimo, r);
+                    } else {
+                        corta(ultimo, retrato_agora());
+                    }
                 }
                 contador.lados_do_devido = -1;
+                contador.nomeacao_do_devido.reset();
             }
             if (!no_alvo) continue;
             alvo += incremento;

@@ -8,11 +8,13 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/desenho/divisor.h"
 #include "render/desenho/entrada.h"
+#include "render/entrega.h"
 
 struct Contagem {
     long lados = 0;
@@ -46,6 +48,8 @@ struct Retrato {
     long lados = 0;        // sides before the first document begun in the block
     bool no_meio = false;  // the block may start inside an earlier document, whose
                            // bytes up to the next declaration are no worker's
+    // --per-key: the bills named before the worker's first document.
+    std::shared_ptr<const Nomeacao> nomeacao;
 };
 
 // How the first pass of a run in processes cuts the stream: a cut at every
@@ -57,6 +61,10 @@ struct PlanoDeCortes {
     unsigned long long primeiro = 0;
     long maximo = 0;
     bool por_documento = false;
+    // --per-key: the run's naming of bills at the stream's start; the pass
+    // names every bill as the drawing does, and gives each cut's worker the
+    // naming as it stood at the cut (Retrato::nomeacao).
+    std::shared_ptr<const Nomeacao> nomeacao;
 };
 
 // The first sides of the ranges after the first, as the first pass finds

@@ -1,5 +1,6 @@
 #include "render/fluxo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "base/lugar.h"
 #include "base/threads.h"
 #include "render/contagem.h"
 #include "render/desenho/avisos.h"
@@ -19,6 +21,7 @@
 #include "render/desenho/divisor.h"
 #include "render/desenho/fontes.h"
 #include "render/desenho/imagens.h"
+#include "render/entrega.h"
 #include "render/fabrica_png.h"
 #include "render/fila.h"
 #include "render/pdf/arquivo_pdf.h"
@@ -39,6 +42,10 @@ struct Item {
     int paginas = 0;  // of a document that ended
     Lado lado;
     long long lidos = 0;  // bytes of the input read when the side was complete
+    // --per-key: the side's file (its number in the run) and, on the file's
+    // first side, its name.
+    long arquivo = 0;
+    std::string nome;
 };
 
 // The reading side of the run: the stream through the splitter and the
@@ -47,8 +54,8 @@ struct Item {
 // after its last one.
 class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
   public:
-    LeituraDoFluxo(FilaLimitada<Item> &fila, const ParteDoFluxo *parte)
-        : fila_(fila), parte_(parte) {
+    LeituraDoFluxo(FilaLimitada<Item> &fila, const ParteDoFluxo *parte, Nomeacao *nomeacao)
+        : fila_(fila), parte_(parte), nomeacao_(nomeacao) {
         if (parte_ == nullptr) return;
         if (parte_->inicio != nullptr) {
             // The sides and documents before the block it starts at, and,
@@ -109,10 +116,11 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         ++documentos_;
         // A document starting where another part's sides stand is that part's.
         documento_na_parte_ = Dono(lados_);
+        arquivo_no_documento_ = false;
         Foco(lados_);
         descricao_.emplace(CriaDescricao(documentos_, *this));
         if (!documento_na_parte_) return;
-        Item item{Item::Tipo::Documento, documentos_, 0, {}};
+        Item item{Item::Tipo::Documento, documentos_, 0, {}, 0, 0, {}};
         fila_.Poe(std::move(item));
     }
 
@@ -132,6 +140,11 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         lado.global = ++lados_;
         const long lado0 = lado.global - 1;
         Foco(lado0);
+        // A document's sides before its first key are a bill of their own.
+        if (nomeacao_ != nullptr && !arquivo_no_documento_) {
+            ComecaDaConta(false, "", lado0);
+            if (!erro_.empty()) return;
+        }
         if (TomaDesenhos(divisor_, lado0, lado.pcl) > 0)
             AvisoContado("sequencias de impressora de paginas passadas ignoradas");
         // What the parser reads next belongs to the next side.
@@ -140,13 +153,47 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
             if (lado0 < parte_->de || lado0 >= ate_) return;
             if (!ultima_ && lados_ >= ate_) completa_ = true;
         }
-        Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado), lidos_};
+        Item item{Item::Tipo::Lado, lado.documento, 0, std::move(lado), lidos_, arquivo_, {}};
+        if (nome_novo_) item.nome = nome_arquivo_;
+        nome_novo_ = false;
         fila_.Poe(std::move(item));
     }
 
     bool RaizFechaLado() override { return FimDeRaizFechaLado(divisor_); }
 
+    void ChaveDoLado(const std::string &chave) override {
+        if (nomeacao_ != nullptr) ComecaDaConta(true, chave, lados_);
+    }
+
   private:
+    // A bill starts on side `lado` (0-based): named as every process of the
+    // run names it, warned about and failed by the process that draws it.
+    void ComecaDaConta(bool tem_chave, const std::string &chave, long lado) {
+        // A worker started at its range's document got the naming of the
+        // bills before it from the run: those it reads on the way are named.
+        if (parte_ != nullptr && parte_->inicio != nullptr && parte_->inicio->nomeacao &&
+            lado < parte_->de)
+            return;
+        const InicioDeConta r = ComecaConta(*nomeacao_, documentos_, tem_chave, chave);
+        arquivo_no_documento_ = true;
+        if (!r.arquivo_novo) return;
+        arquivo_ = nomeacao_->arquivos;
+        nome_arquivo_ = r.nome;
+        nome_novo_ = true;
+        const bool dono = Dono(lado);
+        FocoDoArquivo(dono ? arquivo_ : 0);
+        if (!dono) return;
+        if (!r.erro.empty()) {
+            erro_ = r.erro;
+            return;
+        }
+        if (!tem_chave)
+            Aviso("sem-chave", "documento " + std::to_string(documentos_) +
+                                   " sem chave nas paginas antes da primeira chave: gravadas em " +
+                                   r.nome);
+        if (!r.aviso.empty()) Aviso("chave", r.aviso);
+    }
+
     // Whether the stream at `lado` (0-based: the sides before it) is this
     // run's to warn about: a part owns from its first side to the next
     // part's, the last one to the end.
@@ -176,7 +223,7 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
         AvisosForaDaParte(false);
         if (paginas == 0)
             Aviso("vazio", "documento " + std::to_string(documentos_) + " sem paginas");
-        Item item{Item::Tipo::FimDocumento, documentos_, paginas, {}};
+        Item item{Item::Tipo::FimDocumento, documentos_, paginas, {}, 0, 0, {}};
         fila_.Poe(std::move(item));
         return true;
     }
@@ -185,7 +232,13 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
     // this part (the next part reads on).
     void Completa() {
         if (descricao_ && documento_na_parte_) {
-            Item item{Item::Tipo::FimDocumento, documentos_, PaginasDescricao(**descricao_), {}};
+            Item item{Item::Tipo::FimDocumento,
+                      documentos_,
+                      PaginasDescricao(**descricao_),
+                      {},
+                      0,
+                      0,
+                      {}};
             fila_.Poe(std::move(item));
         }
         descricao_.reset();
@@ -193,6 +246,8 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
 
     void Termina() {
         TerminaDivisor(divisor_, *this);
+        // What is said from here on is the stream's, no bill's.
+        FocoDoArquivo(0);
         if (!erro_.empty() || !TerminaDocumento()) return;
         if (documentos_ == 0) {
             erro_ = "Erro: a entrada nao tem nenhum documento";
@@ -206,6 +261,11 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
 
     FilaLimitada<Item> &fila_;
     const ParteDoFluxo *parte_;
+    Nomeacao *nomeacao_;
+    bool arquivo_no_documento_ = false;  // a bill of the document at hand was begun
+    long arquivo_ = 0;                   // the file of the bill at hand
+    std::string nome_arquivo_;
+    bool nome_novo_ = false;  // the next side is its file's first
     Divisor divisor_;
     std::optional<std::unique_ptr<Descricao, void (*)(Descricao *)>> descricao_;
     std::string erro_;
@@ -231,10 +291,14 @@ class Desenho {
           alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}, 0},
           tamanho_entrada_(o.tamanho_entrada) {}
 
-    ~Desenho() { AbandonaPdf(pdf_); }
+    ~Desenho() {
+        AbandonaPdf(pdf_);
+        if (pasta_fd_ >= 0) ::close(pasta_fd_);
+    }
 
     bool Comeca() {
         if (!o_.saida.empty() && !AbreSaida()) return false;
+        if (!o_.por_chave.empty() && !AbrePastaDasContas()) return false;
         if (!o_.png.empty()) {
             struct stat st;
             // Workers of one run may make it at the same time.
@@ -247,7 +311,7 @@ class Desenho {
                 erro_ = "Erro: --png pede uma pasta, e [" + o_.png + "] nao e uma";
                 return false;
             }
-            png_.emplace(o_, o_.saida.empty() && o_.por_job.empty());
+            png_.emplace(o_, o_.saida.empty() && o_.por_job.empty() && o_.por_chave.empty());
         }
         long long total = tamanho_entrada_;
         if (parte_ != nullptr && parte_->registro.total_lados > 0) {
@@ -271,6 +335,8 @@ class Desenho {
                     return AbrePdfSaida(o_, pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
                 return true;
             case Item::Tipo::FimDocumento:
+                // A bill's file never goes past its document.
+                if (!o_.por_chave.empty()) return FechaArquivoDaConta();
                 if (o_.por_job.empty()) return true;
                 if (pdf_.paginas == 0) {
                     AbandonaPdf(pdf_);
@@ -281,6 +347,7 @@ class Desenho {
                 return true;
             case Item::Tipo::Lado:
                 lidos_ = item.lidos;
+                if (!o_.por_chave.empty() && !ArquivoDaConta(item)) return false;
                 return Desenha(std::move(item.lado));
         }
         return true;
@@ -288,6 +355,7 @@ class Desenho {
 
     bool Termina() {
         if (png_ && !png_->Termina(erro_)) return false;
+        if (!o_.por_chave.empty() && !TerminaContas()) return false;
         if (!o_.saida.empty() && parte_ != nullptr) {
             // A part may hold no side: the stream has fewer than parts. A
             // worker's record is the run's, which it completes with the
@@ -311,6 +379,7 @@ class Desenho {
     }
 
     const Totais &Contas() const { return totais_; }
+    const std::string &LinhasDoIndice() const { return indice_; }
     const std::vector<DocumentoDaParte> &Documentos() const { return pdf_.documentos; }
 
     void Resumo() {
@@ -320,6 +389,80 @@ class Desenho {
     }
 
   private:
+    // --per-key: the folder of the bills' files, opened once; every file is
+    // made in it by its descriptor.
+    bool AbrePastaDasContas() {
+        ModeloEntrega m;
+        LeModeloEntrega(o_.por_chave, m, erro_);
+        pasta_ = m.pasta;
+        // Workers of one run may make it at the same time.
+        if (::mkdir(pasta_.c_str(), 0777) != 0 && errno != EEXIST) {
+            erro_ = "Erro na criacao da pasta [" + pasta_ + "]";
+            return false;
+        }
+        pasta_fd_ = ::open(pasta_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (pasta_fd_ < 0) {
+            erro_ = "Erro: --per-key pede uma pasta, e [" + pasta_ + "] nao e uma";
+            return false;
+        }
+        return true;
+    }
+
+    // The side's bill's file: the one at hand, or a new one.
+    bool ArquivoDaConta(const Item &item) {
+        FocoDoArquivo(item.arquivo);
+        if (item.arquivo == arquivo_) return true;
+        if (!FechaArquivoDaConta()) return false;
+        const Lado &l = item.lado;
+        if (!AbrePdfNaPasta(pdf_, pasta_fd_, pasta_, item.nome, erro_)) return false;
+        // A file's bytes owe nothing to the files drawn before it in the
+        // process (the order of the fonts' glyph runs, the barcode parts'
+        // drawings), so that any worker makes it the same.
+        alvo_pdf_.pendentes.clear();
+        LiberaFatias(alvo_pdf_);
+        pdf_.titulo = l.chave.empty() ? "sem chave" : ChaveMostrada(l.chave);
+        pdf_.assunto = "Documento " + std::to_string(l.documento);
+        arquivo_ = item.arquivo;
+        atual_ = EntradaDoIndice{};
+        atual_.arquivo = item.nome;
+        atual_.chave = l.chave;
+        atual_.documento = l.documento;
+        atual_.primeiro_lado = l.global;
+        return true;
+    }
+
+    bool FechaArquivoDaConta() {
+        if (arquivo_ == 0) return true;
+        const long arquivo = arquivo_;
+        arquivo_ = 0;
+        atual_.ultimo_lado = atual_.primeiro_lado + pdf_.paginas - 1;
+        if (!FechaPdf(pdf_, erro_)) return false;
+        if (!ResumoDoArquivo(pasta_fd_, atual_.arquivo, atual_.bytes, atual_.sha256)) {
+            erro_ = "Erro na leitura do arquivo [" + pasta_ + "/" + atual_.arquivo + "]";
+            return false;
+        }
+        feitos_.emplace_back(arquivo, std::move(atual_));
+        ++totais_.arquivos;
+        return true;
+    }
+
+    // The last file closed, the index's lines made (each file's warnings
+    // are all in once the stream is read); a single run writes the index,
+    // a worker hands its lines to the run.
+    bool TerminaContas() {
+        if (!FechaArquivoDaConta()) return false;
+        FocoDoArquivo(0);
+        for (auto &[arquivo, e] : feitos_) {
+            const AvisosDoArquivo a = AvisosDe(arquivo);
+            e.avisos = a.total;
+            e.primeiro_aviso = a.primeiro;
+            indice_ += LinhaDoIndice(e);
+        }
+        feitos_.clear();
+        if (parte_ != nullptr) return true;
+        return GravaIndice(o_.indice, indice_, erro_);
+    }
+
     bool AbreSaida() {
         if (parte_ == nullptr) return AbrePdfSaida(o_, pdf_, o_.saida, erro_);
         if (parte_->descritor >= 0) return AbreParteEm(pdf_, parte_->descritor, erro_);
@@ -381,6 +524,13 @@ class Desenho {
     const Opcoes &o_;
     const ParteDoFluxo *parte_;
     ArquivoPdf pdf_;
+    // --per-key
+    std::string pasta_;
+    int pasta_fd_ = -1;
+    long arquivo_ = 0;  // the file open, 0 none
+    EntradaDoIndice atual_;
+    std::vector<std::pair<long, EntradaDoIndice>> feitos_;
+    std::string indice_;
     Fontes fontes_pdf_;
     Imagens imagens_;
     Alvo alvo_pdf_;
@@ -422,7 +572,13 @@ int DesenhaFluxo(const Opcoes &o, Entrada &entrada, const ParteDoFluxo *parte, F
     if (!desenho.Comeca()) return falha(desenho.Erro());
     // Reading and parsing run ahead of the drawing by a few sides at most.
     FilaLimitada<Item> fila(64);
-    LeituraDoFluxo leitura(fila, parte);
+    std::optional<Nomeacao> nomeacao;
+    // A worker goes on naming from where its range starts.
+    if (!o.por_chave.empty())
+        nomeacao.emplace(parte != nullptr && parte->inicio != nullptr && parte->inicio->nomeacao
+                             ? *parte->inicio->nomeacao
+                             : NomeacaoDaExecucao(o));
+    LeituraDoFluxo leitura(fila, parte, nomeacao ? &*nomeacao : nullptr);
     std::thread leitor = IniciaThread([&] { leitura.Executa(entrada); });
     bool ok = true;
     Item item;
@@ -442,6 +598,7 @@ int DesenhaFluxo(const Opcoes &o, Entrada &entrada, const ParteDoFluxo *parte, F
         fim->controles = leitura.Controles();
         fim->excedentes = leitura.Excedentes();
         fim->sobra = leitura.Sobra();
+        fim->indice = desenho.LinhasDoIndice();
     } else if (!o.quieto) {
         desenho.Resumo();
     }

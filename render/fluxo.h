@@ -48,7 +48,8 @@ struct FimDaParte {
     long lados = 0, arquivos = 0;
     long controles = 0, excedentes = 0;  // the stream's own warnings, counted
     bool sobra = false;
-    std::string erro;  // empty when the worker's share was drawn
+    std::string erro;    // empty when the worker's share was drawn
+    std::string indice;  // --per-key: the index lines of the worker's files
     // The documents whose sides it drew on its part, for the part's record.
     std::vector<DocumentoDaParte> documentos;
 };

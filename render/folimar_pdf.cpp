@@ -6,6 +6,7 @@
 
 #include "render/comando_junta.h"
 #include "render/desenho/avisos.h"
+#include "render/desenho/descricao.h"
 #include "render/desenho/entrada.h"
 #include "render/desenho/fontes.h"
 #include "render/desenho/imagens.h"
@@ -30,6 +31,7 @@ int ExecutaFolimarPdf(int argc, char **argv) {
         }
     } bibliotecas;
     std::string erro;
+    PreparaXml();
     if (!CarregaFaces(erro)) {
         Diz(erro);
         return 255;

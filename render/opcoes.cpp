@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "render/desenho/avisos.h"
+#include "render/entrega.h"
 #include "render/pdf/versao.h"
 
 namespace {
@@ -22,6 +23,11 @@ const char kUso[] =
     "  -o, --output ARQUIVO     o PDF de todos os documentos (- para a saida padrao,\n"
     "                           que e o destino quando nada mais e pedido)\n"
     "      --per-job MODELO     um PDF por documento, MODELO com um %d, como conta-%03d.pdf\n"
+    "      --per-key MODELO     um PDF por conta (folimar --chave), MODELO com %k (a\n"
+    "                           chave), %d (o documento), %n (a conta na execucao),\n"
+    "                           como faturas/fatura-%k.pdf; e um indice das contas\n"
+    "      --index ARQUIVO      o indice de --per-key (padrao: indice.csv na pasta)\n"
+    "      --unique-keys        uma chave repetida fora de sequencia e um erro\n"
     "      --png PASTA          um PNG por pagina, PASTA/pagina-000001.png ...\n"
     "      --png-pages N[-M]    so as paginas N a M em PNG\n"
     "      --dpi N              resolucao dos PNG (padrao 150)\n"
@@ -133,11 +139,17 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         kEstrito,
         kAjuda,
         kVersao,
-        kJunta
+        kJunta,
+        kPorChave,
+        kIndice,
+        kChavesUnicas
     };
     static const option longas[] = {
         {"output", required_argument, nullptr, 'o'},
         {"per-job", required_argument, nullptr, kPorJob},
+        {"per-key", required_argument, nullptr, kPorChave},
+        {"index", required_argument, nullptr, kIndice},
+        {"unique-keys", no_argument, nullptr, kChavesUnicas},
         {"png", required_argument, nullptr, kPng},
         {"png-pages", required_argument, nullptr, kPngPaginas},
         {"dpi", required_argument, nullptr, kDpi},
@@ -175,6 +187,22 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
                     return -1;
                 }
                 o.por_job = optarg;
+                break;
+            case kPorChave: {
+                ModeloEntrega m;
+                std::string erro;
+                if (!LeModeloEntrega(optarg, m, erro)) {
+                    Diz(erro);
+                    return -1;
+                }
+                o.por_chave = optarg;
+                break;
+            }
+            case kIndice:
+                o.indice = optarg;
+                break;
+            case kChavesUnicas:
+                o.chaves_unicas = true;
                 break;
             case kPng:
                 o.png = optarg;
@@ -270,7 +298,21 @@ int LeOpcoes(int argc, char **argv, Opcoes &o) {
         Diz("Erro: --parte e --per-job nao vao juntas");
         return -1;
     }
-    if (o.saida.empty() && o.por_job.empty() && o.png.empty()) o.saida = "-";
+    if (!o.por_chave.empty() && (!o.saida.empty() || !o.por_job.empty() || o.parte_n > 0)) {
+        Diz("Erro: --per-key nao vai com --output, --per-job nem --parte");
+        return -1;
+    }
+    if (o.por_chave.empty() && (!o.indice.empty() || o.chaves_unicas)) {
+        Diz("Erro: --index e --unique-keys vao com --per-key");
+        return -1;
+    }
+    if (!o.por_chave.empty() && o.indice.empty()) {
+        ModeloEntrega m;
+        std::string erro;
+        LeModeloEntrega(o.por_chave, m, erro);
+        o.indice = m.pasta + "/indice.csv";
+    }
+    if (o.saida.empty() && o.por_job.empty() && o.por_chave.empty() && o.png.empty()) o.saida = "-";
     if (o.saida == "-" && isatty(1)) {
         Diz("Erro: a saida padrao e um terminal; de o PDF com -o ARQUIVO");
         return -1;

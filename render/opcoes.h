@@ -12,7 +12,13 @@ struct Opcoes {
     std::string entrada = "-";
     std::string saida;    // -o
     std::string por_job;  // --per-job
-    std::string png;      // --png
+    // --per-key: one PDF per bill (render/entrega.h), its index (--index, by
+    // default indice.csv in the pattern's folder), and whether a key met
+    // again apart from its first bills ends the run (--unique-keys).
+    std::string por_chave;
+    std::string indice;
+    bool chaves_unicas = false;
+    std::string png;  // --png
     double dpi = 150;
     long png_de = 1, png_ate = -1;  // --png-pages, -1 no bound
     std::string imagens = ".";

@@ -21,6 +21,7 @@
 #include "render/contagem.h"
 #include "render/desenho/avisos.h"
 #include "render/desenho/fontes.h"
+#include "render/entrega.h"
 #include "render/fluxo.h"
 #include "render/pdf/arquivo_pdf.h"
 #include "render/pdf/junta.h"
@@ -79,8 +80,8 @@ std::string Relato(const FimDaParte &f) {
     }
     return std::to_string(f.lados) + " " + std::to_string(f.arquivos) + " " +
            std::to_string(f.controles) + " " + std::to_string(f.excedentes) + " " +
-           (f.sobra ? "1" : "0") + "\n" + f.erro + "\n" + (documentos.empty() ? "-" : documentos) +
-           "\n" + AvisosGravados();
+           (f.sobra ? "1" : "0") + " " + std::to_string(f.indice.size()) + "\n" + f.erro + "\n" +
+           (documentos.empty() ? "-" : documentos) + "\n" + f.indice + AvisosGravados();
 }
 
 bool LeDocumentos(const std::string &linha, std::vector<DocumentoDaParte> &documentos) {
@@ -117,13 +118,16 @@ bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
     const size_t l3 = l2 == std::string::npos ? l2 : r.find('\n', l2 + 1);
     if (l3 == std::string::npos) return false;
     int sobra = 0;
-    if (std::sscanf(r.c_str(), "%ld %ld %ld %ld %d", &f.lados, &f.arquivos, &f.controles,
-                    &f.excedentes, &sobra) != 5)
+    size_t indice = 0;
+    if (std::sscanf(r.c_str(), "%ld %ld %ld %ld %d %zu", &f.lados, &f.arquivos, &f.controles,
+                    &f.excedentes, &sobra, &indice) != 6 ||
+        indice > r.size() - l3 - 1)
         return false;
     f.sobra = sobra != 0;
     f.erro = r.substr(l1 + 1, l2 - l1 - 1);
     if (!LeDocumentos(r.substr(l2 + 1, l3 - l2 - 1), f.documentos)) return false;
-    avisos = r.substr(l3 + 1);
+    f.indice = r.substr(l3 + 1, indice);
+    avisos = r.substr(l3 + 1 + indice);
     return true;
 }
 
@@ -301,7 +305,12 @@ Plano Planeja(const Opcoes &o, Entrada &entrada, Execucao &x) {
         x.plano.maximo = kMaximoPartes - 1;
         x.limite = static_cast<size_t>(pedidos);
     }
-    x.plano.por_documento = !o.por_job.empty();
+    // Each document's file, or each bill's (which never spans documents),
+    // is one worker's; with --per-key the pass names the bills as it goes,
+    // for every worker to go on from where its range starts.
+    x.plano.por_documento = !o.por_job.empty() || !o.por_chave.empty();
+    if (!o.por_chave.empty())
+        x.plano.nomeacao = std::make_shared<const Nomeacao>(NomeacaoDaExecucao(o));
     void *memoria =
         ::mmap(nullptr, sizeof(Quadro), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memoria == MAP_FAILED) {
@@ -472,6 +481,7 @@ int Recolhe(const Opcoes &o, Execucao &x) {
     totais.documentos = x.contagem.documentos;
     long controles = 0, excedentes = 0;
     bool sobra = false;
+    std::string indice;
     for (size_t k = 0; k < ts.size() && k <= x.falha; ++k) {
         FimDaParte f;
         std::string avisos;
@@ -499,6 +509,7 @@ int Recolhe(const Opcoes &o, Execucao &x) {
         }
         totais.lados += f.lados;
         totais.arquivos += f.arquivos;
+        indice += f.indice;
         controles += f.controles;
         excedentes += f.excedentes;
         // What follows the last side is for the range that holds the
@@ -508,6 +519,9 @@ int Recolhe(const Opcoes &o, Execucao &x) {
     }
     if (x.falha == ts.size()) AvisosDoFluxo(controles, excedentes, sobra);
     if (x.falha == ts.size() && !o.saida.empty() && !JuntaPartes(o, ts, x.erro)) x.falha = 0;
+    // The index only once every file is there.
+    if (x.falha == ts.size() && !o.por_chave.empty() && !GravaIndice(o.indice, indice, x.erro))
+        x.falha = 0;
     if (x.falha < ts.size()) {
         Diz(x.erro);
         return 255;

@@ -15,6 +15,8 @@ std::string LinhaResumo(const Totais &t, long avisos, const Opcoes &o) {
                     Conta(t.lados, " pagina, ", " paginas, ") + Conta(avisos, " aviso", " avisos");
     if (!o.saida.empty() && o.saida != "-") r += "; PDF em " + o.saida;
     if (!o.por_job.empty()) r += "; " + std::to_string(t.arquivos) + " PDF";
+    if (!o.por_chave.empty())
+        r += "; " + std::to_string(t.arquivos) + " PDF e o indice em " + o.indice;
     if (!o.png.empty()) r += "; PNG em " + o.png;
     return r;
 }

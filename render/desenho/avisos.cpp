@@ -16,6 +16,14 @@ std::map<std::string, long, std::less<>> contados;
 long total = 0;
 bool silencio = false;
 thread_local bool fora_da_parte = false;
+thread_local long arquivo_em_foco = 0;
+std::map<long, AvisosDoArquivo> por_arquivo;
+
+void ContaNoArquivo(std::string_view texto) {
+    if (arquivo_em_foco == 0) return;
+    AvisosDoArquivo &a = por_arquivo[arquivo_em_foco];
+    if (a.total++ == 0) a.primeiro = texto;
+}
 
 // The record of a worker: the warnings it would have written, in order.
 bool gravando = false;
@@ -44,6 +52,7 @@ void Aviso(std::string_view tipo, std::string_view texto) {
     if (fora_da_parte) return;
     std::lock_guard<std::mutex> g(trava);
     ++total;
+    ContaNoArquivo(texto);
     auto it = por_tipo.find(tipo);
     if (it == por_tipo.end()) it = por_tipo.emplace(std::string(tipo), 0).first;
     const long n = ++it->second;
@@ -61,6 +70,7 @@ void AvisoContado(std::string_view descricao) {
     if (fora_da_parte) return;
     std::lock_guard<std::mutex> g(trava);
     ++total;
+    ContaNoArquivo(descricao);
     auto it = contados.find(descricao);
     if (it == contados.end()) {
         if (contados.size() >= kContadosPorNome) descricao = kOutros;
@@ -94,6 +104,19 @@ void SilenciaAvisos(bool s) {
 
 void AvisosForaDaParte(bool fora) {
     fora_da_parte = fora;
+}
+
+void FocoDoArquivo(long arquivo) {
+    arquivo_em_foco = arquivo;
+}
+
+AvisosDoArquivo AvisosDe(long arquivo) {
+    std::lock_guard<std::mutex> g(trava);
+    auto it = por_arquivo.find(arquivo);
+    if (it == por_arquivo.end()) return {};
+    AvisosDoArquivo a = std::move(it->second);
+    por_arquivo.erase(it);
+    return a;
 }
 
 namespace {
@@ -192,6 +215,7 @@ void ReiniciaAvisos() {
     por_tipo.clear();
     contados.clear();
     gravados.clear();
+    por_arquivo.clear();
     gravando = false;
     total = 0;
     silencio = false;

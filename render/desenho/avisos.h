@@ -40,6 +40,16 @@ std::string AvisosGravados();
 // False when `registro` is no record of AvisosGravados.
 bool ReproduzAvisos(std::string_view registro);
 
+// A bill's file of --per-key: the warnings said on this thread while
+// `arquivo` (its number in the run, 0 none) is at hand are also counted for
+// it, written or not, for the run's index.
+void FocoDoArquivo(long arquivo);
+struct AvisosDoArquivo {
+    long total = 0;
+    std::string primeiro;  // the first one's text
+};
+AvisosDoArquivo AvisosDe(long arquivo);
+
 // Back to no warnings at all (tests, fuzz targets).
 void ReiniciaAvisos();
 

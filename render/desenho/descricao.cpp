@@ -19,6 +19,7 @@
 
 #include "base/lugar.h"
 #include "base/memoria.h"
+#include "page/chave.h"
 #include "page/pagina.h"
 #include "render/desenho/avisos.h"
 
@@ -152,14 +153,17 @@ std::atomic<long> controles{0};
 // The side being read, named as every message of both programs names a page.
 std::string Onde(const Descricao &d) {
     std::string s(1, '(');
-    s += NomeDoLugar({d.documento, d.paginas + 1});
+    s += NomeDoLugar({d.documento, d.paginas + 1, d.lado.tem_chave ? &d.lado.chave : nullptr});
     s += ')';
     return s;
 }
 
 void Falha(Descricao &d, const std::string &mensagem) {
     if (d.erro.empty())
-        d.erro = "Erro no " + NomeDoLugar({d.documento, d.paginas + 1}) + ": " + mensagem;
+        d.erro =
+            "Erro no " +
+            NomeDoLugar({d.documento, d.paginas + 1, d.lado.tem_chave ? &d.lado.chave : nullptr}) +
+            ": " + mensagem;
     xmlStopParser(d.contexto);
 }
 
@@ -435,12 +439,30 @@ void EntregaLado(Descricao &d) {
     l.altura = DadosDoPapel(d.papel).altura;
     if (d.paisagem) std::swap(l.largura, l.altura);
     l.duplex = d.duplex;
+    // The receiver may take the side's strings; the bill's key lasts.
+    std::string chave = l.chave;
     d.receptor->RecebeLado(l);
+    l.chave = std::move(chave);
     d.excedeu = false;
     d.excedeu_texto = false;
     d.texto_do_lado = 0;
     l.elementos.clear();
     l.pcl.clear();
+    // The bill goes on on the next side until another key starts one.
+    l.conta_nova = false;
+}
+
+// A bill's key: an instruction child of the root. Others (and a key's
+// instruction anywhere else) are passed over.
+void Instrucao(void *ctx, const xmlChar *alvo, const xmlChar *dados) {
+    auto &d = *static_cast<Descricao *>(ctx);
+    if (d.profundidade != 1 || alvo == nullptr ||
+        kInstrucaoChave != reinterpret_cast<const char *>(alvo))
+        return;
+    d.lado.chave = DecodificaChave(dados == nullptr ? "" : reinterpret_cast<const char *>(dados));
+    d.lado.tem_chave = true;
+    d.lado.conta_nova = true;
+    d.receptor->ChaveDoLado(d.lado.chave);
 }
 
 // An element's name as warnings show it: a name of any length is no name
@@ -590,6 +612,8 @@ std::string Limite(const xmlError &e) {
 
 void ErroXml(void *ctx, xmlErrorPtr e) {
     auto &d = *static_cast<Descricao *>(ctx);
+    // Memory the parser could not have is the run's end, as anywhere else.
+    if (e != nullptr && e->code == XML_ERR_NO_MEMORY) SemMemoria();
     if (e == nullptr || e->level < XML_ERR_ERROR || !d.erro.empty()) return;
     const std::string limite = Limite(*e);
     if (!limite.empty())
@@ -637,6 +661,26 @@ void Libera(Descricao *d) {
 
 }  // namespace
 
+void PreparaXml() {
+    xmlMemSetup(
+        std::free,
+        [](size_t n) {
+            void *p = std::malloc(n);
+            if (p == nullptr) SemMemoria();
+            return p;
+        },
+        [](void *p, size_t n) {
+            void *q = std::realloc(p, n);
+            if (q == nullptr && n > 0) SemMemoria();
+            return q;
+        },
+        [](const char *s) {
+            char *c = strdup(s);
+            if (c == nullptr) SemMemoria();
+            return c;
+        });
+}
+
 std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
                                                                 ReceptorLados &receptor) {
     IniciaXml();
@@ -649,6 +693,7 @@ std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,
     sax.startElementNs = Inicio;
     sax.endElementNs = Fim;
     sax.characters = Caracteres;
+    sax.processingInstruction = Instrucao;
     sax.internalSubset = SubconjuntoInterno;
     sax.serror = ErroXml;
     d->contexto = xmlCreatePushParserCtxt(&sax, d.get(), nullptr, 0, nullptr);

@@ -19,9 +19,17 @@ class ReceptorLados {
     // Whether the root's end closes one more side: the stream splitter
     // counts the sides (divisor.h), the reader only asks.
     virtual bool RaizFechaLado() = 0;
+    // A bill's key (page/chave.h) was read: the side at hand starts a bill.
+    virtual void ChaveDoLado(const std::string &chave) { (void)chave; }
 };
 
 struct Descricao;
+
+// Memory libxml2 cannot have (for the parser, or for fontconfig's reading
+// of its configuration) ends the run as anywhere else in the program, with
+// its own message, instead of an error of the library's written on standard
+// error and a document taken for malformed. Before any use of the library.
+void PreparaXml();
 
 // A parser for document number `documento` (1-based).
 std::unique_ptr<Descricao, void (*)(Descricao *)> CriaDescricao(int documento,

@@ -19,7 +19,7 @@ constexpr double kCinzaMoldura = 0.6;
 // The side, named as every message of both programs names a page.
 std::string Onde(const Lado &l) {
     std::string s(1, '(');
-    s += NomeDoLugar({l.documento, l.pagina});
+    s += NomeDoLugar({l.documento, l.pagina, l.tem_chave ? &l.chave : nullptr});
     s += ')';
     return s;
 }

@@ -1,5 +1,7 @@
 #include "render/desenho/divisor.h"
 
+#include "page/chave.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -28,6 +30,9 @@ constexpr long kDesenhosPorLado = 20000;
 
 // Longest name the scan keeps: longer ones are none of the page's.
 constexpr size_t kNomeGuardado = 16;
+// Of a bill's key instruction: the encoded key of a long key name, three
+// times over.
+constexpr size_t kChaveGuardada = 4096;
 
 bool EhDesenhado(const std::string &nome) {
     return nome == "texto" || nome == "linha" || nome == "retangulo" || nome == "imagem" ||
@@ -84,7 +89,7 @@ void Falha(Divisor &d, const std::string &mensagem) {
         ++documento;
         pagina = 1;
     }
-    d.erro = "Erro no " + NomeDoLugar({documento, pagina}) + ": " + mensagem;
+    d.erro = "Erro no " + NomeDoLugar({documento, pagina, nullptr}) + ": " + mensagem;
 }
 
 void IniciaMarcacao(Divisor &d) {
@@ -230,18 +235,26 @@ bool Lexica(Divisor &d, char c, DestinoXml &destino) {
                 d.xml.pop_back();
             } else {
                 Implicito(d);
+                d.em_chave = d.nome == kInstrucaoChave;
+                d.chave.clear();
             }
             d.lexico = Lexico::Instrucao;
             d.casado = 0;
             if (c == '<') IniciaMarcacao(d);
             [[fallthrough]];
         case Lexico::Instrucao:
-            if (c == '?')
+            if (c == '?') {
                 d.casado = 1;
-            else if (c == '>' && d.casado == 1)
+            } else if (c == '>' && d.casado == 1) {
                 d.lexico = Lexico::Texto;
-            else
+                if (d.em_chave) destino.ChaveBruta(d.lados, d.chave);
+                d.em_chave = false;
+                return true;
+            } else {
+                if (d.casado == 1 && d.em_chave && d.chave.size() < kChaveGuardada) d.chave += '?';
                 d.casado = 0;
+            }
+            if (c != '?' && d.em_chave && d.chave.size() < kChaveGuardada) d.chave += c;
             return true;
         case Lexico::Exclamacao: {
             d.nome += c;

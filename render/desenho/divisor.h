@@ -45,6 +45,13 @@ class DestinoXml {
     virtual ~DestinoXml() = default;
     virtual void InicioDocumento() = 0;
     virtual void Xml(std::string_view bytes) = 0;
+    // A bill's key instruction (page/chave.h) ended, with its data as the
+    // stream holds it (encoded, blanks around it included), on side `lado`
+    // (0-based). Only the counting pass asks for it.
+    virtual void ChaveBruta(long lado, std::string_view dados) {
+        (void)lado;
+        (void)dados;
+    }
 };
 
 struct Divisor {
@@ -80,6 +87,8 @@ struct Divisor {
     uint64_t hash_nome = 0;              // of the whole name of the start tag at hand
     std::unordered_set<uint64_t> nomes;  // of the document's elements, by hash
     bool descartando = false;            // the attribute at hand is beyond the bound, dropped
+    bool em_chave = false;               // the instruction at hand is a bill's key
+    std::string chave;                   // its data so far (bounded)
 
     int profundidade = 0;       // open elements of the document
     bool conteudo = false;      // something drawn was placed on the side at hand

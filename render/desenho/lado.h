@@ -81,6 +81,12 @@ struct Lado {
     long global = 0;                 // 1-based, in the stream
     double largura = 0, altura = 0;  // points
     bool duplex = false;
+    // The bill the side belongs to (page/chave.h): its key, whether the
+    // stream gave one in its document so far, and whether the key's
+    // instruction stood on this side (a bill's first side).
+    std::string chave;
+    bool tem_chave = false;
+    bool conta_nova = false;
     // Printer sequences first: in the stream they stand before the side's
     // XML, so they are drawn first.
     std::vector<Elemento> pcl;

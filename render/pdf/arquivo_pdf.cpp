@@ -59,12 +59,12 @@ void Destroi(ArquivoPdf &pdf) {
 // a signal included, it leaves nothing behind until it is given a name. Its
 // name comes through /proc, which is checked first; without either, a named
 // temporary file stands in, removed on every failure the run sees.
-int ArquivoSemNome(const std::string &destino) {
+int ArquivoSemNome(const std::string &destino, int pasta_fd = AT_FDCWD) {
     const size_t barra = destino.rfind('/');
     const std::string pasta = barra == std::string::npos ? "."
                               : barra == 0               ? "/"
                                                          : destino.substr(0, barra);
-    const int fd = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::openat(pasta_fd, pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
         ::close(fd);
@@ -73,19 +73,24 @@ int ArquivoSemNome(const std::string &destino) {
     return fd;
 }
 
-// Gives the unnamed file a name beside the target, then the target's name,
-// replacing what stood there in one step.
-bool DaNome(int fd, const std::string &destino) {
+// Gives the unnamed file the target's name: straight when the name is free
+// (a run killed at any moment leaves the whole file or nothing), else a
+// name beside the target first, then the target's, replacing what stood
+// there in one step.
+bool DaNome(int fd, const std::string &destino, int pasta_fd = AT_FDCWD) {
     const std::string origem = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, origem.c_str(), pasta_fd, destino.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST) return false;
     for (unsigned tentativa = 0; tentativa < 100; ++tentativa) {
         const std::string nome =
             destino + "." + std::to_string(::getpid()) + "-" + std::to_string(tentativa);
-        if (::linkat(AT_FDCWD, origem.c_str(), AT_FDCWD, nome.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, origem.c_str(), pasta_fd, nome.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-        if (std::rename(nome.c_str(), destino.c_str()) != 0) {
-            ::unlink(nome.c_str());
+        if (::renameat(pasta_fd, nome.c_str(), pasta_fd, destino.c_str()) != 0) {
+            ::unlinkat(pasta_fd, nome.c_str(), 0);
             return false;
         }
         return true;
@@ -283,6 +288,43 @@ bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro) {
     return true;
 }
 
+bool AbrePdfNaPasta(ArquivoPdf &pdf, int pasta_fd, const std::string &pasta,
+                    const std::string &nome, std::string &erro) {
+    pdf = ArquivoPdf{};
+    pdf.destino = pasta + "/" + nome;
+    pdf.pasta_fd = pasta_fd;
+    pdf.nome = nome;
+    int fd = ArquivoSemNome(nome, pasta_fd);
+    if (fd >= 0) {
+        pdf.sem_nome = true;
+    } else {
+        // A named temporary file of this process stands in, made where no
+        // name was before it.
+        for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+            pdf.temporario = nome + "." + std::to_string(::getpid()) + "-t" + std::to_string(n);
+            fd = ::openat(pasta_fd, pdf.temporario.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) pdf.temporario.clear();
+    }
+    pdf.arquivo = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (pdf.arquivo == nullptr) {
+        if (fd >= 0) ::close(fd);
+        if (!pdf.temporario.empty()) ::unlinkat(pasta_fd, pdf.temporario.c_str(), 0);
+        pdf.temporario.clear();
+        erro = "Erro na criacao do arquivo [" + pdf.destino + "]";
+        return false;
+    }
+    pdf.parte = std::make_unique<ArquivoPdf>();
+    if (!AbreArquivoParte(*pdf.parte, PastaDaParte(pdf.destino), erro)) {
+        AbandonaPdf(pdf);
+        return false;
+    }
+    CriaSuperficie(pdf, *pdf.parte);
+    return true;
+}
+
 void AbrePaginaPdf(ArquivoPdf &pdf, double largura, double altura) {
     cairo_pdf_surface_set_size(pdf.superficie, largura, altura);
 }
@@ -315,7 +357,8 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
         return false;
     }
     OpcoesJunta o;
-    o.info.titulo = TituloDoPdf(pdf.destino);
+    o.info.titulo = pdf.titulo.empty() ? TituloDoPdf(pdf.destino) : pdf.titulo;
+    o.info.assunto = pdf.assunto;
     o.confere_divisao = false;
     ResultadoJunta resultado;
     const bool ok = Junta(
@@ -343,16 +386,19 @@ bool FechaPdf(ArquivoPdf &pdf, std::string &erro) {
     }
     if (!pdf.falhou && !Esvazia(pdf)) pdf.falhou = true;
     if (pdf.arquivo != nullptr && pdf.arquivo != stdout) {
-        if (!pdf.falhou && pdf.sem_nome && !DaNome(fileno(pdf.arquivo), pdf.destino))
+        if (!pdf.falhou && pdf.sem_nome &&
+            !(pdf.pasta_fd == AT_FDCWD ? DaNome(fileno(pdf.arquivo), pdf.destino)
+                                       : DaNome(fileno(pdf.arquivo), pdf.nome, pdf.pasta_fd)))
             pdf.falhou = true;
         if (std::fclose(pdf.arquivo) != 0) pdf.falhou = true;
     }
     pdf.arquivo = nullptr;
     if (!pdf.falhou && !pdf.temporario.empty() &&
-        std::rename(pdf.temporario.c_str(), pdf.destino.c_str()) != 0)
+        ::renameat(pdf.pasta_fd, pdf.temporario.c_str(), pdf.pasta_fd,
+                   (pdf.pasta_fd == AT_FDCWD ? pdf.destino : pdf.nome).c_str()) != 0)
         pdf.falhou = true;
     if (pdf.falhou) {
-        if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
+        if (!pdf.temporario.empty()) ::unlinkat(pdf.pasta_fd, pdf.temporario.c_str(), 0);
         erro = pdf.destino == "-" ? "Erro na gravacao da saida"
                                   : "Erro na gravacao do arquivo [" + pdf.destino + "]";
         return false;
@@ -375,7 +421,7 @@ void AbandonaPdf(ArquivoPdf &pdf) {
     if (pdf.arquivo == stdout) Esvazia(pdf);
     if (pdf.arquivo != nullptr && pdf.arquivo != stdout) std::fclose(pdf.arquivo);
     pdf.arquivo = nullptr;
-    if (!pdf.temporario.empty()) unlink(pdf.temporario.c_str());
+    if (!pdf.temporario.empty()) ::unlinkat(pdf.pasta_fd, pdf.temporario.c_str(), 0);
     pdf.temporario.clear();
     if (pdf.parte) {
         AbandonaPdf(*pdf.parte);

@@ -19,7 +19,14 @@
 #include "render/pdf/parte.h"
 
 struct ArquivoPdf {
-    std::string destino;      // a part's: its folder
+    std::string destino;  // a part's: its folder
+    // A file made in a folder opened beforehand (AbrePdfNaPasta): the
+    // folder's descriptor and the file's name in it; else AT_FDCWD and
+    // `destino`.
+    int pasta_fd = -100;  // AT_FDCWD
+    std::string nome;
+    // The Info's /Title and /Subject; by default the file's name and none.
+    std::string titulo, assunto;
     std::string temporario;   // the named temporary file, if one stands in
     bool sem_nome = false;    // the file has no name until it is complete
     FILE *arquivo = nullptr;  // only its descriptor is written (see Escreve)
@@ -39,6 +46,13 @@ struct ArquivoPdf {
 };
 
 bool AbrePdf(ArquivoPdf &pdf, const std::string &destino, std::string &erro);
+
+// A PDF named `nome` in the folder `pasta_fd` (shown as `pasta` in
+// messages): made there without a name and given its own with renameat, so
+// that a name is never followed as a link and nothing is written but in
+// that folder. What stood under the name is replaced.
+bool AbrePdfNaPasta(ArquivoPdf &pdf, int pasta_fd, const std::string &pasta,
+                    const std::string &nome, std::string &erro);
 
 // The file alone, without a cairo surface: its bytes come through
 // EscreveArquivoPdf (the joiner writes the PDF), then FechaPdf or

@@ -177,7 +177,8 @@ void EscreveCatalogo(Saida &saida, const Arvore &arvore, int64_t indice,
 
 void EscreveInfo(Saida &saida, const InfoPdf &info) {
     const std::string versao = "folimar-pdf " FOLIMAR_VERSAO;
-    saida.EscreveObjeto(2, "<< /Title " + TextoPdf(info.titulo) + " /Producer " +
+    const std::string assunto = info.assunto.empty() ? "" : " /Subject " + TextoPdf(info.assunto);
+    saida.EscreveObjeto(2, "<< /Title " + TextoPdf(info.titulo) + assunto + " /Producer " +
                                TextoPdf(versao + " (cairo " + cairo_version_string() + ")") +
                                " /Creator " + TextoPdf(versao) + " /CreationDate (" + DataPdf() +
                                ") >>");

@@ -83,7 +83,8 @@ void EscreveCatalogo(Saida &saida, const Arvore &arvore, int64_t indice,
 
 // What the Info says of the file, besides the program and the date.
 struct InfoPdf {
-    std::string titulo;  // the /Title
+    std::string titulo;   // the /Title
+    std::string assunto;  // the /Subject, none when empty
 };
 
 // The Info, object 2.

@@ -34,7 +34,7 @@ std::string Estrutura(long n_paginas, const std::vector<DocumentoJuntado> &docum
     EscreveArvore(s, arvore, paginas);
     EscreveIndice(s, indice, documentos, paginas);
     EscreveCatalogo(s, arvore, indice, documentos);
-    EscreveInfo(s, {"T\xc3\xadtulo"});
+    EscreveInfo(s, {"T\xc3\xadtulo", {}});
     EscreveTabela(s);
     EXPECT_TRUE(s.Esvazia());
     return pdf;
