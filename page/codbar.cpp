@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -72,10 +73,11 @@ using Simbolo = std::unique_ptr<zint_symbol, LiberaSimbolo>;
 // The symbol of `conteudo` in libzint's `tipo`, its bytes as they stand,
 // drawn as vectors without quiet zones or text; null when libzint refuses
 // the content.
-Simbolo Codifica(int tipo, std::string_view conteudo, int opcao1 = 0, int opcao3 = 0) {
+Simbolo Codifica(int tipo, std::string_view conteudo, int opcao1 = 0, int opcao3 = 0, int eci = 0) {
     Simbolo s(ZBarcode_Create());
     if (!s) throw std::bad_alloc();
     s->symbology = tipo;
+    s->eci = eci;
     s->input_mode = DATA_MODE;
     s->show_hrt = 0;
     s->option_1 = opcao1;
@@ -218,8 +220,14 @@ int PadraoDe(Simbologia s, std::string_view conteudo, unsigned char *padrao) {
 bool MatrizDe(Simbologia s, std::string_view conteudo, Matriz &m) {
     m = Matriz{};
     if (!Matricial(s) || conteudo.empty() || TemControle(conteudo)) return false;
+    // A QR Code's bytes are ISO-8859-1 by its standard, but readers guess
+    // (zbarimg read a line of Latin-1 letters as Shift JIS): with a byte
+    // beyond ASCII the symbol says so, ECI 3. An ASCII one (a payment
+    // string) stays without it.
+    const bool latin1 = std::any_of(conteudo.begin(), conteudo.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     Simbolo simbolo = s == Simbologia::QRCode
-                          ? Codifica(BARCODE_QRCODE, conteudo, 2)
+                          ? Codifica(BARCODE_QRCODE, conteudo, 2, 0, latin1 ? 3 : 0)
                           : Codifica(BARCODE_DATAMATRIX, conteudo, 0, DM_SQUARE);
     if (!simbolo || simbolo->rows != simbolo->width) return false;
     const int lado = simbolo->width;

@@ -315,9 +315,38 @@ void DesenhaMatriz(const CodBar &b, Simbologia simbologia, const Lado &lado, Alv
     const int zona = ZonaDeSilencio(simbologia);
     const double modulo = b.lado / (m.lado + 2 * zona);
     const double x0 = b.x + zona * modulo, y0 = b.y + zona * modulo;
-    for (int y = 0; y < m.lado; ++y) {
-        const unsigned char *linha = m.modulos.data() + static_cast<size_t>(y) * m.lado;
-        for (int x = 0; x < m.lado;) {
+    // In a PDF the modules go in a form of their own, a module to the unit,
+    // placed by its matrix: whole numbers of a digit or two in place of
+    // the page's positions, which cost the PDF surface a formatted number
+    // each and its compression the rest (about a third of the time and of
+    // the bytes of a symbol drawn on the page itself).
+    const bool forma = cairo_surface_get_type(cairo_get_target(a.cr)) == CAIRO_SURFACE_TYPE_PDF;
+    cairo_surface_t *s = nullptr;
+    cairo_t *cr = a.cr;
+    double passo = modulo, ox = x0, oy = y0;
+    if (forma) {
+        const cairo_rectangle_t limites{0, 0, static_cast<double>(m.lado),
+                                        static_cast<double>(m.lado)};
+        s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &limites);
+        cr = cairo_create(s);
+        passo = 1, ox = 0, oy = 0;
+    }
+    // Runs of dark modules, each row's; a run that the row below repeats
+    // exactly grows down into it, so a finder pattern's sides and the
+    // timing columns are one rectangle each (a third fewer of them).
+    struct Corrida {
+        int x, fim, y, altura;
+    };
+    std::vector<Corrida> abertas, proximas;
+    auto fecha = [&](const Corrida &c) {
+        cairo_rectangle(cr, ox + c.x * passo, oy + c.y * passo, (c.fim - c.x) * passo,
+                        c.altura * passo);
+    };
+    for (int y = 0; y <= m.lado; ++y) {
+        proximas.clear();
+        size_t k = 0;  // the open runs are in order of x, as a row's are
+        for (int x = 0; y < m.lado && x < m.lado;) {
+            const unsigned char *linha = m.modulos.data() + static_cast<size_t>(y) * m.lado;
             if (linha[x] == 0) {
                 ++x;
                 continue;
@@ -325,11 +354,33 @@ void DesenhaMatriz(const CodBar &b, Simbologia simbologia, const Lado &lado, Alv
             int fim = x + 1;
             while (fim < m.lado && linha[fim] != 0)
                 ++fim;
-            cairo_rectangle(a.cr, x0 + x * modulo, y0 + y * modulo, (fim - x) * modulo, modulo);
+            while (k < abertas.size() && abertas[k].x < x)
+                fecha(abertas[k++]);
+            if (k < abertas.size() && abertas[k].x == x && abertas[k].fim == fim) {
+                proximas.push_back(abertas[k++]);
+                ++proximas.back().altura;
+            } else {
+                proximas.push_back({x, fim, y, 1});
+            }
             x = fim;
         }
+        while (k < abertas.size())
+            fecha(abertas[k++]);
+        std::swap(abertas, proximas);
     }
+    cairo_fill(cr);
+    if (!forma) return;
+    cairo_destroy(cr);
+    cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    cairo_matrix_t matriz;
+    cairo_matrix_init(&matriz, 1 / modulo, 0, 0, 1 / modulo, -x0 / modulo, -y0 / modulo);
+    cairo_pattern_set_matrix(p, &matriz);
+    cairo_set_source(a.cr, p);
+    cairo_rectangle(a.cr, x0, y0, m.lado * modulo, m.lado * modulo);
     cairo_fill(a.cr);
+    cairo_pattern_destroy(p);
+    Preto(a.cr);
 }
 
 void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
