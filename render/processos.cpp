@@ -63,6 +63,10 @@ struct Trabalhador {
     pid_t pid = -1;
     int status = 0;
     bool terminou = false;
+    // The report, once read (when its part is joined, or at the end).
+    bool relatado = false, lido = false;
+    FimDaParte fim;
+    std::string avisos;
 };
 
 // The report of a worker: its counts on the first line, its message on the
@@ -129,6 +133,19 @@ bool LeRelato(int fd, FimDaParte &f, std::string &avisos) {
     f.indice = r.substr(l3 + 1, indice);
     avisos = r.substr(l3 + 1 + indice);
     return true;
+}
+
+bool TerminouBem(const Trabalhador &t) {
+    return t.terminou && WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0;
+}
+
+// The worker's report, read once.
+bool Relatado(Trabalhador &t) {
+    if (!t.relatado) {
+        t.relatado = true;
+        t.lido = t.terminou && LeRelato(t.relato, t.fim, t.avisos);
+    }
+    return t.lido;
 }
 
 // A worker's reading of the stream: blocks of the file read (the input, or
@@ -216,28 +233,6 @@ void EncerraDepois(std::vector<Trabalhador> &ts, size_t k) {
         if (!ts[i].terminou && ts[i].pid > 0) ::kill(ts[i].pid, SIGKILL);
 }
 
-// The parts, in order, into the target, with the records the run kept.
-bool JuntaPartes(const Opcoes &o, const std::vector<Trabalhador> &ts, std::string &erro) {
-    if (SaidaEhAEntrada(o, o.saida, erro)) return false;
-    ArquivoPdf pdf;
-    if (!AbreArquivoPdf(pdf, o.saida, erro)) return false;
-    std::vector<ParteParaJuntar> partes;
-    for (const auto &t : ts)
-        partes.push_back(
-            {"parte " + std::to_string(t.parte.registro.k), t.parte.descritor, &t.parte.registro});
-    OpcoesJunta oj;
-    oj.info.titulo = TituloDoPdf(o.saida);
-    ResultadoJunta resultado;
-    const bool ok = Junta(
-        partes, oj, [&pdf](std::string_view b) { return EscreveArquivoPdf(pdf, b); }, resultado,
-        erro);
-    if (!ok && !pdf.falhou) {
-        AbandonaPdf(pdf);
-        return false;
-    }
-    return FechaPdf(pdf, erro);
-}
-
 // A run in worker processes, from its plan to its end.
 struct Execucao {
     Contagem contagem;
@@ -252,8 +247,17 @@ struct Execucao {
     size_t vivos = 0;
     size_t proximo = 0;  // the next range to start
     pid_t pai = 0;
+    // The join, beside the drawing: each part appended to the target once
+    // it and the parts before it are drawn (the pages' number is known once
+    // the first pass ended).
+    std::unique_ptr<ArquivoPdf> pdf;
+    std::unique_ptr<Juncao> juncao;
+    size_t juntadas = 0;
+    std::string erro_junta;  // the join's message, once it failed
 
     ~Execucao() {
+        juncao.reset();
+        if (pdf) AbandonaPdf(*pdf);
         for (auto &t : ts) {
             if (t.pid > 0 && !t.terminou) {
                 ::kill(t.pid, SIGKILL);
@@ -431,6 +435,55 @@ bool Conta(const Opcoes &o, Entrada &entrada, Execucao &x) {
     return true;
 }
 
+// The parts drawn, in order, appended to the target as far as every part
+// before them is drawn too; their reports read for their documents.
+void JuntaProntas(const Opcoes &o, Execucao &x) {
+    if (o.saida.empty() || !x.erro_junta.empty() || x.falhou) return;
+    if (!x.juncao) {
+        if (SaidaEhAEntrada(o, o.saida, x.erro_junta)) return;
+        x.pdf = std::make_unique<ArquivoPdf>();
+        if (!AbreArquivoPdf(*x.pdf, o.saida, x.erro_junta)) {
+            x.pdf.reset();
+            return;
+        }
+        ArquivoPdf *pdf = x.pdf.get();
+        x.juncao = std::make_unique<Juncao>(
+            [pdf](std::string_view b) { return EscreveArquivoPdf(*pdf, b); });
+        OpcoesJunta oj;
+        oj.info.titulo = TituloDoPdf(o.saida);
+        PlanoJunta plano;
+        plano.paginas = x.contagem.lados;
+        if (!IniciaJuncao(*x.juncao, oj, plano, x.erro_junta)) return;
+    }
+    while (x.juntadas < x.ts.size() && TerminouBem(x.ts[x.juntadas])) {
+        Trabalhador &t = x.ts[x.juntadas];
+        if (!Relatado(t) || !t.fim.erro.empty()) return;  // the run's message, at its end
+        t.parte.registro.documentos = t.fim.documentos;
+        const ParteParaJuntar parte{"parte " + std::to_string(t.parte.registro.k),
+                                    t.parte.descritor, &t.parte.registro};
+        if (!AcrescentaParte(*x.juncao, parte, x.erro_junta)) return;
+        // Its bytes are in the target: the part goes.
+        ::close(t.parte.descritor);
+        t.parte.descritor = -1;
+        ++x.juntadas;
+    }
+}
+
+// The join's end: the trailer, and the target named.
+bool TerminaJunta(Execucao &x) {
+    if (!x.erro_junta.empty()) return false;
+    ResultadoJunta resultado;
+    const bool ok = TerminaJuncao(*x.juncao, resultado, x.erro_junta);
+    x.juncao.reset();
+    std::unique_ptr<ArquivoPdf> pdf = std::move(x.pdf);
+    if (!ok && !pdf->falhou) {
+        AbandonaPdf(*pdf);
+        return false;
+    }
+    // A failed write is named by FechaPdf, which drops the file.
+    return FechaPdf(*pdf, x.erro_junta);
+}
+
 // Until every worker ended, starting the ranges that wait; the run's
 // progress meanwhile.
 void Espera(const Opcoes &o, Execucao &x) {
@@ -451,6 +504,7 @@ void Espera(const Opcoes &o, Execucao &x) {
         std::fputs(t.c_str(), stderr);
         std::fflush(stderr);
     };
+    JuntaProntas(o, x);
     for (Inicia(o, x); x.vivos > 0; Inicia(o, x)) {
         int status;
         // With progress to show, the workers are looked at every tenth of a
@@ -466,6 +520,7 @@ void Espera(const Opcoes &o, Execucao &x) {
             break;
         }
         Terminou(x, pid, status);
+        JuntaProntas(o, x);
     }
     mostra(true);
 }
@@ -483,10 +538,9 @@ int Recolhe(const Opcoes &o, Execucao &x) {
     bool sobra = false;
     std::string indice;
     for (size_t k = 0; k < ts.size() && k <= x.falha; ++k) {
-        FimDaParte f;
-        std::string avisos;
-        const bool lido = ts[k].terminou && LeRelato(ts[k].relato, f, avisos);
-        if (lido) ReproduzAvisos(avisos);
+        const bool lido = Relatado(ts[k]);
+        const FimDaParte &f = ts[k].fim;
+        if (lido) ReproduzAvisos(ts[k].avisos);
         if (k == x.falha) {
             if (!x.erro.empty()) break;
             const RegistroParte &r = ts[k].parte.registro;
@@ -515,10 +569,17 @@ int Recolhe(const Opcoes &o, Execucao &x) {
         // What follows the last side is for the range that holds the
         // stream's end.
         if (ts[k].parte.de <= x.contagem.lados) sobra = f.sobra;
-        ts[k].parte.registro.documentos = std::move(f.documentos);
     }
     if (x.falha == ts.size()) AvisosDoFluxo(controles, excedentes, sobra);
-    if (x.falha == ts.size() && !o.saida.empty() && !JuntaPartes(o, ts, x.erro)) x.falha = 0;
+    if (x.falha == ts.size() && !o.saida.empty()) {
+        JuntaProntas(o, x);
+        if (x.erro_junta.empty() && x.juntadas < ts.size())
+            x.erro_junta = "Erro: o relato de um processo de desenho nao pode ser lido";
+        if (!TerminaJunta(x)) {
+            x.erro = x.erro_junta;
+            x.falha = 0;
+        }
+    }
     // The index only once every file is there.
     if (x.falha == ts.size() && !o.por_chave.empty() && !GravaIndice(o.indice, indice, x.erro))
         x.falha = 0;
