@@ -589,7 +589,10 @@ void TerminaDivisor(Divisor &d, DestinoXml &destino) {
         Enfileira(d);
         d.em_pcl = false;
     }
-    if (Indeciso(d)) d.lexico = Lexico::Texto;
+    // What was kept back undecided (a "<?xml" that may be starting, the
+    // name of an element of a side outside the part) is decided by nothing
+    // more: it goes to the parser as the whole stream's does.
+    if (Indeciso(d) || d.lexico == Lexico::Nome) d.lexico = Lexico::Texto;
     DevolveLinhas(d, d.xml.size());
     Entrega(d, destino);
 }
