@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Time and peak memory of folimar-pdf on hostile streams, as they grow.
+"""Time and peak memory of folimar-pdf on hostile streams, as they grow, and
+of folimar on spools without end.
 
-    hostis.py --pdf FOLIMAR-PDF --saida FOLDER [--rapido]
+    hostis.py --pdf FOLIMAR-PDF --folimar FOLIMAR --saida FOLDER [--rapido]
 
 Every row is one kind of stream (or, for the last, of part) that a few
 kilobytes once made cost minutes or gigabytes; each is measured at growing sizes, and what matters is that
@@ -11,15 +12,23 @@ into the work folder; its status is recorded (every row ends with status 0:
 what goes beyond a bound is dropped with a warning, but for the names row,
 whose status is 255 past the bound of distinct names). Writes FOLDER/hostis.tsv
 and FOLDER/hostis.md and prints the table.
+
+The converter's rows give a spool that never ends (/dev/zero, as a file and
+through a pipe, and `yes` through a pipe) so many seconds before a SIGTERM:
+folimar runs under /usr/bin/time -v too, and what it wrote (its page file,
+the copy of the pipe) is read from /proc/PID/io every 5 ms as it runs; they
+go into a second table.
 """
 
 import argparse
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 DECL = b'<?xml version="1.0"?>\n<pdf>'
@@ -47,6 +56,27 @@ def bmp_esparso(caminho):
     with open(caminho, "wb") as f:
         f.write(cab + bytes(62 - len(cab)))
         f.truncate(0xffffff3e)
+
+
+def png_grande(caminho, valor):
+    """A grey PNG of 4096 x 4096 pixels, the largest the renderer takes: 64 MiB once decoded."""
+    def bloco(tipo, dados):
+        return struct.pack(">I", len(dados)) + tipo + dados + struct.pack(">I", zlib.crc32(tipo + dados))
+    dados = zlib.compress((b"\0" + bytes([valor % 256]) * 4096) * 4096, 1)
+    with open(caminho, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", struct.pack(">IIBBBBB", 4096, 4096, 8, 0, 0, 0, 0))
+                + bloco(b"IDAT", dados) + bloco(b"IEND", b""))
+
+
+def pngs_grandes(n, pasta):
+    for i in range(n):
+        png_grande(os.path.join(pasta, "g%d.png" % i), i)
+    return DECL + b"".join(imagem(b"g%d.png" % i, 1) for i in range(n)) + FIM
+
+
+def nomes_de_um(n, pasta):
+    png_grande(os.path.join(pasta, "g.png"), 0)
+    return DECL + b"".join(imagem(b"./" * i + b"g.png", 1) for i in range(n)) + FIM
 
 
 def faltando(n, pasta):
@@ -118,6 +148,19 @@ LINHAS = [
     ("texto numa pagina", "megabytes of text on one side", texto, [6.5, 65, 130], []),
     ("tabela de uma parte", "millions of free entries in a part's table (--junta)", parte_com_livres,
      [0.1, 1, 4, 10], []),
+    ("PNG 4096 x 4096 distintos", "distinct 4096 x 4096 PNG images on one side (past the first, frames)",
+     pngs_grandes, [1, 5, 10, 20], []),
+    ("nomes de um PNG", "names of one 4096 x 4096 PNG on one side (g.png, ./g.png, ././g.png ...)",
+     nomes_de_um, [1, 10, 100], []),
+]
+
+# The converter on spools without end: name, what it is, the spool, what
+# feeds it through a pipe (or none), the seconds before a SIGTERM.
+SPOOLS = [
+    ("spool sem fim", "seconds before SIGTERM, folimar on /dev/zero", "/dev/zero", None, [1, 10, 30]),
+    ("spool sem fim, tubo", "the same, /dev/zero through a pipe", "-", ["cat", "/dev/zero"], [1, 10, 30]),
+    ("linhas sem fim, tubo", "the same, `yes` through a pipe (short lines: no bound)", "-", ["yes"],
+     [1, 5, 10]),
 ]
 
 
@@ -137,9 +180,72 @@ def mede(pdf, opcoes, entrada, trabalho):
     return tempo, rss, r.returncode
 
 
+def escritos(pid):
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            for linha in f:
+                if linha.startswith("wchar:"):
+                    return int(linha.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def filho(pid):
+    """The child of `pid`, once it has one."""
+    while True:
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                filhos = f.read().split()
+        except OSError:
+            return None
+        if filhos:
+            return int(filhos[0])
+        time.sleep(0.001)
+
+
+def mede_spool(folimar, spool, fonte, segundos, trabalho):
+    """Wall time, peak RSS (KiB), bytes written (sampled every 5 ms),
+    seconds from the SIGTERM to the end (None when the run ended first) and
+    status of folimar, under /usr/bin/time -v as the renderer's rows: a
+    process started here would count this script's own memory as its peak."""
+    fmt = os.path.join(trabalho, "x.fmt")
+    with open(fmt, "w") as f:
+        f.write('INPUT 1 1 C10 "" 0\n')
+    tmp = os.path.join(trabalho, "tmp")
+    os.makedirs(tmp, exist_ok=True)
+    tv = os.path.join(trabalho, "tv.txt")
+    inicio = time.monotonic()
+    origem = subprocess.Popen(fonte, stdout=subprocess.PIPE) if fonte else None
+    p = subprocess.Popen(["/usr/bin/time", "-v", "-o", tv, folimar, "--quiet", spool, fmt],
+                         stdin=origem.stdout if origem else subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, env=dict(os.environ, TMPDIR=tmp))
+    if origem:
+        origem.stdout.close()
+    conversor = filho(p.pid)
+    maior, sinal = 0, None
+    while conversor is not None and p.poll() is None:
+        maior = max(maior, escritos(conversor))
+        if sinal is None and time.monotonic() - inicio >= segundos:
+            os.kill(conversor, signal.SIGTERM)
+            sinal = time.monotonic()
+        time.sleep(0.005)
+    p.wait()
+    fim = time.monotonic()
+    if origem:
+        origem.kill()
+        origem.wait()
+    texto_tv = open(tv).read()
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", texto_tv).group(1))
+    m = re.search(r"Command terminated by signal (\d+)", texto_tv)
+    s = 128 + int(m.group(1)) if m else int(re.search(r"Exit status: (\d+)", texto_tv).group(1))
+    return fim - inicio, rss, maior, (fim - sinal) if sinal else None, s
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("--pdf", required=True)
+    a.add_argument("--folimar", required=True)
     a.add_argument("--saida", required=True)
     a.add_argument("--rapido", action="store_true", help="the two smallest sizes only")
     o = a.parse_args()
@@ -162,16 +268,32 @@ def main():
                 print(f"{nome:24} {tamanho:>9} {kb:>10.0f} KiB {tempo:7.2f} s {rss / 1024:7.1f} MiB status {status}",
                       file=sys.stderr)
                 linhas.append((nome, oque, tamanho, kb, tempo, rss, status))
+        spools = []
+        for nome, oque, spool, fonte, tamanhos in SPOOLS:
+            for segundos in tamanhos[:2] if o.rapido else tamanhos:
+                tempo, rss, escrito, depois, status = mede_spool(o.folimar, spool, fonte, segundos, trabalho)
+                d = "-" if depois is None else f"{depois:.2f}"
+                print(f"{nome:24} {segundos:>9} s {tempo:7.2f} s {rss / 1024:7.1f} MiB {escrito / 2**20:9.0f} MiB "
+                      f"after SIGTERM {d} s status {status}", file=sys.stderr)
+                spools.append((nome, oque, segundos, tempo, rss, escrito, depois, status))
     os.makedirs(o.saida, exist_ok=True)
     with open(os.path.join(o.saida, "hostis.tsv"), "w") as f:
         f.write("linha\tn\tentrada_kib\ttempo_s\trss_kib\tstatus\n")
         for nome, _, n, kb, t, rss, s in linhas:
             f.write(f"{nome}\t{n}\t{kb:.0f}\t{t:.2f}\t{rss}\t{s}\n")
+        f.write("\nlinha\tsegundos\ttempo_s\trss_kib\tescritos\tapos_sinal_s\tstatus\n")
+        for nome, _, n, t, rss, escrito, depois, s in spools:
+            f.write(f"{nome}\t{n}\t{t:.2f}\t{rss}\t{escrito}\t{'' if depois is None else f'{depois:.2f}'}\t{s}\n")
     with open(os.path.join(o.saida, "hostis.md"), "w") as f:
         f.write("| row | n | what n counts | input KiB | wall s | peak RSS MiB | status |\n")
         f.write("|---|---:|---|---:|---:|---:|---:|\n")
         for nome, oque, n, kb, t, rss, s in linhas:
             f.write(f"| {nome} | {n:,} | {oque} | {kb:,.0f} | {t:.2f} | {rss / 1024:.1f} | {s} |\n")
+        f.write("\n| row | n | what n counts | wall s | peak RSS MiB | written MiB | end after SIGTERM s | status |\n")
+        f.write("|---|---:|---|---:|---:|---:|---:|---:|\n")
+        for nome, oque, n, t, rss, escrito, depois, s in spools:
+            d = "(ended first)" if depois is None else f"{depois:.2f}"
+            f.write(f"| {nome} | {n} | {oque} | {t:.2f} | {rss / 1024:.1f} | {escrito / 2**20:,.0f} | {d} | {s} |\n")
     print(open(os.path.join(o.saida, "hostis.md")).read())
 
 
