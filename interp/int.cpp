@@ -104,10 +104,9 @@ void AplicaNaCarga(Comando comando, const Lista *lista) {
     }
 }
 
-// The check mode's record of the load at hand, or null.
-RegistroDeCarga *registro = nullptr;
-
-void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto, int linha) {
+// `registro`: the check mode's record of the load at hand, or null.
+void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto, int linha,
+            RegistroDeCarga *registro) {
     if (registro != nullptr && lista != ListaDe::Nenhuma)
         registro->linhas[static_cast<int>(bloco) * 2 + (lista == ListaDe::Variaveis ? 1 : 0)]
             .push_back(linha);
@@ -151,7 +150,7 @@ int AbreDadosDoFormato(const LinhaDaCarga &l, std::string &msg) {
 
 // Applies one line that holds at least one token: 0 done, -1 error.
 int CarregaLinha(const LinhaDaCarga &l, const char *texto, bool com_dados, BlocoDoFormato &bloco,
-                 std::string &msg) {
+                 RegistroDeCarga *registro, std::string &msg) {
     const Lista *args = l.args.primeiro;
     const char *comando = args->text;
     const DefComando *def = AchaComando(comando);
@@ -202,7 +201,7 @@ int CarregaLinha(const LinhaDaCarga &l, const char *texto, bool com_dados, Bloco
         return -1;
     }
     AplicaNaCarga(def->comando, args);
-    Guarda(def->lista, bloco, texto, l.numero);
+    Guarda(def->lista, bloco, texto, l.numero, registro);
     if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente)
         objs_conta.tabela_na_frente = true;
     return 0;
@@ -235,10 +234,6 @@ Arquivo FluxoDe(std::string &texto) {
 }
 
 }  // namespace
-
-void RegistraCarga(RegistroDeCarga *r) {
-    registro = r;
-}
 
 int MarcaDoCarregador() {
     return marca;
@@ -338,7 +333,8 @@ const char *Arg(const Lista *lista, int i) {
 
 namespace {
 
-int Carrega(const char *formato, const char *dados, std::string &msg, int descritor_dados) {
+int Carrega(const char *formato, const char *dados, std::string &msg, int descritor_dados,
+            RegistroDeCarga *registro) {
     if (dados == nullptr) dados = "";
     FinalizaInterp();
     ZeraLeitor();
@@ -404,7 +400,7 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
         SeparaArgs(std::string_view(texto, std::strlen(texto)), linha.args);
         if (linha.args.primeiro == nullptr) continue;
         Trace("interp4 [%s]\n", linha.args.primeiro->text);
-        if (CarregaLinha(linha, texto, com_dados, bloco, msg) != 0) {
+        if (CarregaLinha(linha, texto, com_dados, bloco, registro, msg) != 0) {
             if (registro == nullptr) {
                 FinalizaInterp();
                 return -1;
@@ -422,11 +418,15 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
 
 int InicializaInterp(const char *formato, const char *dados, std::string &msg,
                      int descritor_dados) {
-    if (registro == nullptr || !registro->primeira_carga)
-        return Carrega(formato, dados, msg, descritor_dados);
+    return Carrega(formato, dados, msg, descritor_dados, nullptr);
+}
+
+int CarregaComRegistro(const char *formato, const char *dados, std::string &msg,
+                       RegistroDeCarga &registro, int descritor_dados) {
+    if (!registro.primeira_carga) return Carrega(formato, dados, msg, descritor_dados, &registro);
     const int antes = marca, ini = marcaini, fim = marcafim;
     marca = marcaini = marcafim = 0;
-    const int r = Carrega(formato, dados, msg, descritor_dados);
+    const int r = Carrega(formato, dados, msg, descritor_dados, &registro);
     marca = antes, marcaini = ini, marcafim = fim;
     return r;
 }

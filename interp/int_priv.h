@@ -61,8 +61,10 @@ struct RegistroDeCarga {
     // loader's mark and the job's range are left as they were.
     bool primeira_carga = false;
 };
-// Null: loads as usual.
-void RegistraCarga(RegistroDeCarga *registro);
+// InicializaInterp with a record of the load; the record is the caller's,
+// for this load alone.
+int CarregaComRegistro(const char *formato, const char *dados, std::string &msg,
+                       RegistroDeCarga &registro, int descritor_dados = -1);
 
 // The block a format line belongs to: VERSO, CONTINUACAO and FINAL each open
 // theirs, for the lines after it. The record's lists are numbered block * 2,

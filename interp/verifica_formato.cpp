@@ -1,5 +1,5 @@
 // The check mode's look at a format file: its lines with their columns, the
-// loader run over all of them (RegistraCarga) for its errors, and what each
+// loader run over all of them (CarregaComRegistro) for its errors, and what each
 // argument holds looked over for what a conversion would take without a word.
 
 #include <fcntl.h>
@@ -613,12 +613,10 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     RegistroDeCarga registro;
     registro.bytes = &lido.bytes;
     registro.primeira_carga = true;
-    RegistraCarga(&registro);
     // A page file is given, as a conversion gives one, so DADOS lines are
     // passed over as there.
     // With a record the load fails only when a file cannot be opened or read.
-    const int carga = InicializaInterp(formato, "/dev/null", msg);
-    RegistraCarga(nullptr);
+    const int carga = CarregaComRegistro(formato, "/dev/null", msg, registro);
     FinalizaInterp();
     if (carga != 0) return -1;
     msg.clear();

@@ -379,9 +379,7 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     descritor_pagina = descritor;
     RegistroDeCarga registro;
     registro.bytes = &Formato().bytes;
-    RegistraCarga(&registro);
-    const int r = InicializaInterp(formato, pagina, msg, descritor);
-    RegistraCarga(nullptr);
+    const int r = CarregaComRegistro(formato, pagina, msg, registro, descritor);
     // Lines with errors are left out and the pages read all the same, so
     // that one check tells everything; the errors are said already. The load
     // fails only when the format file or the page file cannot be read.
