@@ -23,3 +23,21 @@ void ReservaDescritoresPadrao() {
 bool EstavaFechado(int fd) {
     return fd >= 0 && fd <= 2 && fechados[fd];
 }
+
+std::string ComMotivo(std::string mensagem, int erro) {
+    if (erro == EMFILE || erro == ENFILE) {
+        mensagem += "; ";
+        mensagem += kSemDescritores;
+    }
+    return mensagem;
+}
+
+bool SemDescritores() {
+    // Standard input is always held (see ReservaDescritoresPadrao).
+    const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}

@@ -1,5 +1,6 @@
 #include "render/desenho/avisos.h"
 
+#include "base/descritores.h"
 #include "base/diag.h"
 
 #include <charconv>
@@ -44,6 +45,13 @@ void Escreve(std::string_view texto) {
 
 void Diz(std::string_view texto) {
     std::string linha(texto);
+    // An error met with no descriptor left is that, whatever the call that
+    // met it (a temporary file not made, a read, a font not loaded).
+    if (linha.starts_with("Erro") && linha.find(kSemDescritores) == std::string::npos &&
+        SemDescritores()) {
+        linha += "; ";
+        linha += kSemDescritores;
+    }
     linha += '\n';
     Mensagem(linha);
 }

@@ -4,7 +4,10 @@
 #include <folimar/utf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "base/descritores.h"
 
 namespace {
 
@@ -94,10 +97,13 @@ const FonteEscalada &Fontes::De(const Fonte &f) {
     cairo_matrix_init_scale(&ctm, escala_, escala_);
     e.fonte = cairo_scaled_font_create(faces[std::get<0>(chave)][f.negrito][f.italico], &tamanho,
                                        &ctm, opcoes_);
-    if (cairo_scaled_font_status(e.fonte) != CAIRO_STATUS_SUCCESS && erro_.empty())
+    if (cairo_scaled_font_status(e.fonte) != CAIRO_STATUS_SUCCESS && erro_.empty()) {
         erro_ = std::string("a fonte [") + kFamilias[std::get<0>(chave)] +
                 (f.negrito ? " Bold" : "") + (f.italico ? " Italic" : "") +
                 "] nao pode ser carregada";
+        // Its file is opened only now: with no descriptor left, that is why.
+        if (SemDescritores()) erro_ = ComMotivo(erro_, EMFILE);
+    }
     for (int b = 0; b < 256; ++b) {
         // The byte's character in UTF-8: ISO-8859-1, and the Windows-1252
         // characters at 0x80 to 0x9F (the euro sign, dashes, curly

@@ -18,6 +18,8 @@
 
 #include <folimar/bmp.h>
 
+#include "base/descritores.h"
+
 namespace {
 
 // Images kept at a time: a page uses few, and the run must not grow.
@@ -49,7 +51,7 @@ std::string ErroDeAbertura(int erro) {
             return "sem permissao de leitura";
         case EMFILE:
         case ENFILE:
-            return "arquivos abertos demais (limite do sistema)";
+            return kSemDescritores;
         case ENOMEM:
             return "memoria insuficiente para abrir o arquivo";
         default:
@@ -205,7 +207,8 @@ ImagemCarregada CarregaBmp(int fd, const unsigned char *cabecalho, size_t n) {
     int largura = 0, altura = 0, linha = 0;
     unsigned char *bits = CarregaBitmap(caminho.c_str(), &largura, &altura, &linha);
     if (bits == nullptr) {
-        im.erro = "BMP ilegivel";
+        // The loader opens the file again by the descriptor's name.
+        im.erro = SemDescritores() ? kSemDescritores : "BMP ilegivel";
         return im;
     }
     std::unique_ptr<unsigned char, decltype(&std::free)> dono(bits, std::free);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "base/buffer.h"
+#include "base/descritores.h"
 #include "base/escrita.h"
 #include "render/pdf/junta.h"
 #include "render/pdf/versao.h"
@@ -214,8 +215,9 @@ bool AbreArquivoParte(ArquivoPdf &pdf, const std::string &pasta, std::string &er
     }
     pdf.arquivo = fd < 0 ? nullptr : fdopen(fd, "w+b");
     if (pdf.arquivo == nullptr) {
+        const int porque = errno;
         if (fd >= 0) close(fd);
-        erro = "Erro na criacao de um arquivo temporario em [" + pasta + "]";
+        erro = ComMotivo("Erro na criacao de um arquivo temporario em [" + pasta + "]", porque);
         return false;
     }
     return true;
@@ -245,8 +247,10 @@ int ArquivoDeParte(const std::string &pasta, std::string &erro) {
     ArquivoPdf pdf;
     if (!AbreArquivoParte(pdf, pasta, erro)) return -1;
     const int fd = ::fcntl(fileno(pdf.arquivo), F_DUPFD_CLOEXEC, 0);
+    const int porque = errno;
     std::fclose(pdf.arquivo);
-    if (fd < 0) erro = "Erro na criacao de um arquivo temporario em [" + pasta + "]";
+    if (fd < 0)
+        erro = ComMotivo("Erro na criacao de um arquivo temporario em [" + pasta + "]", porque);
     return fd;
 }
 
@@ -255,8 +259,9 @@ bool AbreParteEm(ArquivoPdf &pdf, int fd, std::string &erro) {
     const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     pdf.arquivo = copia < 0 ? nullptr : fdopen(copia, "wb");
     if (pdf.arquivo == nullptr) {
+        const int porque = errno;
         if (copia >= 0) ::close(copia);
-        erro = "Erro na gravacao de um arquivo temporario";
+        erro = ComMotivo("Erro na gravacao de um arquivo temporario", porque);
         return false;
     }
     CriaSuperficie(pdf, pdf);
