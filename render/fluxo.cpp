@@ -1,6 +1,7 @@
 #include "render/fluxo.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,6 +393,11 @@ class Desenho {
     // --per-key: the folder of the bills' files, opened once; every file is
     // made in it by its descriptor.
     bool AbrePastaDasContas() {
+        // Every bill's PDF compresses its fonts and images anew (zlib's
+        // windows are a few hundred KiB each): kept by the allocator, not
+        // mapped and unmapped for every file, which took a fifth of a run.
+        mallopt(M_MMAP_THRESHOLD, 8 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
         ModeloEntrega m;
         LeModeloEntrega(o_.por_chave, m, erro_);
         pasta_ = m.pasta;

@@ -356,7 +356,10 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
     Destroi(pdf);
     // What cairo held for the pages goes back before the join: the run's
     // peak stays that of the drawing.
-    malloc_trim(0);
+    // A bill's file of --per-key is one of thousands, each small: giving
+    // the memory back and faulting it in again for the next one would cost
+    // more than the drawing.
+    if (pdf.pasta_fd == AT_FDCWD) malloc_trim(0);
     if (pdf.falhou || parte.falhou || !Esvazia(parte)) {
         erro = "Erro na gravacao de um arquivo temporario em [" + parte.destino + "]";
         return false;
