@@ -130,9 +130,10 @@ void AvisaPaginasEstrito(Execucao &e) {
 }
 
 // --utf8: one warning for what had to change, over the spool and every
-// format file read.
-void AvisaUtf8(const Execucao &e) {
-    if (!e.avisa_utf8) return;
+// format file read. Whether there was one: with --strict, a text changed on
+// its way is a warning like the others and ends the run with 1.
+bool AvisaUtf8(const Execucao &e) {
+    if (!e.avisa_utf8) return false;
     utf2iso_conta spool = ContaUtf8DoSpool();
     utf2iso_conta formatos = ContaUtf8DosFormatos();
     const unsigned long trocados = spool.trocados + formatos.trocados;
@@ -143,12 +144,13 @@ void AvisaUtf8(const Execucao &e) {
     if (invalidos > 0)
         Erro("Aviso: --utf8: " + std::to_string(invalidos) +
              " bytes que nao formam UTF-8 ficaram como estavam\n");
+    return trocados > 0 || invalidos > 0;
 }
 
 // Every exit goes through here: everything written reaches the output, and
 // nothing of the run is left open or on disk.
 int Encerra(Execucao &e, int status) {
-    AvisaUtf8(e);
+    if (AvisaUtf8(e) && e.estrito && status == 0) status = 1;
     // Closing the output file is its last write: some file systems report a
     // failed write only then.
     const int gravou = e.saida_redirecionada ? FechaSaida() : DescarregaSaida();
