@@ -115,3 +115,37 @@ TEST(Descricao, NumbersOfTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A matrix symbol, a barcode's own module (limited to its bounds), the
+// mark of a control byte given back to a barcode's content, and the
+// Windows-1252 characters of 0x80 to 0x9F kept in a text, by byte or by
+// reference.
+TEST(Descricao, MatrixSymbolsModulesAndThe8BitSet) {
+    const std::string doc =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<pdf>\n"
+        "<codigo2d><x>1</x><y>2</y><lado>1.5</lado><tipo>QRCODE</tipo>"
+        "<conteudo>  Pague \xe0 vista  </conteudo></codigo2d>\n"
+        "<codbar><x>1</x><y>4</y><altura>40</altura><tipo>C128</tipo>"
+        "<conteudo>12&#xE001;34</conteudo><modulo>0.013</modulo></codbar>\n"
+        "<codbar><x>1</x><y>5</y><altura>40</altura><tipo>C128</tipo>"
+        "<conteudo>AB</conteudo><modulo>5</modulo></codbar>\n"
+        "<texto><x>1</x><y>6</y><fonte>A10</fonte><buf>\x80 &#8364; \x93x\x94</buf></texto>\n"
+        "<salta_pagina />\n</pdf>\n";
+    const auto lados = Le(doc, doc.size());
+    ASSERT_EQ(lados.size(), 1u);
+    ASSERT_EQ(lados[0].elementos.size(), 4u);
+    const auto &q = std::get<CodBar>(lados[0].elementos[0]);
+    EXPECT_DOUBLE_EQ(q.lado, 108);
+    EXPECT_EQ(q.tipo, "QRCODE");
+    EXPECT_EQ(q.conteudo, "Pague \xe0 vista");
+    const auto &b = std::get<CodBar>(lados[0].elementos[1]);
+    EXPECT_DOUBLE_EQ(b.lado, 0);
+    EXPECT_NEAR(b.modulo, 0.013 * 72, 1e-9);
+    EXPECT_EQ(b.conteudo, std::string("12\x01") + "34");
+    EXPECT_DOUBLE_EQ(std::get<CodBar>(lados[0].elementos[2]).modulo, 72);
+    EXPECT_EQ(std::get<Texto>(lados[0].elementos[3]).texto, "\x80 \x80 \x93x\x94");
+}
+
+}  // namespace
