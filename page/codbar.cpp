@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 
+#include "page/pagina.h"
+
 namespace {
 
 struct DefTipo {
@@ -48,12 +50,10 @@ bool Igual(std::string_view tipo, std::string_view nome) {
 constexpr std::string_view kCode39 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
 constexpr std::string_view kCode39Suporte = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-bool Controle(unsigned char c) {
-    return c < 0x20 || c == 0x7f;
-}
-
+// A byte no kind carries: one the renderer does not draw (page/pagina.h).
 bool TemControle(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return Controle(c); });
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return !Desenhavel(static_cast<unsigned char>(c)); });
 }
 
 bool So(std::string_view s, std::string_view alfabeto) {
