@@ -38,10 +38,10 @@ namespace {
 constexpr unsigned long long kBytesPorParte = 4ULL << 20;
 // Below this size a file is drawn by one process, without a first pass.
 constexpr long long kBytesParaContar = 2 * kBytesPorParte;
-// A stream of unknown length (standard input) is cut every 8 MiB, after
+// A stream of unknown length (standard input) is cut every 16 MiB, after
 // parts of 64 KiB, 128 KiB and so on (so that drawing starts at once), and
 // drawn by as many workers at a time as asked.
-constexpr unsigned long long kBytesPorParteDaEntrada = 8ULL << 20;
+constexpr unsigned long long kBytesPorParteDaEntrada = 16ULL << 20;
 constexpr unsigned long long kPrimeiraParteDaEntrada = 64ULL << 10;
 // Parts of a run at most (--jobs is 1,024 at most).
 constexpr long kMaximoPartes = 4096;
