@@ -40,6 +40,18 @@ class Contador : public DestinoXml {
     const bool inicios_;
 };
 
+// The end of a counting pass: a failed copy of the stream is its error, the
+// splitter finishes what it holds, and the sides counted are the pass's.
+bool TerminaPassagem(Divisor &d, DestinoXml &destino, bool copiado, Contagem &c,
+                     std::string &erro) {
+    if (!copiado) erro = "Erro na gravacao de uma copia da entrada";
+    if (copiado && erro.empty()) TerminaDivisor(d, destino);
+    AvisosForaDaParte(false);
+    if (!copiado || !erro.empty()) return false;
+    c.lados = d.lados;
+    return true;
+}
+
 }  // namespace
 
 bool ContaFluxo(Entrada &entrada, int copia, bool inicios, Contagem &c, std::string &erro) {
@@ -78,12 +90,7 @@ bool ContaFluxo(Entrada &entrada, int copia, bool inicios, Contagem &c, std::str
     }
     blocos.Fecha();
     digestor.join();
-    const bool ok = copiado;
-    if (!ok) erro = "Erro na gravacao de uma copia da entrada";
-    if (ok && erro.empty()) TerminaDivisor(*divisor, contador);
-    AvisosForaDaParte(false);
-    if (!ok || !erro.empty()) return false;
-    c.lados = divisor->lados;
+    if (!TerminaPassagem(*divisor, contador, copiado, c, erro)) return false;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_DigestFinal_ex(md.get(), digest, &n);
@@ -307,12 +314,7 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
         avanca(inicio + static_cast<off_t>(lidos));
     }
     c.tamanho = lidos;
-    const bool ok = copiado;
-    if (!ok) erro = "Erro na gravacao de uma copia da entrada";
-    if (ok && erro.empty()) TerminaDivisor(*divisor, contador);
-    AvisosForaDaParte(false);
-    if (!ok || !erro.empty()) return false;
-    c.lados = divisor->lados;
+    if (!TerminaPassagem(*divisor, contador, copiado, c, erro)) return false;
     c.inicio = inicio;
     return true;
 }
