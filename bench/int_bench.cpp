@@ -58,12 +58,13 @@ std::string EscreveArquivo(const std::string &texto) {
 struct FormatoCarregado {
     std::string arq_formato, arq_paginas, msg;
     bool ok = false;
+    Interpretador in;
 
     FormatoCarregado(benchmark::State &state, const std::string &formato, int paginas)
         : arq_formato(EscreveArquivo(formato)), arq_paginas(EscreveArquivoDePaginas(paginas)) {
         bench::SilenciaSaidas();
         ReiniciaInterp();
-        ok = InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) == 0;
+        ok = InicializaInterp(in, arq_formato.c_str(), arq_paginas.c_str(), msg) == 0;
         if (!ok) {
             state.SkipWithError(msg.c_str());
             return;
@@ -71,7 +72,7 @@ struct FormatoCarregado {
         InicializaImp();
     }
     ~FormatoCarregado() {
-        if (ok) FinalizaInterp();
+        if (ok) FinalizaInterp(in);
         bench::RestauraSaidas();
         std::filesystem::remove(arq_formato);
         std::filesystem::remove(arq_paginas);
@@ -99,15 +100,16 @@ BENCHMARK(BM_SeparaArgs);
 
 void BM_readline(benchmark::State &state) {
     const std::string caminho = EscreveArquivoDePaginas(200);
-    AbreDados(caminho.c_str());
+    Interpretador in;
+    AbreDados(in, caminho.c_str());
     char linha[kLinhaDados + 1];
     int64_t bytes = 0;
     for (auto _ : state) {
-        if (readline(linha) == 1) PrimeiraPagina();
+        if (readline(in, linha) == 1) PrimeiraPagina(in);
         bytes += static_cast<int64_t>(std::char_traits<char>::length(linha)) + 1;
     }
     state.SetBytesProcessed(bytes);
-    FechaDados();
+    FechaDados(in);
     std::filesystem::remove(caminho);
 }
 BENCHMARK(BM_readline);
@@ -116,20 +118,21 @@ BENCHMARK(BM_readline);
 // data lines.
 void BM_LeDados(benchmark::State &state) {
     const std::string caminho = EscreveArquivoDePaginas(200);
-    AbreDados(caminho.c_str());
-    ZeraLeitor();
-    PrimeiraPagina();
+    Interpretador in;
+    AbreDados(in, caminho.c_str());
+    ZeraLeitor(in);
+    PrimeiraPagina(in);
     std::string campo;
     for (auto _ : state) {
         for (int s = 1; s <= 4; ++s)
             for (int i = 0; i < 15; ++i) {
-                LeDados(s, campo);
+                LeDados(in, s, campo);
                 benchmark::DoNotOptimize(campo.data());
             }
-        if (ProximaPagina() != 0) PrimeiraPagina();
+        if (ProximaPagina(in) != 0) PrimeiraPagina(in);
     }
     state.SetItemsProcessed(state.iterations() * 60);
-    FechaDados();
+    FechaDados(in);
     std::filesystem::remove(caminho);
 }
 BENCHMARK(BM_LeDados);
@@ -170,12 +173,13 @@ void BM_Pagina(benchmark::State &state) {
     }
     FormatoCarregado carga(state, formato, 200);
     if (!carga.ok) return;
-    PrimeiraPagina();
+    Interpretador &in = carga.in;
+    PrimeiraPagina(in);
     for (auto _ : state) {
-        InterpretaFixFrente();
-        InterpretaVarFrente();
+        InterpretaFixFrente(in);
+        InterpretaVarFrente(in);
         ImprimePdf();
-        if (ProximaPagina() != 0) PrimeiraPagina();
+        if (ProximaPagina(in) != 0) PrimeiraPagina(in);
     }
     state.SetItemsProcessed(state.iterations() * (10 + variaveis));
 }
@@ -200,8 +204,8 @@ void BM_Capturas(benchmark::State &state) {
     FormatoCarregado carga(state, formato, 1);
     if (!carga.ok) return;
     for (auto _ : state) {
-        PrimeiraPagina();
-        InterpretaVarFrente();
+        PrimeiraPagina(carga.in);
+        InterpretaVarFrente(carga.in);
         ImprimePdf();
     }
     state.SetItemsProcessed(state.iterations() * 2 * n);
@@ -242,26 +246,27 @@ void BM_Tabela(benchmark::State &state) {
     const std::string arq_formato = EscreveArquivo(formato);
     bench::SilenciaSaidas();
     ReiniciaInterp();
+    Interpretador in;
     std::string msg;
-    if (InicializaInterp(arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
+    if (InicializaInterp(in, arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
         state.SkipWithError(msg.c_str());
     } else {
         InicializaImp();
-        PrimeiraPagina();
+        PrimeiraPagina(in);
         for (auto _ : state) {
-            IniciaConta();
-            InterpretaVarFrente();
-            while (!UltimoLadoDaConta()) {
+            IniciaConta(in);
+            InterpretaVarFrente(in);
+            while (!UltimoLadoDaConta(in)) {
                 ImprimePdf();
-                ProximoLadoDaConta();
-                InterpretaVarContinuacao();
+                ProximoLadoDaConta(in);
+                InterpretaVarContinuacao(in);
             }
-            if (modo != 0) InterpretaVarFinal();
+            if (modo != 0) InterpretaVarFinal(in);
             ImprimePdf();
-            if (ProximaPagina() != 0) PrimeiraPagina();
+            if (ProximaPagina(in) != 0) PrimeiraPagina(in);
         }
         state.SetItemsProcessed(state.iterations() * 40);
-        FinalizaInterp();
+        FinalizaInterp(in);
     }
     bench::RestauraSaidas();
     std::filesystem::remove(arq_formato);

@@ -31,8 +31,8 @@ namespace {
 
 // The state of one run, owned by ExecutaFolimar and taken by every step of
 // the run, so that each run starts afresh: the command line, the page file
-// of the job at hand, the output's redirection, and what --utf8 and
-// --strict say at the end.
+// of the job at hand, the output's redirection, the interpreter that reads
+// the jobs' pages, and what --utf8 and --strict say at the end.
 struct Execucao {
     // The command line after the skip-first-line reduction.
     int num_args = 0;
@@ -62,6 +62,8 @@ struct Execucao {
     long avisos_estritos = 0;
     std::vector<Achado> achados_do_job;
     std::set<std::string> ja_ditos;  // a format file's findings are said once for the run
+
+    Interpretador interp;
 };
 
 void Erro(const std::string &texto) {
@@ -104,8 +106,8 @@ void VerificaPaginasEstrito(Execucao &e, const char *formato, int job) {
     DestinoDiag calado;
     calado.mensagem = antes.mensagem;
     DefineDestinoDiag(calado);
-    VerificaPaginasDoJob(formato, e.nome_pagina.c_str(), e.pagina_fd, job, e.utf8, e.achados_do_job,
-                         e.chave);
+    VerificaPaginasDoJob(e.interp, formato, e.nome_pagina.c_str(), e.pagina_fd, job, e.utf8,
+                         e.achados_do_job, e.chave);
     DefineDestinoDiag(antes);
 }
 
@@ -159,6 +161,7 @@ int Encerra(Execucao &e, int status) {
         status = 255;
     }
     e.saida_redirecionada = false;
+    FinalizaInterp(e.interp);
     ApagaPagina(e);
     FechaSpool();
     FechaLogDbg();
@@ -248,30 +251,30 @@ void SaltaPagina() {
 }
 
 // The fixed objects of one side of the current page: the front, or the back.
-void DefineMacros(bool verso) {
+void DefineMacros(Interpretador &in, bool verso) {
     if (!verso && TemObjsff()) {
         DefineMargemVertical(0);
         NovoGrupoDeObjetos();
-        InterpretaFixFrente();
+        InterpretaFixFrente(in);
     }
     if (verso && TemObjsfv()) {
         // An inverted back side is printed shifted down by 156 dots.
         if (VersoInvertido()) DefineMargemVertical(156);
         NovoGrupoDeObjetos();
-        InterpretaFixVerso();
+        InterpretaFixVerso(in);
     }
 }
 
 // The lists of a side when they hold objects, each a group of its own.
-void DesenhaListas(bool (*tem_fixos)(), void (*fixos)(), bool (*tem_variaveis)(),
-                   void (*variaveis)()) {
+void DesenhaListas(Interpretador &in, bool (*tem_fixos)(), void (*fixos)(Interpretador &),
+                   bool (*tem_variaveis)(), void (*variaveis)(Interpretador &)) {
     if (tem_fixos()) {
         NovoGrupoDeObjetos();
-        fixos();
+        fixos(in);
     }
     if (tem_variaveis()) {
         NovoGrupoDeObjetos();
-        variaveis();
+        variaveis(in);
     }
 }
 
@@ -297,40 +300,41 @@ bool TemVarFinal() {
 // the page buffer through ImprimePdf and is closed by a separator. Every
 // object list is a group of objects of its own: the printer's font is not
 // taken as known from one list to the next. The sides written.
-int ImprimePagina(const std::string &chave) {
+int ImprimePagina(Interpretador &in, const std::string &chave) {
     const bool tem_verso = TemObjsfv() || TemObjsvv();
     int lados = 0;
-    IniciaConta();
+    IniciaConta(in);
     for (int lado = 1;; ++lado) {
         if (lado == 1) {
-            DefineMacros(false);
+            DefineMacros(in, false);
             DefineMargemVertical(0);
             if (TemObjsvf()) {
                 NovoGrupoDeObjetos();
-                InterpretaVarFrente();
+                InterpretaVarFrente(in);
             }
             // --chave: the bill's key, before the lines of its first side;
             // its continuation sides are the bill's without one.
-            if (!chave.empty()) MarcaChave(ChaveDoValor(ValorDaVariavel(chave)));
+            if (!chave.empty()) MarcaChave(ChaveDoValor(ValorDaVariavel(in, chave)));
         } else {
             DefineMargemVertical(0);
-            DesenhaListas(TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
+            DesenhaListas(in, TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
                           InterpretaVarContinuacao);
         }
-        const bool ultimo = UltimoLadoDaConta();
-        if (ultimo) DesenhaListas(TemFixFinal, InterpretaFixFinal, TemVarFinal, InterpretaVarFinal);
+        const bool ultimo = UltimoLadoDaConta(in);
+        if (ultimo)
+            DesenhaListas(in, TemFixFinal, InterpretaFixFinal, TemVarFinal, InterpretaVarFinal);
         const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
         if (verso) {
             ImprimePdf();
             SaltaPagina();
             ++lados;
-            DefineMacros(true);
+            DefineMacros(in, true);
             // The variable objects of the back keep the margin of its fixed
             // ones: shifted on an inverted back side only when it has fixed
             // objects.
             if (TemObjsvv()) {
                 NovoGrupoDeObjetos();
-                InterpretaVarVerso();
+                InterpretaVarVerso(in);
             }
         }
         ImprimePdf();
@@ -341,7 +345,7 @@ int ImprimePagina(const std::string &chave) {
             ++lados;
         }
         if (ultimo) break;
-        ProximoLadoDaConta();
+        ProximoLadoDaConta(in);
     }
     if (Ajustes().duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) {
         SaltaPagina();
@@ -352,14 +356,14 @@ int ImprimePagina(const std::string &chave) {
 
 // 0, or -1 when reading the page file failed: the reader ends the pages
 // there, and the document is left unfinished rather than closed as if whole.
-int ImprimeDocumento(const Execucao &e) {
+int ImprimeDocumento(Execucao &e) {
     InicializaImp();
     Trace("teste8 [%s]\n", e.nome_pagina.c_str());
     DefineMargemVertical(0);
     // There is always a first page, even for an empty page file.
-    for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina())
-        ImprimePagina(e.chave);
-    if (ErroNaLeituraDosDados() != 0) {
+    for (int r = PrimeiraPagina(e.interp); r == 0; r = ProximaPagina(e.interp))
+        ImprimePagina(e.interp, e.chave);
+    if (ErroNaLeituraDosDados(e.interp) != 0) {
         Erro("Erro na leitura do arquivo [" + e.nome_pagina + "]\n");
         return -1;
     }
@@ -437,13 +441,13 @@ int Converte(Execucao &e, int argc, char **argv) {
         LogDbg("dad=[%s] fmt=[%s]\n", e.nome_pagina.c_str(), formato);
 
         VerificaPaginasEstrito(e, formato, job);
-        if (InicializaInterp(formato, e.nome_pagina.c_str(), e.msg, e.pagina_fd) != 0) {
+        if (InicializaInterp(e.interp, formato, e.nome_pagina.c_str(), e.msg, e.pagina_fd) != 0) {
             Erro(e.msg);
             return Encerra(e, 255);
         }
         if (ImprimeDocumento(e) != 0) return Encerra(e, 255);
         AvisaPaginasEstrito(e);
-        FinalizaInterp();
+        FinalizaInterp(e.interp);
         std::string apagada = e.nome_pagina;
         ApagaPagina(e);
         Trace("teste9 [%s]\n", apagada.c_str());

@@ -83,8 +83,9 @@ bool VarrePagina(int fd, Codificacao &c) {
 // that live only as long as their descriptors; those of `formato` checked.
 // With four format files (`formatos`) a job of another one is loaded all the
 // same, without a check, for the mark it leaves to the next job's load.
-int PercorreSpool(const char *formato, const std::vector<const char *> &formatos, const char *nome,
-                  bool utf8, bool por_paginas, Resumo &resumo, std::vector<Achado> &achados) {
+int PercorreSpool(Interpretador &in, const char *formato, const std::vector<const char *> &formatos,
+                  const char *nome, bool utf8, bool por_paginas, Resumo &resumo,
+                  std::vector<Achado> &achados) {
     std::string msg;
     if (AbreSpool(nome, msg) != 0) {
         Erro(msg);
@@ -124,11 +125,11 @@ int PercorreSpool(const char *formato, const std::vector<const char *> &formatos
         const char *do_job =
             formatos.size() == 4 ? formatos[static_cast<size_t>(FormatoDoJob(d))] : formato;
         if (falha.empty() && std::string_view(do_job) != formato) {
-            InicializaInterp(do_job, "/dev/null", falha);
-            FinalizaInterp();
+            InicializaInterp(in, do_job, "/dev/null", falha);
+            FinalizaInterp(in);
             falha.clear();
         } else if (!falha.empty() ||
-                   VerificaJob(formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
+                   VerificaJob(in, formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
             Erro(falha);
             ::close(fd);
             FechaSpool();
@@ -156,6 +157,8 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
                      std::vector<std::pair<const char *, size_t>> &por_formato) {
     std::vector<Achado> do_spool;
     bool spool_visto = false;
+    // The check's own interpreter, for every job of every format file.
+    Interpretador in;
     for (size_t k = 0; k < formatos.size(); ++k) {
         const char *formato = formatos[k];
         if (std::find_if(formatos.begin(), formatos.begin() + static_cast<long>(k),
@@ -173,8 +176,8 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
             // The spool's own bytes are looked at once, in the first pass.
             bool por_paginas = !spool_visto;
             if ((!spool_visto && VerificaSpool(spool, utf8, do_spool, por_paginas) != 0) ||
-                PercorreSpool(formato, formatos, spool, utf8, por_paginas && !spool_visto, resumo,
-                              do_spool) != 0) {
+                PercorreSpool(in, formato, formatos, spool, utf8, por_paginas && !spool_visto,
+                              resumo, do_spool) != 0) {
                 ConcluiVerificacao(false, deste);
                 return -1;
             }

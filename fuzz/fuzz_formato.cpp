@@ -64,14 +64,14 @@ bool TodasTerminadas(const std::array<std::vector<std::string>, 8> &listas) {
 }
 
 // Saved and loaded again without a mark range, a format gives the same lists.
-void ConfereGravacao(std::string &msg) {
+void ConfereGravacao(Interpretador &in, std::string &msg) {
     const auto antes = Listas();
     if (!TodasTerminadas(antes)) return;
     const std::string gravado = DiretorioPrivado() + "/gravado.fmt";
     ::unlink(gravado.c_str());
     SalvaObjetos(gravado.c_str());
     ReiniciaInterp();
-    if (InicializaInterp(gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
+    if (InicializaInterp(in, gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
     if (Listas() != antes) std::abort();
 }
 
@@ -93,30 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     SaidaDescritor(Sumidouro());
     DefineFaixaDeMarcas({static_cast<int>(faixa & 0x0F), static_cast<int>(faixa >> 4)});
 
+    Interpretador in;
     std::string msg;
-    if (InicializaInterp(formato.c_str(), pagina.c_str(), msg) != 0) {
+    if (InicializaInterp(in, formato.c_str(), pagina.c_str(), msg) != 0) {
         if (msg.empty() || TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv()) std::abort();
         return 0;
     }
     InicializaImp();
-    for (int r = PrimeiraPagina(); r == 0; r = ProximaPagina()) {
+    for (int r = PrimeiraPagina(in); r == 0; r = ProximaPagina(in)) {
         DefineMargemVertical(0);
-        InterpretaFixFrente();
-        InterpretaVarFrente();
+        InterpretaFixFrente(in);
+        InterpretaVarFrente(in);
         ImprimePdf();
         DefineMargemVertical(VersoInvertido() ? 156 : 0);
-        InterpretaFixVerso();
-        InterpretaVarVerso();
+        InterpretaFixVerso(in);
+        InterpretaVarVerso(in);
         ImprimePdf();
         DefineMargemVertical(0);
-        InterpretaFixContinuacao();
-        InterpretaVarContinuacao();
-        InterpretaFixFinal();
-        InterpretaVarFinal();
+        InterpretaFixContinuacao(in);
+        InterpretaVarContinuacao(in);
+        InterpretaFixFinal(in);
+        InterpretaVarFinal(in);
         ImprimePdf();
     }
-    ConfereGravacao(msg);
-    FinalizaInterp();
+    ConfereGravacao(in, msg);
+    FinalizaInterp(in);
     DescarregaSaida();
     return 0;
 }

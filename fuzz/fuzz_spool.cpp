@@ -38,20 +38,20 @@ const char *const kCapturas[] = {"a:1:5", "nome:3:300", "b:0:2", "muito-longo-no
                                  "c",     "d:-4:-1",    ":1:1",  "e:5"};
 const char *const kNomes[] = {"a", "nome", "", "muito", "zz", "d"};
 
-void PercorrePaginas(const Roteiro &r) {
+void PercorrePaginas(Interpretador &in, const Roteiro &r) {
     std::string campo;
     size_t k = 0;
-    for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
+    for (int p = PrimeiraPagina(in); p == 0; p = ProximaPagina(in)) {
         for (int secao : r.secoes) {
-            LeDados(secao, campo);
+            LeDados(in, secao, campo);
             if (campo.size() > kLinhaDados) std::abort();
-            SetaVar(campo, kCapturas[k++ % std::size(kCapturas)]);
+            SetaVar(in, campo, kCapturas[k++ % std::size(kCapturas)]);
         }
         for (const char *nome : kNomes)
-            LeVar(nome, campo);
+            LeVar(in, nome, campo);
         // The back side goes on where the front left off.
-        LeDados(1, campo);
-        LeDados(0, campo);
+        LeDados(in, 1, campo);
+        LeDados(in, 0, campo);
     }
 }
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const std::string spool = GravaArquivo("spool.txt", controle.Resto());
     const std::string pagina = DiretorioPrivado() + "/pagina.txt";
 
-    ReiniciaInterp();
+    Interpretador in;
     std::string msg;
     if (AbreSpool(spool.c_str(), msg) != 0) std::abort();
     for (int marca_ini = 0, marca_fim = 0;;) {
@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
             marca_fim = d.pendente_fim;
         }
 
-        if (AbreDados(pagina.c_str()) != 0) std::abort();
-        ZeraLeitor();
-        PercorrePaginas(roteiro);
-        FechaDados();
+        if (AbreDados(in, pagina.c_str()) != 0) std::abort();
+        ZeraLeitor(in);
+        PercorrePaginas(in, roteiro);
+        FechaDados(in);
 
         if (!d.registro_job || SpoolNoFim()) break;
     }

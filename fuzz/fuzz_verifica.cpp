@@ -92,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     if (!com_spool) {
         // The loader alone, as a conversion's first job loads the format.
         ReiniciaInterp();
+        Interpretador in;
         std::string msg;
-        const bool falha = InicializaInterp(arq_formato.c_str(), "/dev/null", msg) != 0;
-        FinalizaInterp();
+        const bool falha = InicializaInterp(in, arq_formato.c_str(), "/dev/null", msg) != 0;
+        FinalizaInterp(in);
         if (falha != erro) std::abort();
     }
     LeSpoolEmUtf8(false);

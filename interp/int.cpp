@@ -54,6 +54,8 @@ struct FinsDasListas {
 };
 FinsDasListas fins;
 
+void LiberaListas();
+
 // The format line being loaded: its tokens, and its number among the lines
 // that hold a token (what messages and the check mode call its line).
 struct LinhaDaCarga {
@@ -134,14 +136,14 @@ void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto, int linha,
 }
 
 // DADOS line of a format loaded without a page path: the last one wins.
-int AbreDadosDoFormato(const LinhaDaCarga &l, std::string &msg) {
+int AbreDadosDoFormato(Interpretador &in, const LinhaDaCarga &l, std::string &msg) {
     const char *caminho = Arg(l.args.primeiro, 1);
     if (caminho == nullptr) {
         ErroArgumentos(msg, l.numero);
         return -1;
     }
     arqdados = caminho;
-    if (int erro = AbreDados(caminho); erro != 0) {
+    if (int erro = AbreDados(in, caminho); erro != 0) {
         ErroAbertura(msg, caminho, erro);
         return -1;
     }
@@ -149,14 +151,14 @@ int AbreDadosDoFormato(const LinhaDaCarga &l, std::string &msg) {
 }
 
 // Applies one line that holds at least one token: 0 done, -1 error.
-int CarregaLinha(const LinhaDaCarga &l, const char *texto, bool com_dados, BlocoDoFormato &bloco,
-                 RegistroDeCarga *registro, std::string &msg) {
+int CarregaLinha(Interpretador &in, const LinhaDaCarga &l, const char *texto, bool com_dados,
+                 BlocoDoFormato &bloco, RegistroDeCarga *registro, std::string &msg) {
     const Lista *args = l.args.primeiro;
     const char *comando = args->text;
     const DefComando *def = AchaComando(comando);
     auto e = [def](Comando c) { return def != nullptr && def->comando == c; };
     if (e(Comando::Dados)) {
-        return com_dados ? 0 : AbreDadosDoFormato(l, msg);
+        return com_dados ? 0 : AbreDadosDoFormato(in, l, msg);
     }
     if (e(Comando::Verso)) {
         bloco = BlocoDoFormato::Verso;
@@ -333,11 +335,11 @@ const char *Arg(const Lista *lista, int i) {
 
 namespace {
 
-int Carrega(const char *formato, const char *dados, std::string &msg, int descritor_dados,
-            RegistroDeCarga *registro) {
+int Carrega(Interpretador &in, const char *formato, const char *dados, std::string &msg,
+            int descritor_dados, RegistroDeCarga *registro) {
     if (dados == nullptr) dados = "";
-    FinalizaInterp();
-    ZeraLeitor();
+    FinalizaInterp(in);
+    ZeraLeitor(in);
     AjustaDuplex(false);
     arqdados.clear();
     BlocoDoFormato bloco = BlocoDoFormato::Frente;
@@ -384,10 +386,10 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
     if (com_dados) {
         arqdados = dados;
         const int erro =
-            descritor_dados >= 0 ? AbreDadosDescritor(descritor_dados) : AbreDados(dados);
+            descritor_dados >= 0 ? AbreDadosDescritor(in, descritor_dados) : AbreDados(in, dados);
         if (erro != 0) {
             ErroAbertura(msg, dados, erro);
-            FinalizaInterp();
+            FinalizaInterp(in);
             return -1;
         }
     }
@@ -400,9 +402,9 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
         SeparaArgs(std::string_view(texto, std::strlen(texto)), linha.args);
         if (linha.args.primeiro == nullptr) continue;
         Trace("interp4 [%s]\n", linha.args.primeiro->text);
-        if (CarregaLinha(linha, texto, com_dados, bloco, registro, msg) != 0) {
+        if (CarregaLinha(in, linha, texto, com_dados, bloco, registro, msg) != 0) {
             if (registro == nullptr) {
-                FinalizaInterp();
+                FinalizaInterp(in);
                 return -1;
             }
             // The check mode hears of every error; the line is left out.
@@ -416,23 +418,39 @@ int Carrega(const char *formato, const char *dados, std::string &msg, int descri
 
 }  // namespace
 
-int InicializaInterp(const char *formato, const char *dados, std::string &msg,
+int InicializaInterp(Interpretador &in, const char *formato, const char *dados, std::string &msg,
                      int descritor_dados) {
-    return Carrega(formato, dados, msg, descritor_dados, nullptr);
+    return Carrega(in, formato, dados, msg, descritor_dados, nullptr);
 }
 
-int CarregaComRegistro(const char *formato, const char *dados, std::string &msg,
+int CarregaComRegistro(Interpretador &in, const char *formato, const char *dados, std::string &msg,
                        RegistroDeCarga &registro, int descritor_dados) {
-    if (!registro.primeira_carga) return Carrega(formato, dados, msg, descritor_dados, &registro);
+    if (!registro.primeira_carga)
+        return Carrega(in, formato, dados, msg, descritor_dados, &registro);
     const int antes = marca, ini = marcaini, fim = marcafim;
     marca = marcaini = marcafim = 0;
-    const int r = Carrega(formato, dados, msg, descritor_dados, &registro);
+    const int r = Carrega(in, formato, dados, msg, descritor_dados, &registro);
     marca = antes, marcaini = ini, marcafim = fim;
     return r;
 }
 
-void FinalizaInterp() {
-    FechaDados();
+void FinalizaInterp(Interpretador &in) {
+    FechaDados(in);
+    LiberaListas();
+}
+
+void ReiniciaInterp() {
+    LiberaListas();
+    marca = 0;
+    marcaini = 0;
+    marcafim = 0;
+    tipo_verso = 'n';
+    arqdados.clear();
+}
+
+namespace {
+
+void LiberaListas() {
     objs_frente.fixos = LiberaLista(objs_frente.fixos);
     objs_verso.fixos = LiberaLista(objs_verso.fixos);
     objs_frente.variaveis = LiberaLista(objs_frente.variaveis);
@@ -446,15 +464,7 @@ void FinalizaInterp() {
     novo = nullptr;
 }
 
-void ReiniciaInterp() {
-    FinalizaInterp();
-    ZeraLeitor();
-    marca = 0;
-    marcaini = 0;
-    marcafim = 0;
-    tipo_verso = 'n';
-    arqdados.clear();
-}
+}  // namespace
 
 bool TemObjsff() {
     return objs_frente.fixos != nullptr;

@@ -3,17 +3,104 @@
 //
 // The module owns the object lists of both sides, the mark range and the
 // back side's kind (set by the job loop and the loader), the loader's
-// current mark, the open page file with its position and captured
-// variables, and the page interpreter's prepared lines. Its files share
-// their state through interp/int_priv.h; the command table is
-// interp/comandos.h.
+// current mark, and the page interpreter's prepared lines. The open page
+// file with its position and captured variables, and the bill being drawn,
+// are an interpreter's own (`Interpretador`), which whoever runs it makes
+// and hands to every function that reads pages. Its files share what they
+// share through interp/int_priv.h; the command table is interp/comandos.h.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <folimar/cla.h>
 #include <folimar/utf.h>
+
+#include "base/leitor.h"
+
+constexpr int kSecoes = 32;
+// Width of the name field of a variable entry.
+constexpr int kNomeVar = 20;
+
+// The page-file reader's state (int_dados.cpp owns it; no other file looks
+// inside but the reader's tests).
+struct LeitorDeDados {
+    // The page file, read through a reader of its own: the page reader asks
+    // for its position after every line and moves back to saved positions
+    // all the time, and both are plain arithmetic as long as the position
+    // lies in the buffer, where a stdio stream would ask the system each time.
+    Leitor arquivo;
+    long tamarq = 0;            // size of the page file, for a page end at the end of the file
+    long pag = 0;               // offset where the current page begins
+    int fimpag = 0;             // a page end was read on the current page
+    int fimarq = 0;             // the end of the page file was reached
+    long secoes[kSecoes] = {};  // 0 header not found yet, -1 exhausted, else next offset
+    // What the reads of the current page met that the flags no longer show:
+    // a read of a section ran into the end of the file and was undone.
+    bool fim_do_arquivo_visto = false;
+    // Bytes of the line readline read last: a NUL byte may stand among them.
+    size_t tamanho_lido = 0;
+
+    // The variables captured on the current page, "%-20s%s" entries in the
+    // order of capture: the first `num_vars` of `vars`. The entries of
+    // earlier pages are kept, their room with them, for the pages to come (a
+    // few thousand at most): every page captures its variables anew, and an
+    // allocation and a free for each entry were a good part of a capture. A
+    // deque, so that an entry stays where it is while the page's others are
+    // appended (the index below points at their texts).
+    std::deque<std::string> vars;
+    size_t num_vars = 0;
+
+    // The variables of a page by name. LeVar takes the first entry whose name
+    // field begins with the name asked for, compared over that name's length,
+    // so one table per length asked for: the table of length L holds, for
+    // every L-byte prefix of a name field, the first entry that has it. A
+    // table is made on the first lookup of its length and brought up to date
+    // at every later one, with the entries captured since; a page with a few
+    // variables is scanned instead. Without it, a page of N captures and N
+    // lookups took time in N squared.
+    // Open addressing over entry texts, the key being the first `tamanho`
+    // bytes of an entry: no allocation per entry, and the slots are kept from
+    // page to page. Each slot keeps the key's hash, so a probe compares bytes
+    // only when the hashes agree, and growing the table hashes nothing again.
+    struct Slot {
+        const char *texto;  // null: free
+        size_t espalhado;
+    };
+    struct Indice {
+        bool feito = false;
+        size_t inseridas = 0;  // entries in the table: the first of the page's
+        size_t usados = 0;
+        std::vector<Slot> slots;
+    };
+    Indice indices[kNomeVar + 1];
+};
+
+// The bill being drawn (int_conta.cpp owns it).
+struct EstadoDaConta {
+    // The first TABELA drawn on the side at hand: its section and the lines
+    // it drew.
+    struct TabelaDoLado {
+        bool desenhada = false;
+        int secao = 0;
+        long lidas = 0;
+    };
+    int lado = 1;
+    int lados = 0;  // 0: not known yet
+    TabelaDoLado tabela;
+    long sem_lugar = 0;
+};
+
+// One interpreter: what a run of pages through the loaded format reads and
+// draws. The run that converts or checks makes one and keeps it for its
+// jobs; it is not copied.
+struct Interpretador {
+    LeitorDeDados dados;
+    EstadoDaConta conta;
+};
 
 // The object lists of one page side: the fixed objects, drawn from the
 // format alone, and the variable ones, drawn with the page's data.
@@ -51,9 +138,9 @@ bool VersoInvertido();
 // DADOS line names it). With `descritor_dados` the page file is read through
 // a copy of that descriptor, from the start (a page file already unlinked),
 // and `dados` is only its name. 0 loaded; -1 failed with the message in `msg`.
-int InicializaInterp(const char *formato, const char *dados, std::string &msg,
+int InicializaInterp(Interpretador &in, const char *formato, const char *dados, std::string &msg,
                      int descritor_dados = -1);
-void FinalizaInterp();
+void FinalizaInterp(Interpretador &in);
 
 // --utf8: format files loaded from now on are read as UTF-8 and decoded into
 // ISO-8859-1 (a byte order mark at the start dropped). What the decoding met,
@@ -64,24 +151,24 @@ utf2iso_conta ContaUtf8DosFormatos();
 // The error number of the first failed read of the page file since it was
 // opened, 0 if none. A failed read ends the page file for the reader, as its
 // end would.
-int ErroNaLeituraDosDados();
+int ErroNaLeituraDosDados(const Interpretador &in);
 
-int PrimeiraPagina();
+int PrimeiraPagina(Interpretador &in);
 // The value of the variable `nome` captured on the current page, looked up
 // as the page's objects look it up (empty when none was captured).
-std::string ValorDaVariavel(std::string_view nome);
-int ProximaPagina();
-int RepetePagina();
+std::string ValorDaVariavel(Interpretador &in, std::string_view nome);
+int ProximaPagina(Interpretador &in);
+int RepetePagina(Interpretador &in);
 
 // Draws one object list of the current page.
-void InterpretaFixFrente();
-void InterpretaFixVerso();
-void InterpretaVarFrente();
-void InterpretaVarVerso();
-void InterpretaFixContinuacao();
-void InterpretaVarContinuacao();
-void InterpretaFixFinal();
-void InterpretaVarFinal();
+void InterpretaFixFrente(Interpretador &in);
+void InterpretaFixVerso(Interpretador &in);
+void InterpretaVarFrente(Interpretador &in);
+void InterpretaVarVerso(Interpretador &in);
+void InterpretaFixContinuacao(Interpretador &in);
+void InterpretaVarContinuacao(Interpretador &in);
+void InterpretaFixFinal(Interpretador &in);
+void InterpretaVarFinal(Interpretador &in);
 
 // A bill: one page of the page file, drawn on its first side and, when the
 // lines of its table (the first TABELA of the front's objects) outnumber the
@@ -93,17 +180,17 @@ void InterpretaVarFinal();
 // side: its lists (the front's on side 1, the continuation block's after);
 // UltimoLadoDaConta, to know whether the FINAL block goes on this side; and
 // ProximoLadoDaConta before the next side.
-void IniciaConta();
-bool UltimoLadoDaConta();
-void ProximoLadoDaConta();
+void IniciaConta(Interpretador &in);
+bool UltimoLadoDaConta(Interpretador &in);
+void ProximoLadoDaConta(Interpretador &in);
 // The side being drawn (1 for the first) and the bill's sides, the values of
 // the variables PAGINA and PAGINAS. The count is known once IniciaConta has
 // run when the format shows PAGINAS; otherwise it is 0 until the last side.
-int LadoDaConta();
-int LadosDaConta();
+int LadoDaConta(const Interpretador &in);
+int LadosDaConta(const Interpretador &in);
 // Lines of the bill's table that had no place: its rows were used up and the
 // format has no continuation block (or one without TABELA) to take the rest.
-long LinhasSemLugar();
+long LinhasSemLugar(const Interpretador &in);
 
 // Whether a list holds objects (the page loop asks before drawing it).
 bool TemObjsff();
@@ -123,6 +210,7 @@ void IncluiObjFixVerso(const char *texto);
 void AtualizaNovo(const char *texto);
 void SalvaObjetos(const char *caminho);
 
-// Back to the process-start state (mark, settings kept across loads); for
-// tests and in-process runs.
+// The module's lists and marks back to the process-start state (mark,
+// settings kept across loads); for tests and in-process runs. An
+// interpreter's own state goes with it.
 void ReiniciaInterp();

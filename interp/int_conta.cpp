@@ -9,30 +9,14 @@
 #include "interp/int.h"
 #include "interp/int_priv.h"
 
-namespace {
-
-struct TabelaDoLado {
-    bool desenhada = false;
-    int secao = 0;
-    long lidas = 0;
-};
-
-struct EstadoDaConta {
-    int lado = 1;
-    int lados = 0;  // 0: not known yet
-    TabelaDoLado tabela;
-    long sem_lugar = 0;
-};
-EstadoDaConta conta;
-
-}  // namespace
-
-void NotaTabelaDoLado(int secao, long lidas) {
+void NotaTabelaDoLado(Interpretador &in, int secao, long lidas) {
+    EstadoDaConta &conta = in.conta;
     if (conta.tabela.desenhada) return;
     conta.tabela = {true, secao, lidas};
 }
 
-void IniciaConta() {
+void IniciaConta(Interpretador &in) {
+    EstadoDaConta &conta = in.conta;
     conta = EstadoDaConta{};
     if (!objs_conta.tabela_na_frente) {
         conta.lados = 1;
@@ -40,7 +24,7 @@ void IniciaConta() {
     }
     // The sides are counted beforehand only for a format that shows them.
     if (!MostraPaginas()) return;
-    const long linhas = LinhasDaTabelaDaPagina();
+    const long linhas = LinhasDaTabelaDaPagina(in);
     const long primeira = LinhasDaTabelaNaFrente();
     const long seguintes = LinhasDaTabelaNaContinuacao();
     conta.lados = 1;
@@ -49,14 +33,15 @@ void IniciaConta() {
             std::min<long>((linhas - primeira + seguintes - 1) / seguintes, INT_MAX - 1));
 }
 
-bool UltimoLadoDaConta() {
+bool UltimoLadoDaConta(Interpretador &in) {
     if (!objs_conta.tabela_na_frente) return true;
-    const TabelaDoLado &t = conta.tabela;
+    EstadoDaConta &conta = in.conta;
+    const EstadoDaConta::TabelaDoLado &t = conta.tabela;
     bool ultimo = true;
-    if (t.desenhada && ContaLinhasDaSecao(t.secao, 1) > 0) {
+    if (t.desenhada && ContaLinhasDaSecao(in, t.secao, 1) > 0) {
         if (LinhasDaTabelaNaContinuacao() < 1) {
             // Nowhere to go: the rest of the table is lost, and said so.
-            conta.sem_lugar = ContaLinhasDaSecao(t.secao, LONG_MAX);
+            conta.sem_lugar = ContaLinhasDaSecao(in, t.secao, LONG_MAX);
         } else {
             // A continuation side that took no line would be followed by
             // another just the same.
@@ -67,19 +52,19 @@ bool UltimoLadoDaConta() {
     return ultimo;
 }
 
-void ProximoLadoDaConta() {
-    ++conta.lado;
-    conta.tabela = TabelaDoLado{};
+void ProximoLadoDaConta(Interpretador &in) {
+    ++in.conta.lado;
+    in.conta.tabela = EstadoDaConta::TabelaDoLado{};
 }
 
-int LadoDaConta() {
-    return conta.lado;
+int LadoDaConta(const Interpretador &in) {
+    return in.conta.lado;
 }
 
-int LadosDaConta() {
-    return conta.lados;
+int LadosDaConta(const Interpretador &in) {
+    return in.conta.lados;
 }
 
-long LinhasSemLugar() {
-    return conta.sem_lugar;
+long LinhasSemLugar(const Interpretador &in) {
+    return in.conta.sem_lugar;
 }

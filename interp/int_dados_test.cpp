@@ -23,17 +23,17 @@ class Leitor : public ::testing::Test {
     void Abre(const std::string &conteudo) {
         arquivos_.RemoveTodos();
         caminho_ = arquivos_.Novo(conteudo, "int_dados_");
-        ASSERT_EQ(AbreDados(caminho_.c_str()), 0);
-        ZeraLeitor();
-        ASSERT_EQ(PrimeiraPagina(), 0);
+        ASSERT_EQ(AbreDados(in, caminho_.c_str()), 0);
+        ZeraLeitor(in);
+        ASSERT_EQ(PrimeiraPagina(in), 0);
     }
-    void TearDown() override { ReiniciaInterp(); }
-    static std::string Campo(int secao) {
+    std::string Campo(int secao) {
         std::string campo = "lixo";
-        LeDados(secao, campo);
+        LeDados(in, secao, campo);
         return campo;
     }
 
+    Interpretador in;
     ArquivosDeTeste arquivos_;
     std::string caminho_;
 };
@@ -88,10 +88,10 @@ TEST_F(Leitor, ReadlineFollowsTheByteRules) {
             SCOPED_TRACE("read " + std::to_string(i + 1));
             char linha[kLinhaDados + 1];
             const Leitura &l = caso.leituras[i];
-            EXPECT_EQ(readline(linha), l.resultado);
+            EXPECT_EQ(readline(in, linha), l.resultado);
             EXPECT_EQ(std::string(linha), l.texto);
-            EXPECT_EQ(fimpag, l.fimpag);
-            EXPECT_EQ(fimarq, l.fimarq);
+            EXPECT_EQ(in.dados.fimpag, l.fimpag);
+            EXPECT_EQ(in.dados.fimarq, l.fimarq);
         }
     }
 }
@@ -151,15 +151,15 @@ TEST_F(Leitor, ReadlineAgreesWithTheByteRulesOverAFileOfManyBuffers) {
     char linha[kLinhaDados + 1];
     for (int chamada = 0;; ++chamada) {
         const Leitura esperada = ReadlineDeReferencia(dados, pos);
-        fimpag = 0;
-        fimarq = 0;
-        const int r = readline(linha);
+        in.dados.fimpag = 0;
+        in.dados.fimarq = 0;
+        const int r = readline(in, linha);
         ASSERT_EQ(r, esperada.resultado) << "call " << chamada;
         // Compared over the bytes stored, NUL bytes included.
         ASSERT_EQ(std::string(linha, esperada.texto.size()), esperada.texto) << "call " << chamada;
         ASSERT_EQ(linha[esperada.texto.size()], '\0') << "call " << chamada;
-        ASSERT_EQ(fimpag, esperada.fimpag) << "call " << chamada;
-        ASSERT_EQ(fimarq, esperada.fimarq) << "call " << chamada;
+        ASSERT_EQ(in.dados.fimpag, esperada.fimpag) << "call " << chamada;
+        ASSERT_EQ(in.dados.fimarq, esperada.fimarq) << "call " << chamada;
         if (r == 1) break;
     }
 }
@@ -167,65 +167,65 @@ TEST_F(Leitor, ReadlineAgreesWithTheByteRulesOverAFileOfManyBuffers) {
 TEST_F(Leitor, WalksPagesAndNeverOpensAnEmptyOneAtTheEnd) {
     Abre("p1\n\f\np2a\np2b\n\f\np3\n\f\n");
     EXPECT_EQ(Campo(0), "p1");
-    ASSERT_EQ(ProximaPagina(), 0);
-    EXPECT_EQ(pag, 5);
+    ASSERT_EQ(ProximaPagina(in), 0);
+    EXPECT_EQ(in.dados.pag, 5);
     EXPECT_EQ(Campo(0), "p2a");
-    ASSERT_EQ(ProximaPagina(), 0);
-    EXPECT_EQ(pag, 15);
+    ASSERT_EQ(ProximaPagina(in), 0);
+    EXPECT_EQ(in.dados.pag, 15);
     // Read up to the page end: the next page starts where the file stands.
     EXPECT_EQ(Campo(0), "p3");
     EXPECT_EQ(Campo(0), "");
-    EXPECT_EQ(fimarq, 1);
-    EXPECT_EQ(ProximaPagina(), -1);
+    EXPECT_EQ(in.dados.fimarq, 1);
+    EXPECT_EQ(ProximaPagina(in), -1);
 }
 
 TEST_F(Leitor, PageWithoutFormFeedIsTheOnlyPage) {
     Abre("a\nb\n");
-    EXPECT_EQ(ProximaPagina(), -1);
+    EXPECT_EQ(ProximaPagina(in), -1);
 }
 
 TEST_F(Leitor, PageReadToItsEndContinuesAtTheFilePosition) {
     Abre("a\n\f\nb\n\f\nc\n");
     EXPECT_EQ(Campo(0), "a");
     EXPECT_EQ(Campo(0), "");  // the page end
-    EXPECT_EQ(fimpag, 1);
-    ASSERT_EQ(ProximaPagina(), 0);
-    EXPECT_EQ(fimpag, 0);
+    EXPECT_EQ(in.dados.fimpag, 1);
+    ASSERT_EQ(ProximaPagina(in), 0);
+    EXPECT_EQ(in.dados.fimpag, 0);
     EXPECT_EQ(Campo(0), "b");
-    ASSERT_EQ(ProximaPagina(), 0);
+    ASSERT_EQ(ProximaPagina(in), 0);
     EXPECT_EQ(Campo(0), "c");
-    EXPECT_EQ(ProximaPagina(), -1);
+    EXPECT_EQ(ProximaPagina(in), -1);
 }
 
 TEST_F(Leitor, ColonAndFormFeedPageEndsDiscardTheByteAfterThem) {
     Abre("a\n:Xb\nA\fBc\n");
     EXPECT_EQ(Campo(0), "a");
-    ASSERT_EQ(ProximaPagina(), 0);
+    ASSERT_EQ(ProximaPagina(in), 0);
     EXPECT_EQ(Campo(0), "b");
-    ASSERT_EQ(ProximaPagina(), 0);
+    ASSERT_EQ(ProximaPagina(in), 0);
     EXPECT_EQ(Campo(0), "c");
 }
 
 TEST_F(Leitor, RepetePaginaGoesBackToThePageStart) {
     Abre("p1\n\f\n.secao 1\nx\ny\n");
-    ASSERT_EQ(ProximaPagina(), 0);
+    ASSERT_EQ(ProximaPagina(in), 0);
     EXPECT_EQ(Campo(1), "x");
-    SetaVar("abc", "v:1:3");
-    ASSERT_EQ(RepetePagina(), 0);
+    SetaVar(in, "abc", "v:1:3");
+    ASSERT_EQ(RepetePagina(in), 0);
     std::string valor;
-    LeVar("v", valor);
+    LeVar(in, "v", valor);
     EXPECT_EQ(valor, "");
     EXPECT_EQ(Campo(1), "x");
     EXPECT_EQ(Campo(1), "y");
 }
 
 TEST_F(Leitor, WithoutPageFileThereIsOnePageWithoutData) {
-    FechaDados();
-    ZeraLeitor();
-    EXPECT_EQ(PrimeiraPagina(), 0);
+    FechaDados(in);
+    ZeraLeitor(in);
+    EXPECT_EQ(PrimeiraPagina(in), 0);
     EXPECT_EQ(Campo(0), "");
     EXPECT_EQ(Campo(1), "");
-    EXPECT_EQ(ProximaPagina(), -1);
+    EXPECT_EQ(ProximaPagina(in), -1);
 }
 
 struct CasoSecao {
@@ -299,32 +299,32 @@ TEST_F(Leitor, HeaderSearchStopsAtThePageEndWhereTheNextPageBegins) {
     Abre(".secao 1\na\n\f\n.secao 2\nz\n");
     EXPECT_EQ(Campo(1), "a");
     std::string campo;
-    EXPECT_EQ(LeDados(2, campo), LidoDaSecao::SemCabecalho);
+    EXPECT_EQ(LeDados(in, 2, campo), LidoDaSecao::SemCabecalho);
     // The file is where it stood, and the page is not ended.
-    EXPECT_EQ(PosicaoDados(), 11);
-    EXPECT_EQ(fimpag, 0);
-    EXPECT_EQ(fimarq, 0);
-    EXPECT_EQ(secoes[1], -1);
-    EXPECT_EQ(LeDados(2, campo), LidoDaSecao::Nada);
-    ASSERT_EQ(ProximaPagina(), 0);
-    EXPECT_EQ(pag, 13);
+    EXPECT_EQ(PosicaoDados(in), 11);
+    EXPECT_EQ(in.dados.fimpag, 0);
+    EXPECT_EQ(in.dados.fimarq, 0);
+    EXPECT_EQ(in.dados.secoes[1], -1);
+    EXPECT_EQ(LeDados(in, 2, campo), LidoDaSecao::Nada);
+    ASSERT_EQ(ProximaPagina(in), 0);
+    EXPECT_EQ(in.dados.pag, 13);
     EXPECT_EQ(Campo(2), "z");
 }
 
 TEST_F(Leitor, WhatAReadOfASectionFound) {
     Abre(".secao 1\na\n.secao 2\n.secao 3\nc\n.secao 4\n\f\nz\n");
     std::string campo;
-    EXPECT_EQ(LeDados(1, campo), LidoDaSecao::Linha);
-    EXPECT_EQ(LeDados(1, campo), LidoDaSecao::Ponto);
-    EXPECT_EQ(LeDados(2, campo), LidoDaSecao::Ponto);
-    EXPECT_EQ(LeDados(3, campo), LidoDaSecao::Linha);
-    EXPECT_EQ(LeDados(4, campo), LidoDaSecao::Vazia);
-    EXPECT_EQ(LeDados(3, campo), LidoDaSecao::Ponto);
-    EXPECT_EQ(LeDados(5, campo), LidoDaSecao::SemCabecalho);
-    EXPECT_EQ(LeDados(0, campo), LidoDaSecao::Linha);
+    EXPECT_EQ(LeDados(in, 1, campo), LidoDaSecao::Linha);
+    EXPECT_EQ(LeDados(in, 1, campo), LidoDaSecao::Ponto);
+    EXPECT_EQ(LeDados(in, 2, campo), LidoDaSecao::Ponto);
+    EXPECT_EQ(LeDados(in, 3, campo), LidoDaSecao::Linha);
+    EXPECT_EQ(LeDados(in, 4, campo), LidoDaSecao::Vazia);
+    EXPECT_EQ(LeDados(in, 3, campo), LidoDaSecao::Ponto);
+    EXPECT_EQ(LeDados(in, 5, campo), LidoDaSecao::SemCabecalho);
+    EXPECT_EQ(LeDados(in, 0, campo), LidoDaSecao::Linha);
     EXPECT_EQ(campo, ".secao 4");
-    EXPECT_EQ(LeDados(0, campo), LidoDaSecao::FimDaPagina);
-    EXPECT_EQ(LeDados(3, campo), LidoDaSecao::Nada);
+    EXPECT_EQ(LeDados(in, 0, campo), LidoDaSecao::FimDaPagina);
+    EXPECT_EQ(LeDados(in, 3, campo), LidoDaSecao::Nada);
 }
 
 // A read undone at the end of the file still tells the page loop that no
@@ -333,32 +333,32 @@ TEST_F(Leitor, ASectionReadThatMetTheEndOfTheFileEndsThePages) {
     Abre(".secao 1\na\nb\n");
     EXPECT_EQ(Campo(1), "a");
     EXPECT_EQ(Campo(7), "");
-    EXPECT_EQ(fimarq, 0);
+    EXPECT_EQ(in.dados.fimarq, 0);
     EXPECT_EQ(Campo(1), "b");
-    EXPECT_EQ(ProximaPagina(), -1);
+    EXPECT_EQ(ProximaPagina(in), -1);
 }
 
 // The count of a table's lines reads ahead and puts everything back.
 TEST_F(Leitor, CountingASectionsLinesLeavesTheReaderAsItWas) {
     Abre(".secao 1\na\n.secao 2\nx\ny\n\nz\n.secao 3\nt\n\f\n.secao 2\nw\n");
     EXPECT_EQ(Campo(1), "a");
-    const long posicao = PosicaoDados();
-    EXPECT_EQ(ContaLinhasDaSecao(2, LONG_MAX), 4);
-    EXPECT_EQ(ContaLinhasDaSecao(2, 1), 1);
-    EXPECT_EQ(PosicaoDados(), posicao);
-    EXPECT_EQ(secoes[1], 0);
+    const long posicao = PosicaoDados(in);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 2, LONG_MAX), 4);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 2, 1), 1);
+    EXPECT_EQ(PosicaoDados(in), posicao);
+    EXPECT_EQ(in.dados.secoes[1], 0);
     EXPECT_EQ(Campo(2), "x");
-    EXPECT_EQ(ContaLinhasDaSecao(2, LONG_MAX), 3);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 2, LONG_MAX), 3);
     EXPECT_EQ(Campo(2), "y");
-    EXPECT_EQ(ContaLinhasDaSecao(9, LONG_MAX), 0);
-    EXPECT_EQ(ContaLinhasDaSecao(3, LONG_MAX), 1);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 9, LONG_MAX), 0);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 3, LONG_MAX), 1);
     EXPECT_EQ(Campo(2), "");
     EXPECT_EQ(Campo(2), "z");
     EXPECT_EQ(Campo(3), "t");
-    EXPECT_EQ(ContaLinhasDaSecao(3, LONG_MAX), 0);
-    EXPECT_EQ(ContaLinhasDaSecao(0, LONG_MAX), 0);
-    EXPECT_EQ(fimpag, 0);
-    ASSERT_EQ(ProximaPagina(), 0);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 3, LONG_MAX), 0);
+    EXPECT_EQ(ContaLinhasDaSecao(in, 0, LONG_MAX), 0);
+    EXPECT_EQ(in.dados.fimpag, 0);
+    ASSERT_EQ(ProximaPagina(in), 0);
     EXPECT_EQ(Campo(2), "w");
 }
 
@@ -366,22 +366,22 @@ TEST_F(Leitor, SavedPositionsReturnToEachSection) {
     Abre(".secao 1\na\nb\n.secao 2\nc\nd\n");
     EXPECT_EQ(Campo(1), "a");
     EXPECT_EQ(Campo(2), "c");
-    EXPECT_EQ(secoes[0], 11);
+    EXPECT_EQ(in.dados.secoes[0], 11);
     EXPECT_EQ(Campo(1), "b");
     EXPECT_EQ(Campo(2), "d");
     EXPECT_EQ(Campo(1), "");
-    EXPECT_EQ(secoes[0], -1);
+    EXPECT_EQ(in.dados.secoes[0], -1);
 }
 
 TEST_F(Leitor, SectionPositionsAndVariablesLiveForOnePage) {
     Abre(".secao 1\na\n\f\n.secao 1\nb\n");
     EXPECT_EQ(Campo(1), "a");
-    SetaVar("valor", "v:1:5");
-    ASSERT_EQ(ProximaPagina(), 0);
-    for (long s : secoes)
+    SetaVar(in, "valor", "v:1:5");
+    ASSERT_EQ(ProximaPagina(in), 0);
+    for (long s : in.dados.secoes)
         EXPECT_EQ(s, 0);
     std::string valor = "lixo";
-    LeVar("v", valor);
+    LeVar(in, "v", valor);
     EXPECT_EQ(valor, "");
     EXPECT_EQ(Campo(1), "b");
 }
@@ -392,6 +392,7 @@ struct CasoCaptura {
 };
 
 TEST(Variaveis, CaptureSpecsCutTheLine) {
+    Interpretador in;
     const std::string linha = "0123456789ABCDEF";  // 16 characters
     const std::vector<CasoCaptura> casos = {
         {"v:5:10", "456789ABCD"},
@@ -413,43 +414,43 @@ TEST(Variaveis, CaptureSpecsCutTheLine) {
     };
     for (const CasoCaptura &caso : casos) {
         SCOPED_TRACE(caso.spec);
-        SetaVar(linha, caso.spec);
-        ASSERT_GE(NumeroDeVars(), 1u);
-        EXPECT_EQ(Var(0), std::string("v") + std::string(19, ' ') + caso.valor);
+        SetaVar(in, linha, caso.spec);
+        ASSERT_GE(NumeroDeVars(in), 1u);
+        EXPECT_EQ(Var(in, 0), std::string("v") + std::string(19, ' ') + caso.valor);
         std::string valor = "lixo";
-        LeVar("v", valor);
+        LeVar(in, "v", valor);
         EXPECT_EQ(valor, caso.valor);
-        ReiniciaInterp();
+        ZeraLeitor(in);
     }
 }
 
 TEST(Variaveis, LookupMatchesOverTheRequestedLengthFirstCaptureFirst) {
-    SetaVar("primeiro", "nomecompleto:1:8");
-    SetaVar("segundo", "nome:1:7");
-    SetaVar("terceiro", "nome:1:8");
+    Interpretador in;
+    SetaVar(in, "primeiro", "nomecompleto:1:8");
+    SetaVar(in, "segundo", "nome:1:7");
+    SetaVar(in, "terceiro", "nome:1:8");
     std::string valor;
-    LeVar("nome", valor);
+    LeVar(in, "nome", valor);
     EXPECT_EQ(valor, "primeiro");  // a longer name that begins with it, captured first
-    LeVar("nomecompleto", valor);
+    LeVar(in, "nomecompleto", valor);
     EXPECT_EQ(valor, "primeiro");
-    LeVar("", valor);
+    LeVar(in, "", valor);
     EXPECT_EQ(valor, "primeiro");  // the empty name matches the first entry
-    LeVar("outro", valor);
+    LeVar(in, "outro", valor);
     EXPECT_EQ(valor, "");
-    ReiniciaInterp();
 }
 
 TEST(Variaveis, NamesAreCutTo20CharactersOnCaptureAndLookup) {
+    Interpretador in;
     const std::string nome(25, 'n');
-    SetaVar("valor", nome + ":1:5");
-    ASSERT_GE(NumeroDeVars(), 1u);
-    EXPECT_EQ(Var(0), std::string(20, 'n') + "valor");
+    SetaVar(in, "valor", nome + ":1:5");
+    ASSERT_GE(NumeroDeVars(in), 1u);
+    EXPECT_EQ(Var(in, 0), std::string(20, 'n') + "valor");
     std::string valor;
-    LeVar(nome, valor);
+    LeVar(in, nome, valor);
     EXPECT_EQ(valor, "valor");
-    LeVar(nome.substr(0, 20) + "x", valor);
+    LeVar(in, nome.substr(0, 20) + "x", valor);
     EXPECT_EQ(valor, "valor");
-    ReiniciaInterp();
 }
 
 }  // namespace
@@ -460,16 +461,17 @@ TEST(Variaveis, NamesAreCutTo20CharactersOnCaptureAndLookup) {
 TEST(Variaveis, LookupRulesHoldOnPagesOfManyVariables) {
     for (int antes : {0, 40, 5000}) {
         SCOPED_TRACE(antes);
+        Interpretador in;
         for (int pagina = 0; pagina < 2; ++pagina) {
-            ZeraLeitor();
+            ZeraLeitor(in);
             for (int i = 0; i < antes; ++i)
-                SetaVar("x" + std::to_string(i), "x" + std::to_string(i) + ":1:9");
+                SetaVar(in, "x" + std::to_string(i), "x" + std::to_string(i) + ":1:9");
             std::string valor;
-            LeVar("nome", valor);  // made before any "nome" exists
+            LeVar(in, "nome", valor);  // made before any "nome" exists
             EXPECT_EQ(valor, "");
-            SetaVar("primeiro", "nomecompleto:1:8");
-            SetaVar("segundo", "nome:1:7");
-            SetaVar("terceiro", "nome:1:8");
+            SetaVar(in, "primeiro", "nomecompleto:1:8");
+            SetaVar(in, "segundo", "nome:1:7");
+            SetaVar(in, "terceiro", "nome:1:8");
             const std::vector<std::pair<std::string, std::string>> casos = {
                 {"nome", "primeiro"},
                 {"nomecompleto", "primeiro"},
@@ -479,10 +481,9 @@ TEST(Variaveis, LookupRulesHoldOnPagesOfManyVariables) {
                 {"x" + std::to_string(antes - 1), antes > 0 ? "x" + std::to_string(antes - 1) : ""},
             };
             for (const auto &[nome, esperado] : casos) {
-                LeVar(nome, valor);
+                LeVar(in, nome, valor);
                 EXPECT_EQ(valor, esperado) << "[" << nome << "]";
             }
         }
-        ReiniciaInterp();
     }
 }

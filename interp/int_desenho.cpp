@@ -123,12 +123,12 @@ bool LeAVariavel(const Objeto &o, std::string_view nome) {
 
 // A variable's value: the one captured on the page, else the bill's side
 // (PAGINA) or its sides (PAGINAS).
-void Variavel(std::string_view nome, std::string &valor) {
-    if (LeVar(nome, valor)) return;
+void Variavel(Interpretador &in, std::string_view nome, std::string &valor) {
+    if (LeVar(in, nome, valor)) return;
     if (nome == kVarPagina) {
-        valor = std::to_string(LadoDaConta());
+        valor = std::to_string(LadoDaConta(in));
     } else if (nome == kVarPaginas) {
-        valor = std::to_string(LadosDaConta());
+        valor = std::to_string(LadosDaConta(in));
     }
 }
 
@@ -173,12 +173,12 @@ void Passo1() {
     }
 }
 
-void DesenhaMD5V() {
+void DesenhaMD5V(Interpretador &in) {
     for (int i = 0; i < 6; ++i) {
         formatos[i] = T(5 + 2 * i);
         // A dash format has no value: its variable is not looked up.
         valores[i].clear();
-        if (formatos[i][0] != '-') Variavel(T(6 + 2 * i), valores[i]);
+        if (formatos[i][0] != '-') Variavel(in, T(6 + 2 * i), valores[i]);
     }
     md5v(Decimal(1), Decimal(2), T(3), T(4), formatos, valores);
 }
@@ -186,30 +186,30 @@ void DesenhaMD5V() {
 // TABELA x y pitch rows font attributes section: the section's lines from
 // where it stands, one row each, as INPUT draws its line, until the rows or
 // the lines run out.
-void DesenhaTabela() {
+void DesenhaTabela(Interpretador &in) {
     const int secao = Inteiro(7);
     const int linhas = Inteiro(4);
     const float x = XTexto();
     long lidas = 0;
     for (int i = 0; i < linhas; ++i) {
-        if (LeDados(secao, campo) != LidoDaSecao::Linha) break;
+        if (LeDados(in, secao, campo) != LidoDaSecao::Linha) break;
         ++lidas;
         DesenhaTexto(x, Decimal(2) + static_cast<float>(i) * Decimal(3), T(5), T(6), campo);
     }
-    NotaTabelaDoLado(secao, lidas);
+    NotaTabelaDoLado(in, secao, lidas);
 }
 
-void Passo2() {
+void Passo2(Interpretador &in) {
     switch (obj->comando) {
         case Comando::Ignora:
-            LeDados(Inteiro(1), campo);
+            LeDados(in, Inteiro(1), campo);
             break;
         case Comando::Captura:
             // One data line; every capture token cuts its variable out of that same line.
-            LeDados(Inteiro(1), campo);
+            LeDados(in, Inteiro(1), campo);
             for (size_t i = 2; i < obj->tokens.size(); ++i) {
                 const Objeto::Recorte &r = obj->recortes[i - 2];
-                IncluiVar(campo, T(static_cast<int>(i)).substr(0, r.tamanho_nome), r.inicio,
+                IncluiVar(in, campo, T(static_cast<int>(i)).substr(0, r.tamanho_nome), r.inicio,
                           r.tamanho);
             }
             break;
@@ -218,45 +218,45 @@ void Passo2() {
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Input:
-            LeDados(Inteiro(5), campo);
+            LeDados(in, Inteiro(5), campo);
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Mostra:
-            Variavel(T(5), campo);
+            Variavel(in, T(5), campo);
             DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Linha:
             DesenhaLinha(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Tem(6) ? Inteiro(5) : 1);
             break;
         case Comando::CodBar:
-            LeDados(Inteiro(5), campo);
+            LeDados(in, Inteiro(5), campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo, Tem(7) ? Decimal(6) : 0);
             break;
         case Comando::CodBar2:
-            Variavel(T(5), campo);
+            Variavel(in, T(5), campo);
             DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo, Tem(7) ? Decimal(6) : 0);
             break;
         case Comando::QrCode:
         case Comando::DataMatrix:
-            LeDados(Inteiro(4), campo);
+            LeDados(in, Inteiro(4), campo);
             DesenhaCodigo2D(Decimal(1), Decimal(2), Decimal(3), DefinicaoDe(obj->comando).codigo,
                             campo);
             break;
         case Comando::QrCode2:
         case Comando::DataMatrix2:
-            Variavel(T(4), campo);
+            Variavel(in, T(4), campo);
             DesenhaCodigo2D(Decimal(1), Decimal(2), Decimal(3), DefinicaoDe(obj->comando).codigo,
                             campo);
             break;
         case Comando::Md5:
-            LeDados(Inteiro(5), campo, true);
+            LeDados(in, Inteiro(5), campo, true);
             md5(Decimal(1), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Md5V:
-            DesenhaMD5V();
+            DesenhaMD5V(in);
             break;
         case Comando::Tabela:
-            DesenhaTabela();
+            DesenhaTabela(in);
             break;
         default:
             break;
@@ -294,7 +294,7 @@ void PreparaLista(const Lista *lista, Preparada &prep) {
 
 // Draws one object list for the current page, in three passes. Drawing
 // never changes the list, so it is looked at once for all three passes.
-void Interpreta(const Lista *lista, Preparada &prep) {
+void Interpreta(Interpretador &in, const Lista *lista, Preparada &prep) {
     PreparaLista(lista, prep);
     for (size_t i : prep.ordem) {
         obj = &prep.objetos[i];
@@ -303,7 +303,7 @@ void Interpreta(const Lista *lista, Preparada &prep) {
         } else if (obj->passo == 1) {
             Passo1();
         } else {
-            Passo2();
+            Passo2(in);
         }
     }
     obj = nullptr;
@@ -318,29 +318,29 @@ int LinhasDaTabela(const Lista *lista, Preparada &prep) {
 
 }  // namespace
 
-void InterpretaFixFrente() {
-    Interpreta(objs_frente.fixos, fixos_frente);
+void InterpretaFixFrente(Interpretador &in) {
+    Interpreta(in, objs_frente.fixos, fixos_frente);
 }
-void InterpretaFixVerso() {
-    Interpreta(objs_verso.fixos, fixos_verso);
+void InterpretaFixVerso(Interpretador &in) {
+    Interpreta(in, objs_verso.fixos, fixos_verso);
 }
-void InterpretaVarFrente() {
-    Interpreta(objs_frente.variaveis, variaveis_frente);
+void InterpretaVarFrente(Interpretador &in) {
+    Interpreta(in, objs_frente.variaveis, variaveis_frente);
 }
-void InterpretaVarVerso() {
-    Interpreta(objs_verso.variaveis, variaveis_verso);
+void InterpretaVarVerso(Interpretador &in) {
+    Interpreta(in, objs_verso.variaveis, variaveis_verso);
 }
-void InterpretaFixContinuacao() {
-    Interpreta(objs_conta.continuacao.fixos, da_conta.fixos_continuacao);
+void InterpretaFixContinuacao(Interpretador &in) {
+    Interpreta(in, objs_conta.continuacao.fixos, da_conta.fixos_continuacao);
 }
-void InterpretaVarContinuacao() {
-    Interpreta(objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+void InterpretaVarContinuacao(Interpretador &in) {
+    Interpreta(in, objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
 }
-void InterpretaFixFinal() {
-    Interpreta(objs_conta.final.fixos, da_conta.fixos_final);
+void InterpretaFixFinal(Interpretador &in) {
+    Interpreta(in, objs_conta.final.fixos, da_conta.fixos_final);
 }
-void InterpretaVarFinal() {
-    Interpreta(objs_conta.final.variaveis, da_conta.variaveis_final);
+void InterpretaVarFinal(Interpretador &in) {
+    Interpreta(in, objs_conta.final.variaveis, da_conta.variaveis_final);
 }
 
 int LinhasDaTabelaNaFrente() {
@@ -360,7 +360,7 @@ bool MostraPaginas() {
            da_conta.variaveis_continuacao.paginas || da_conta.variaveis_final.paginas;
 }
 
-long LinhasDaTabelaDaPagina() {
+long LinhasDaTabelaDaPagina(Interpretador &in) {
     PreparaLista(objs_frente.variaveis, variaveis_frente);
     const Preparada &prep = variaveis_frente;
     if (prep.tabela < 0) return 0;
@@ -369,19 +369,19 @@ long LinhasDaTabelaDaPagina() {
     for (size_t i : prep.ordem) {
         obj = &prep.objetos[i];
         if (static_cast<long>(i) == prep.tabela) {
-            linhas = ContaLinhasDaSecao(Inteiro(7), LONG_MAX);
+            linhas = ContaLinhasDaSecao(in, Inteiro(7), LONG_MAX);
             break;
         }
         if (obj->passo != 2) continue;
         switch (obj->comando) {
             case Comando::Ignora:
             case Comando::Captura:
-                LeDados(Inteiro(1), campo);
+                LeDados(in, Inteiro(1), campo);
                 break;
             case Comando::Input:
             case Comando::CodBar:
             case Comando::Md5:
-                LeDados(Inteiro(5), campo);
+                LeDados(in, Inteiro(5), campo);
                 break;
             case Comando::Tabela:
                 break;
@@ -390,6 +390,6 @@ long LinhasDaTabelaDaPagina() {
         }
     }
     obj = nullptr;
-    RepetePagina();
+    RepetePagina(in);
     return linhas;
 }

@@ -35,8 +35,8 @@ class Desenho : public ::testing::Test {
         const std::string fmt = arquivos_.Novo(formato, "int_desenho_");
         const std::string pag = arquivos_.Novo(dados, "int_desenho_");
         std::string msg;
-        ASSERT_EQ(InicializaInterp(fmt.c_str(), pag.c_str(), msg), 0) << msg;
-        ASSERT_EQ(PrimeiraPagina(), 0);
+        ASSERT_EQ(InicializaInterp(in, fmt.c_str(), pag.c_str(), msg), 0) << msg;
+        ASSERT_EQ(PrimeiraPagina(in), 0);
     }
     // Everything written since the last call, the page buffer flushed last.
     std::string Saida() {
@@ -64,6 +64,7 @@ class Desenho : public ::testing::Test {
 
     std::FILE *saida_ = nullptr;
     ArquivosDeTeste arquivos_;
+    Interpretador in;
 };
 
 TEST_F(Desenho, RectanglesThenImagesThenTheRestInListOrder) {
@@ -71,7 +72,7 @@ TEST_F(Desenho, RectanglesThenImagesThenTheRestInListOrder) {
         "TEXTO 1 1 C10 N a\nRETANG 1 1 1 1 0 1\nIMAGEM 1 1 1 1 x.bmp\nLINHA 1 1 2 2\n"
         "RETANGA 1 1 1 1 0000 3\nTEXTO 2 2 C10 N b\nRETANG 2 2 1 1 0 1\n",
         "");
-    InterpretaFixFrente();
+    InterpretaFixFrente(in);
     std::string s = Saida();
     // The rounded rectangle bypasses the page buffer and so comes first.
     EXPECT_EQ(s.find("\x1b*c"), 0u);
@@ -91,7 +92,7 @@ TEST_F(Desenho, ArgumentsAreDecodedPerCommand) {
         "TEXTO C10 1 C10 N capital\nTEXTO c10 1 C10 N minuscula\nLINHA C 1 2 2\n"
         "LINHA 1 1 2 2 4\n",
         "");
-    InterpretaFixFrente();
+    InterpretaFixFrente(in);
     std::string s = Saida();
     EXPECT_NE(s.find("<x>-1.00</x>\n    <y>1.00</y>\n    <fonte>C10</fonte>\n"
                      "    <atrib>N</atrib>\n    <buf>capital</buf>"),
@@ -112,7 +113,7 @@ TEST_F(Desenho, FieldsAndVariablesFeedTheObjects) {
         "MOSTRA 1 1 C10 N nome\nMOSTRA 1 1 C10 N num\nCODBAR2 1 1 10 I25 fora\n"
         "INPUT 1 1 C10 N 2\nCODBAR 1 1 10 I25 2\nIGNORA 2\nINPUT 1 1 C10 N 0\n",
         ".secao 1\nJOAO DA SILVA   123\n.secao 2\n12 34\n56 78\n90\nfim\n");
-    InterpretaVarFrente();
+    InterpretaVarFrente(in);
     std::string s = Saida();
     std::vector<std::string> bufs;
     for (size_t i = 0; (i = s.find("<buf>", i)) != std::string::npos; ++i) {
@@ -126,9 +127,9 @@ TEST_F(Desenho, FieldsAndVariablesFeedTheObjects) {
 TEST_F(Desenho, BackSideContinuesSectionsAndSeesFrontVariables) {
     Carrega("CAPTURA 1 v:1:3\nINPUT 1 1 C10 N 2\nVERSO\nINPUT 1 1 C10 N 2\nMOSTRA 1 1 C10 N v\n",
             ".secao 1\nabcdef\n.secao 2\num\ndois\n");
-    InterpretaVarFrente();
+    InterpretaVarFrente(in);
     EXPECT_NE(Saida().find("<buf>um</buf>"), std::string::npos);
-    InterpretaVarVerso();
+    InterpretaVarVerso(in);
     std::string s = Saida();
     EXPECT_NE(s.find("<buf>dois</buf>"), std::string::npos);
     EXPECT_NE(s.find("<buf>abc</buf>"), std::string::npos);
@@ -139,7 +140,7 @@ TEST_F(Desenho, SignaturesDigestFieldsAndVariables) {
         "CAPTURA 1 a:1:1 b:3:1\nMD5 1 1 C10 N 2\nMD5 1 1 C10 N 3\n"
         "MD5V 1 1 C10 N N3 a X2 b - c - d - e - f\n",
         ".secao 1\n7 A\n.secao 2\nabc\n");
-    InterpretaVarFrente();
+    InterpretaVarFrente(in);
     std::string s = Saida();
     EXPECT_NE(s.find("9001.5098.3cd2.4fb0.d696.3f7d.28e1.7f72"), std::string::npos);
     EXPECT_NE(s.find("d41d.8cd9.8f00.b204.e980.0998.ecf8.427e"), std::string::npos);  // empty
@@ -173,11 +174,11 @@ TEST_F(Desenho, EditedLinesWithoutTheTokensTheyNeedAreSkipped) {
     }
     IncluiObjFixFrente("PAPEL A4\n");  // applied only when loaded: drawing leaves it
     IncluiObjFixFrente("LINHA 1 1 2 2 3 extra\n");
-    InterpretaFixFrente();
+    InterpretaFixFrente(in);
     EXPECT_EQ(Elementos(), std::vector<std::string>{"<linha>"});
     EXPECT_EQ(Ajustes().papel, Papel::Carta);
     std::string campo;
-    LeDados(0, campo);
+    LeDados(in, 0, campo);
     EXPECT_EQ(campo, "a");  // nothing read the page
 }
 
@@ -190,8 +191,8 @@ TEST_F(Desenho, ATableDrawsItsSectionsLinesAsRows) {
         "TABELA 1 2 0.25 3 C10 N 2\nTABELA C 5 0.5 9 C10 N 2\nMOSTRA 1 9 A10 N PAGINA\n"
         "MOSTRA 2 9 A10 N PAGINAS\nCAPTURA 1 PAGINAS:1:3\nMOSTRA 3 9 A10 N PAGINAS\n",
         ".secao 1\nsete\n.secao 2\na\nb\n\nd\ne\n.secao 3\n");
-    IniciaConta();
-    InterpretaVarFrente();
+    IniciaConta(in);
+    InterpretaVarFrente(in);
     const std::string s = Saida();
     auto linha = [](const char *x, const char *y) {
         return std::string("<texto>\n    <x>") + x + "</x>\n    <y>" + y + "</y>\n";
@@ -212,8 +213,8 @@ TEST_F(Desenho, ATableDrawsItsSectionsLinesAsRows) {
     // A captured variable of the name comes first, even empty (section 1
     // stands above where the tables left the page, and is not found).
     EXPECT_EQ(s.find("<x>3.00</x>"), std::string::npos);
-    EXPECT_TRUE(UltimoLadoDaConta());
-    EXPECT_EQ(LadosDaConta(), 1);
+    EXPECT_TRUE(UltimoLadoDaConta(in));
+    EXPECT_EQ(LadosDaConta(in), 1);
 }
 
 }  // namespace

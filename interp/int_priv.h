@@ -13,19 +13,12 @@
 #include <folimar/utf.h>
 
 #include "base/inteiro.h"
+#include "interp/int.h"
 
 // Loader state (int.cpp). The line being loaded, its tokens and its number,
 // is the load's own (a LinhaDaCarga in Carrega), not the module's.
 extern std::string arqdados;  // path of the file opened for the reader, or empty
 extern Lista *novo;           // line appended last by the editing interface
-
-// Reader state (int_dados.cpp).
-constexpr int kSecoes = 32;
-extern long tamarq;           // size of the page file, for a page end at the end of the file
-extern long pag;              // offset where the current page begins
-extern int fimpag;            // a page end was read on the current page
-extern int fimarq;            // the end of the page file was reached
-extern long secoes[kSecoes];  // 0 header not found yet, -1 exhausted, else next offset
 
 // Longest line the reader delivers; longer lines come in pieces.
 constexpr int kLinhaDados = 255;
@@ -34,8 +27,6 @@ constexpr int kLinhaFormato = 511;
 // Largest format file that is loaded: far above any real layout, and a
 // bound on the memory an endless or mistaken source (/dev/zero) can take.
 constexpr size_t kMaximoFormato = size_t{64} << 20;
-// Width of the name field of a variable entry.
-constexpr int kNomeVar = 20;
 
 // A number in the manner of atof, as a float (integers: base/inteiro.h).
 float LeDecimal(const char *s);
@@ -63,7 +54,7 @@ struct RegistroDeCarga {
 };
 // InicializaInterp with a record of the load; the record is the caller's,
 // for this load alone.
-int CarregaComRegistro(const char *formato, const char *dados, std::string &msg,
+int CarregaComRegistro(Interpretador &in, const char *formato, const char *dados, std::string &msg,
                        RegistroDeCarga &registro, int descritor_dados = -1);
 
 // The block a format line belongs to: VERSO, CONTINUACAO and FINAL each open
@@ -82,13 +73,13 @@ void DefineMarcaDoCarregador(int marca);
 std::string DecodificaUtf8(std::string_view bruto, utf2iso_conta &conta);
 
 // Offset of the reader in the page file: where the next line starts.
-long PosicaoDados();
+long PosicaoDados(const Interpretador &in);
 // Whether a read has met the end of the page (or of the file): every read of
 // the page is empty from then on.
-bool PaginaLida();
+bool PaginaLida(const Interpretador &in);
 // Where section `secao` (1 to kSecoes) stands on the page: 0 its header not
 // found yet, -1 its lines ended, else the offset of its next line.
-long EstadoDaSecao(int secao);
+long EstadoDaSecao(const Interpretador &in, int secao);
 
 // A line read by fgets into `texto` (room for one byte more) that the end of
 // `f` ended gets the line end it lacks.
@@ -152,7 +143,7 @@ const char *Arg(const Lista *lista, int i);
 
 // The page-file reader. `linha` has room for kLinhaDados + 1 bytes; 0 a line
 // (or a page end that is not the end of the file), 1 the end of the file.
-int readline(char *linha);
+int readline(Interpretador &in, char *linha);
 // What a read of a section found.
 enum class LidoDaSecao {
     Linha,         // a line of the section, in the field
@@ -167,28 +158,29 @@ enum class LidoDaSecao {
 // A numbered section that finds no line (SemCabecalho, Vazia, FimDaPagina) is
 // used up for the page and leaves the file where it stood: the other
 // sections' reads go on. Section 0 meeting the page end ends the page.
-LidoDaSecao LeDados(int secao, std::string &campo, bool bruto = false);
-void SetaVar(std::string_view linha, std::string_view spec);
+LidoDaSecao LeDados(Interpretador &in, int secao, std::string &campo, bool bruto = false);
+void SetaVar(Interpretador &in, std::string_view linha, std::string_view spec);
 // SetaVar in two halves, so that a capture token read once can serve every
 // page: the name (a prefix of the token, at most kNomeVar characters), start
 // and length of the token; and the entry made from them.
 void SeparaCaptura(std::string_view token, std::string_view &nome, int &inicio, int &tamanho);
-void IncluiVar(std::string_view linha, std::string_view nome, int inicio, int tamanho);
+void IncluiVar(Interpretador &in, std::string_view linha, std::string_view nome, int inicio,
+               int tamanho);
 // False when no variable of the page answers to `nome` (the value is empty).
-bool LeVar(std::string_view nome, std::string &valor);
+bool LeVar(Interpretador &in, std::string_view nome, std::string &valor);
 // How many lines reads of section `secao` would still deliver on the page,
 // counted up to `limite`; the reader is left as it was.
-long ContaLinhasDaSecao(int secao, long limite);
+long ContaLinhasDaSecao(Interpretador &in, int secao, long limite);
 // The variables captured on the current page: how many, and the i-th entry
 // ("%-20s%s": the name padded to kNomeVar, then the value).
-size_t NumeroDeVars();
-std::string_view Var(size_t i);
+size_t NumeroDeVars(const Interpretador &in);
+std::string_view Var(const Interpretador &in, size_t i);
 
 // The bill (int_conta.cpp) and what the page interpreter tells it and finds
 // out for it (int_desenho.cpp).
 // The first TABELA drawn on the side at hand: its section and the lines it
 // drew; later ones on the side are not the bill's table.
-void NotaTabelaDoLado(int secao, long lidas);
+void NotaTabelaDoLado(Interpretador &in, int secao, long lidas);
 // The rows per side of the first TABELA of the front's, or the continuation
 // block's, variable objects; -1 without one.
 int LinhasDaTabelaNaFrente();
@@ -199,7 +191,7 @@ bool MostraPaginas();
 // variable objects read up to the table as drawing reads them, drawing
 // nothing, and its section's lines counted from there; then the page is read
 // again from its start. Only before anything of the page is drawn.
-long LinhasDaTabelaDaPagina();
+long LinhasDaTabelaDaPagina(Interpretador &in);
 
 // The data name that SalvaObjetos writes for a format saved at `caminho`
 // when no data file is known.
@@ -208,11 +200,11 @@ std::string NomeDosDados(std::string_view caminho);
 // Opens `caminho` as the page file (closing any earlier one) and measures it.
 // 0, or the system error number when it cannot be opened (EISDIR for a
 // folder).
-int AbreDados(const char *caminho);
+int AbreDados(Interpretador &in, const char *caminho);
 // The same over a copy of `descritor`, read from the start of the file; the
 // caller keeps its own descriptor.
-int AbreDadosDescritor(int descritor);
-void FechaDados();
+int AbreDadosDescritor(Interpretador &in, int descritor);
+void FechaDados(Interpretador &in);
 // Back to "no page read yet": offset 0, flags cleared, sections and variables
 // forgotten. The file stays as it is.
-void ZeraLeitor();
+void ZeraLeitor(Interpretador &in);

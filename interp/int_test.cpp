@@ -31,7 +31,7 @@ class Carga : public ::testing::Test {
         if (!formato_.empty()) std::remove(formato_.c_str());
         formato_ = ArquivoCom(formato, "int_test_");
         msg_.clear();
-        return InicializaInterp(formato_.c_str(), dados.c_str(), msg_);
+        return InicializaInterp(in, formato_.c_str(), dados.c_str(), msg_);
     }
     void TearDown() override {
         ReiniciaInterp();
@@ -45,6 +45,7 @@ class Carga : public ::testing::Test {
     std::string formato_;
     std::string msg_;
     ArquivosDeTeste outros_;
+    Interpretador in;
 };
 
 struct CasoTokens {
@@ -151,7 +152,7 @@ TEST_F(Carga, EveryCommandGoesToItsList) {
                       l == "vf" ? esta : vazia);
             EXPECT_EQ(verso ? objs_frente.fixos : objs_verso.fixos, nullptr);
             EXPECT_EQ(verso ? objs_frente.variaveis : objs_verso.variaveis, nullptr);
-            FinalizaInterp();
+            FinalizaInterp(in);
         }
     }
 }
@@ -226,7 +227,7 @@ TEST_F(Carga, EveryCommandOfTheTableLoadsByItsCounts) {
         ASSERT_EQ(Carrega(linha(c.minimo), dados), 0) << msg_;
         EXPECT_EQ(TemObjsff(), c.lista == ListaDe::Fixos);
         EXPECT_EQ(TemObjsvf(), c.lista == ListaDe::Variaveis);
-        FinalizaInterp();
+        FinalizaInterp(in);
         if (c.minimo > 1) {
             EXPECT_EQ(Carrega(linha(c.minimo - 1), dados), -1);
             EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
@@ -236,7 +237,7 @@ TEST_F(Carga, EveryCommandOfTheTableLoadsByItsCounts) {
             EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
         } else {
             EXPECT_EQ(Carrega(linha(c.minimo + 5), dados), 0) << msg_;
-            FinalizaInterp();
+            FinalizaInterp(in);
         }
     }
     EXPECT_EQ(AchaComando("TEXTOS"), nullptr);
@@ -254,7 +255,7 @@ TEST_F(Carga, MessagesHoldLongTokensWhole) {
 }
 
 TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
-    EXPECT_EQ(InicializaInterp("nao/existe.fmt", "", msg_), -1);
+    EXPECT_EQ(InicializaInterp(in, "nao/existe.fmt", "", msg_), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.fmt] #2");
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", "nao/existe.txt"), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.txt] #2");
@@ -270,7 +271,7 @@ TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
 // file it would load as an empty format, or give pages without data.
 TEST_F(Carga, FoldersAreRefusedLikeFilesThatCannotBeOpened) {
     const std::string pasta = ::testing::TempDir();
-    EXPECT_EQ(InicializaInterp(pasta.c_str(), "", msg_), -1);
+    EXPECT_EQ(InicializaInterp(in, pasta.c_str(), "", msg_), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", pasta), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
@@ -286,16 +287,16 @@ TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
 
     ASSERT_EQ(Carrega("DADOS " + a + "\nDADOS " + b + "\n"), 0) << msg_;
     EXPECT_EQ(arqdados, b);  // the last one is the page file
-    ASSERT_EQ(PrimeiraPagina(), 0);
-    LeDados(0, campo);
+    ASSERT_EQ(PrimeiraPagina(in), 0);
+    LeDados(in, 0, campo);
     EXPECT_EQ(campo, "linha b");
-    FinalizaInterp();
+    FinalizaInterp(in);
 
     // With a page path the DADOS line is ignored, even one without a path.
     ASSERT_EQ(Carrega("DADOS nao/existe\nDADOS\n", a), 0) << msg_;
     EXPECT_EQ(arqdados, a);
-    ASSERT_EQ(PrimeiraPagina(), 0);
-    LeDados(0, campo);
+    ASSERT_EQ(PrimeiraPagina(in), 0);
+    LeDados(in, 0, campo);
     EXPECT_EQ(campo, "linha a");
 }
 
@@ -351,7 +352,7 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_FALSE(VersoInvertido());
-    FinalizaInterp();
+    FinalizaInterp(in);
 
     // duplex is reset by every load; paper and orientation are not.
     ASSERT_EQ(Carrega("VERSO\n"), 0) << msg_;
@@ -359,13 +360,13 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     EXPECT_EQ(Ajustes().papel, Papel::A4);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_TRUE(VersoInvertido());
-    FinalizaInterp();
+    FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
     EXPECT_EQ(Ajustes().papel, Papel::Carta);
     EXPECT_EQ(Ajustes().orientacao, 'l');
     EXPECT_TRUE(VersoInvertido());
-    FinalizaInterp();
+    FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
     EXPECT_EQ(Ajustes().papel, Papel::Carta);
@@ -412,7 +413,7 @@ TEST_F(Carga, ContinuationAndFinalBlocksTakeTheLinesAfterThem) {
                   "CONTINUACAO VERSO\nTEXTO 1 1 C10 N c\nTABELA 1 1 0.2 9 C10 N 2\n"
                   "FINAL\nINPUT 1 9 C10 N 3\n"
                   "VERSO\nTEXTO 1 1 C10 N termos\n");
-    FinalizaInterp();
+    FinalizaInterp(in);
     EXPECT_FALSE(TemContinuacao() || TemFinal() || objs_conta.tabela_na_frente);
     // A table only on a continuation side makes no bill of several sides.
     ASSERT_EQ(Carrega("CONTINUACAO\nTABELA 1 1 0.2 9 C10 N 2\n", dados), 0) << msg_;
@@ -462,7 +463,7 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
         EXPECT_EQ(textos, caso.guardadas);
         // The MARCA lines of the range are stored as well.
         EXPECT_EQ(marcas.size(), caso.guardadas.size() - (caso.guardadas[0] == "antes" ? 1 : 0));
-        FinalizaInterp();
+        FinalizaInterp(in);
     }
 }
 
@@ -470,7 +471,7 @@ TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
     DefineFaixaDeMarcas({2, 2});
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N x\nMARCA 2\n"), 0) << msg_;
     EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"MARCA 2\n"});
-    FinalizaInterp();
+    FinalizaInterp(in);
     // Lines before the first MARCA line are filtered with the mark left by
     // the previous load.
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N y\nMARCA 3\nTEXTO 1 1 C10 N z\n"), 0) << msg_;
@@ -519,7 +520,7 @@ TEST_F(Carga, EditingAppendsAndReplacesTheNewLine) {
     EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
     EXPECT_TRUE(TemObjsfv());
     EXPECT_FALSE(TemObjsvv());
-    FinalizaInterp();
+    FinalizaInterp(in);
     AtualizaNovo("after release\n");
     EXPECT_FALSE(TemObjsff() || TemObjsfv());
 }
@@ -541,10 +542,10 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
                                     "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2\nINPUT 1 2 C10 N 1\n"
                                     "VERSO\n"
                                     "RETANG 1 1 1 1 0 1\nMOSTRA 1 1 C10 N v\n");
-    FinalizaInterp();
+    FinalizaInterp(in);
 
     msg_.clear();
-    ASSERT_EQ(InicializaInterp(salvo.c_str(), "", msg_), 0) << msg_;
+    ASSERT_EQ(InicializaInterp(in, salvo.c_str(), "", msg_), 0) << msg_;
     EXPECT_EQ(Textos(objs_frente.fixos), listas[0]);
     EXPECT_EQ(Textos(objs_verso.fixos), listas[1]);
     EXPECT_EQ(Textos(objs_frente.variaveis), listas[2]);
@@ -560,7 +561,7 @@ TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) 
     SalvaObjetos(salvo.c_str());
     EXPECT_EQ(salvo, pasta + "/salvo.fmt");  // the caller's path is kept
     EXPECT_EQ(LeArquivo(salvo), "DADOS  " + pasta + "/salvo.dad\nVERSO\nMOSTRA 1 1 C10 N v\n");
-    FinalizaInterp();
+    FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
     IncluiObjFixFrente("LINHA 1 1 2 2");  // no line end: runs into the next line

@@ -616,8 +616,10 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     // A page file is given, as a conversion gives one, so DADOS lines are
     // passed over as there.
     // With a record the load fails only when a file cannot be opened or read.
-    const int carga = CarregaComRegistro(formato, "/dev/null", msg, registro);
-    FinalizaInterp();
+    // Through an interpreter of its own, for this load alone.
+    Interpretador in;
+    const int carga = CarregaComRegistro(in, formato, "/dev/null", msg, registro);
+    FinalizaInterp(in);
     if (carga != 0) return -1;
     msg.clear();
     for (const std::vector<int> &lista : registro.linhas)

@@ -89,11 +89,11 @@ LeitorDaPagina leitor;
 // whether a read of the page's sequence ran into the page end, a section
 // ended at a data line that begins with a full stop (a line the reader leaves
 // unread, as it leaves the next header), or was missing or empty.
-LidoDaSecao Le(int objeto, int secao, std::string &campo) {
-    const bool fim0 = PaginaLida();
+LidoDaSecao Le(Interpretador &in, int objeto, int secao, std::string &campo) {
+    const bool fim0 = PaginaLida(in);
     const bool numerada = secao >= 1 && secao <= kSecoes;
-    const long s0 = numerada ? EstadoDaSecao(secao) : 0;
-    const LidoDaSecao lido = LeDados(secao, campo);
+    const long s0 = numerada ? EstadoDaSecao(in, secao) : 0;
+    const LidoDaSecao lido = LeDados(in, secao, campo);
     if (secao > kSecoes) return lido;  // said once, for the format
     if (fim0) {
         // Once a read of the page's sequence has met the page end, every read
@@ -117,7 +117,7 @@ LidoDaSecao Le(int objeto, int secao, std::string &campo) {
             return lido;
         case LidoDaSecao::Ponto: {
             leitor.leitores[secao] = objeto;
-            std::string l = LinhaEm(PosicaoDados());
+            std::string l = LinhaEm(PosicaoDados(in));
             int m = 0;
             if (s0 != -1 && std::sscanf(l.c_str(), ".secao %d", &m) != 1)
                 Anota(objeto, Tipo::ConsomePonto, s, s + "\x01" + l);
@@ -125,7 +125,7 @@ LidoDaSecao Le(int objeto, int secao, std::string &campo) {
         }
         case LidoDaSecao::Linha:
             if (numerada) leitor.leitores[secao] = objeto;
-            leitor.lidas.insert(PosicaoDados());
+            leitor.lidas.insert(PosicaoDados(in));
             return lido;
         case LidoDaSecao::FimDaPagina:
             if (numerada) {
@@ -200,19 +200,19 @@ bool Branca(const char *linha) {
 // blank ones aside: the page read again from its start, as the reader splits
 // it, up to its end, where the next page begins as after a walk that read the
 // page through.
-void ContaNaoLidas() {
+void ContaNaoLidas(Interpretador &in) {
     if (leitor.leitores.empty()) return;
-    RepetePagina();
+    RepetePagina(in);
     std::map<int, long> nao_lidas;
     char linha[kLinhaDados + 1];
     int secao = 0;  // the section whose lines these are; 0: one no object reads
     for (;;) {
         // The reader delivers no line cut by the end of the file or a page end.
-        if (readline(linha) == 1 || PaginaLida()) break;
+        if (readline(in, linha) == 1 || PaginaLida(in)) break;
         if (linha[0] == '.') {
             int m = 0;
             secao = std::sscanf(linha, ".secao %d", &m) == 1 && leitor.leitores.count(m) ? m : 0;
-        } else if (secao != 0 && !Branca(linha) && !leitor.lidas.contains(PosicaoDados())) {
+        } else if (secao != 0 && !Branca(linha) && !leitor.lidas.contains(PosicaoDados(in))) {
             ++nao_lidas[secao];
         }
     }
@@ -225,7 +225,8 @@ void ContaNaoLidas() {
 // One side's list, as Interpreta reads it: what each command reads is its
 // row's (a section, a variable, captures cut from the line read, a barcode
 // kind), and what it draws counts when it is not empty.
-void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &resumo) {
+void Percorre(Interpretador &in, Lista *lista, const std::vector<int> &linhas_da_lista,
+              Resumo &resumo) {
     std::string campo;
     size_t k = 0;
     for (Lista *no = lista; no != nullptr; no = no->next, ++k) {
@@ -246,7 +247,7 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
             const int s = LeInteiro(tokens[secao].c_str());
             const int linhas = LeInteiro(tokens[4].c_str());
             linhas_da_tabela = 0;
-            while (linhas_da_tabela < linhas && Le(objeto, s, campo) == LidoDaSecao::Linha)
+            while (linhas_da_tabela < linhas && Le(in, objeto, s, campo) == LidoDaSecao::Linha)
                 ++linhas_da_tabela;
             if (leitor.tabela == 0) {
                 leitor.tabela = objeto;
@@ -254,10 +255,10 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
                 leitor.linhas_tabela = linhas_da_tabela;
             }
         } else if (secao != 0) {
-            Le(objeto, LeInteiro(tokens[secao].c_str()), campo);
+            Le(in, objeto, LeInteiro(tokens[secao].c_str()), campo);
         } else if (variavel != 0) {
             // PAGINA and PAGINAS have a value on every side.
-            if (!LeVar(tokens[variavel], campo) &&
+            if (!LeVar(in, tokens[variavel], campo) &&
                 (tokens[variavel] == kVarPagina || tokens[variavel] == kVarPaginas))
                 campo.assign(1, '1');
         }
@@ -265,7 +266,7 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
             std::string_view nome;
             int inicio, tamanho;
             SeparaCaptura(tokens[i], nome, inicio, tamanho);
-            IncluiVar(campo, nome, inicio, tamanho);
+            IncluiVar(in, campo, nome, inicio, tamanho);
             // A spec that runs over the end takes what there is, as one that
             // captures "up to" a length means to; one that starts after the
             // end captures nothing.
@@ -296,23 +297,24 @@ void Percorre(Lista *lista, const std::vector<int> &linhas_da_lista, Resumo &res
 // (driver/folimar.cpp, ImprimePagina): the first side, the continuation
 // sides its table needs, the final block on the last, the back side behind a
 // side; the sides counted as written, the job's `antes` sides before them.
-long PercorreConta(const RegistroDeCarga &registro, bool tem_verso, long antes, Resumo &resumo) {
+long PercorreConta(Interpretador &in, const RegistroDeCarga &registro, bool tem_verso, long antes,
+                   Resumo &resumo) {
     long lados = 0;
     for (int lado = 1;; ++lado) {
         leitor.tabela = 0;
         pagina_atual = antes + lados + 1;
         if (lado == 1) {
-            Percorre(objs_frente.fixos, registro.linhas[0], resumo);
-            Percorre(objs_frente.variaveis, registro.linhas[1], resumo);
+            Percorre(in, objs_frente.fixos, registro.linhas[0], resumo);
+            Percorre(in, objs_frente.variaveis, registro.linhas[1], resumo);
         } else {
-            Percorre(objs_conta.continuacao.fixos, registro.linhas[4], resumo);
-            Percorre(objs_conta.continuacao.variaveis, registro.linhas[5], resumo);
+            Percorre(in, objs_conta.continuacao.fixos, registro.linhas[4], resumo);
+            Percorre(in, objs_conta.continuacao.variaveis, registro.linhas[5], resumo);
         }
         bool ultimo = true;
         if (objs_conta.tabela_na_frente && leitor.tabela != 0 &&
-            ContaLinhasDaSecao(leitor.secao_tabela, 1) > 0) {
+            ContaLinhasDaSecao(in, leitor.secao_tabela, 1) > 0) {
             if (LinhasDaTabelaNaContinuacao() < 1) {
-                const long n = ContaLinhasDaSecao(leitor.secao_tabela, LONG_MAX);
+                const long n = ContaLinhasDaSecao(in, leitor.secao_tabela, LONG_MAX);
                 const std::string s = std::to_string(leitor.secao_tabela);
                 Anota(leitor.tabela, Tipo::TabelaSemLugar, s, s + "\x01" + std::to_string(n));
                 // Said here; not again as lines no object reads.
@@ -322,14 +324,14 @@ long PercorreConta(const RegistroDeCarga &registro, bool tem_verso, long antes, 
             }
         }
         if (ultimo) {
-            Percorre(objs_conta.final.fixos, registro.linhas[6], resumo);
-            Percorre(objs_conta.final.variaveis, registro.linhas[7], resumo);
+            Percorre(in, objs_conta.final.fixos, registro.linhas[6], resumo);
+            Percorre(in, objs_conta.final.variaveis, registro.linhas[7], resumo);
         }
         const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
         if (verso) {
             pagina_atual = antes + lados + 2;
-            Percorre(objs_verso.fixos, registro.linhas[2], resumo);
-            Percorre(objs_verso.variaveis, registro.linhas[3], resumo);
+            Percorre(in, objs_verso.fixos, registro.linhas[2], resumo);
+            Percorre(in, objs_verso.variaveis, registro.linhas[3], resumo);
         }
         lados += tem_verso && (verso || Ajustes().duplex) ? 2 : 1;
         if (ultimo) break;
@@ -349,8 +351,8 @@ void EsquecePaginas() {
     percurso = Percurso{};
 }
 
-int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
-                         std::vector<Achado> &achados, std::string_view chave) {
+int VerificaPaginasDoJob(Interpretador &in, const char *formato, const char *pagina, int descritor,
+                         int job, bool utf8, std::vector<Achado> &achados, std::string_view chave) {
     const int marca_antes = MarcaDoCarregador();
     std::vector<Achado> todos;
     std::string msg;
@@ -359,7 +361,7 @@ int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor,
     // The format's own findings as the format alone shows them: what the
     // conclusion makes of them over a spool needs every job of it seen.
     std::vector<Achado> do_formato = todos;
-    if (r == 0) r = VerificaJob(formato, pagina, descritor, job, resumo, msg, chave);
+    if (r == 0) r = VerificaJob(in, formato, pagina, descritor, job, resumo, msg, chave);
     ConcluiVerificacao(r == 0, todos);
     DefineMarcaDoCarregador(marca_antes);
     if (r != 0) return -1;
@@ -370,8 +372,8 @@ int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor,
     return 0;
 }
 
-int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
-                std::string &msg, std::string_view chave) {
+int VerificaJob(Interpretador &in, const char *formato, const char *pagina, int descritor, int job,
+                Resumo &resumo, std::string &msg, std::string_view chave) {
     ++resumo.jobs;
     ++percurso.jobs_vistos;
     percurso.faixas.emplace_back(Faixa().inicio, Faixa().fim);
@@ -379,12 +381,12 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     descritor_pagina = descritor;
     RegistroDeCarga registro;
     registro.bytes = &Formato().bytes;
-    const int r = CarregaComRegistro(formato, pagina, msg, registro, descritor);
+    const int r = CarregaComRegistro(in, formato, pagina, msg, registro, descritor);
     // Lines with errors are left out and the pages read all the same, so
     // that one check tells everything; the errors are said already. The load
     // fails only when the format file or the page file cannot be read.
     if (r != 0) {
-        FinalizaInterp();
+        FinalizaInterp(in);
         return -1;
     }
     // The loader leaves its last error in `msg` even when it went on; the
@@ -404,17 +406,17 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
     // numbers them: a spool page is a bill of one or more sides, each with
     // its back side when the format has one.
     long lados_do_job = 0;
-    for (int p = PrimeiraPagina(); p == 0; p = ProximaPagina()) {
+    for (int p = PrimeiraPagina(in); p == 0; p = ProximaPagina(in)) {
         ++resumo.paginas;
         nesta_pagina.clear();
         leitor = LeitorDaPagina{};
         // The bill's unread lines are told at its first side.
-        const long lados = PercorreConta(registro, verso, lados_do_job, resumo);
+        const long lados = PercorreConta(in, registro, verso, lados_do_job, resumo);
         // The page's bill, read as the conversion reads it (before the
         // unread lines are looked for, which reads the page again).
-        const std::string conta = chave.empty() ? "" : ChaveDoValor(ValorDaVariavel(chave));
+        const std::string conta = chave.empty() ? "" : ChaveDoValor(ValorDaVariavel(in, chave));
         pagina_atual = lados_do_job + 1;
-        ContaNaoLidas();
+        ContaNaoLidas(in);
         lados_do_job += lados;
         // The findings first met on this page name its bill, as the
         // conversion will name it.
@@ -429,8 +431,8 @@ int VerificaJob(const char *formato, const char *pagina, int descritor, int job,
         }
     }
     // A failed read ends the pages as the end of the file would.
-    const bool falhou = ErroNaLeituraDosDados() != 0;
-    FinalizaInterp();
+    const bool falhou = ErroNaLeituraDosDados(in) != 0;
+    FinalizaInterp(in);
     if (falhou) {
         msg = std::string("Erro na leitura do arquivo [") + pagina + "]\n";
         return -1;

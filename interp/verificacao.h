@@ -16,6 +16,8 @@
 
 #include <folimar/utf.h>
 
+struct Interpretador;
+
 // One finding: a place in a file and a one-line text.
 struct Achado {
     std::string arquivo;
@@ -49,12 +51,12 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
 
 // One job of the spool, split into the page file `pagina` (read through a
 // copy of `descritor`, from its start) and with its mark
-// range set: the format loaded as the converter loads it, and every page read
-// as drawing reads it. 0, or -1 when the format file or the page file cannot
+// range set: the format loaded by `in` as the converter loads it, and every
+// page read as drawing reads it. 0, or -1 when the format file or the page file cannot
 // be read (the converter's message in `msg`). With the variable `chave` of
 // folimar --chave, every page's findings also name the page's bill.
-int VerificaJob(const char *formato, const char *pagina, int descritor, int job, Resumo &resumo,
-                std::string &msg, std::string_view chave = {});
+int VerificaJob(Interpretador &in, const char *formato, const char *pagina, int descritor, int job,
+                Resumo &resumo, std::string &msg, std::string_view chave = {});
 
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
@@ -64,10 +66,12 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 // job split into `pagina` as VerificaJob takes it: those of the format file
 // as the format alone shows them, and those of the job's pages; none of the
 // spool as a whole. The loader's mark is left as it was, so the conversion's
-// own load of the job sees what it would without the check. 0, or -1 when a
-// file cannot be read (the conversion says so itself).
-int VerificaPaginasDoJob(const char *formato, const char *pagina, int descritor, int job, bool utf8,
-                         std::vector<Achado> &achados, std::string_view chave = {});
+// own load of the job sees what it would without the check. `in` is the
+// conversion's interpreter. 0, or -1 when a file cannot be read (the
+// conversion says so itself).
+int VerificaPaginasDoJob(Interpretador &in, const char *formato, const char *pagina, int descritor,
+                         int job, bool utf8, std::vector<Achado> &achados,
+                         std::string_view chave = {});
 
 // The same over a file read in pieces, so that a spool of any size is looked
 // at without being held: VarreCodificacao for every piece (`fim` for the
