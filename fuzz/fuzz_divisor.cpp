@@ -7,15 +7,20 @@
 // drawn elements of the others dropped before the reader sees them) must
 // count the same sides, end with the splitter's fault where the whole does,
 // give the reader the same lines, give its own sides the same drawings, and
-// read without a fault a stream that reads without one whole.
+// read without a fault a stream that reads without one whole. The splitter's
+// pass for sides it does not draw (DivideContando) must leave the splitter in
+// the state Divide leaves it in after every block, and tell its destination
+// the same, for the counting pass and for a part.
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fuzz/comum.h"
@@ -62,6 +67,109 @@ struct Leitura : DestinoXml, ReceptorLados {
     }
 };
 
+// Every field of the splitter and its printer state, as bytes; `inteiro`
+// adds what only grows over the stream (the names' set, the queues), which
+// the sizes stand for after every block.
+class EstadoDoDivisor {
+  public:
+    EstadoDoDivisor(const Divisor &d, bool inteiro) {
+        texto_.reserve(1024);
+        const Pcl &p = d.pcl;
+        Campos(p.estado, p.hpgl, p.escape, p.grupo, p.valor, p.dados, p.dados_combinado,
+               p.mnemonico[0], p.mnemonico[1], p.parametros, p.terminador, p.parametros_cortados,
+               p.nome_dados, p.casado_decl, p.invasao, p.cx, p.cy, p.segue, p.avanco, p.texto, p.tx,
+               p.ty, p.tsegue, p.tavanco, p.tipo, p.espacamento, p.passo, p.altura, p.peso,
+               p.estilo, p.quadro_l, p.quadro_a, p.ancora_x, p.ancora_y, p.escala, p.sx1, p.sx2,
+               p.sy1, p.sy2, p.px, p.py, p.caneta_abaixada, p.relativo, p.caneta, p.espessura_mm,
+               p.caminho.largura, p.caminho.segmentos.size());
+        for (const Segmento &s : p.caminho.segmentos)
+            Campos(s.tipo, s.x[0], s.x[1], s.x[2], s.y[0], s.y[1], s.y[2]);
+        Campos(d.inicio_linha, d.em_pcl, d.xml, d.lexico, d.nome, d.em_conteudo, d.barra, d.aspas,
+               d.casado, d.colchetes, d.menor, d.decidindo, d.atributos, d.hash_nome,
+               d.nomes.size(), d.descartando, d.em_chave, d.chave, d.profundidade, d.conteudo,
+               d.raiz_fechada, d.documentos, d.lados, d.lados_antes_do_documento, d.controles,
+               d.lado_dos_desenhos, d.desenhos_do_lado, d.excedentes, d.texto_do_lado,
+               d.feitos.size(), d.fila.size(), d.finais.size(), d.erro, d.guarda_de, d.guarda_ate,
+               d.podando, d.corte, d.fecho, d.saltado, d.linhas_podadas);
+        for (uint64_t n : d.nomes_vistos)
+            Campos(n);
+        if (!inteiro) return;
+        std::vector<uint64_t> nomes(d.nomes.begin(), d.nomes.end());
+        std::sort(nomes.begin(), nomes.end());
+        for (uint64_t n : nomes)
+            Campos(n);
+        for (const auto &[lado, e] : d.fila)
+            Campos(lado, e.index());
+        for (bool f : d.finais)
+            Campos(f);
+    }
+    bool operator==(const EstadoDoDivisor &r) const { return texto_ == r.texto_; }
+
+  private:
+    template <typename... T>
+    void Campos(const T &...campos) {
+        (Campo(campos), ...);
+    }
+    void Campo(const std::string &s) {
+        Campo(s.size());
+        texto_ += s;
+    }
+    void Campo(double v) { Campo(std::bit_cast<uint64_t>(v)); }
+    template <typename T>
+    void Campo(T v) {
+        const auto n = static_cast<uint64_t>(v);
+        texto_.append(reinterpret_cast<const char *>(&n), sizeof n);
+    }
+    std::string texto_;
+};
+
+// What a pass that counts hears from the splitter, in order.
+struct Escuta : DestinoXml {
+    const Divisor *divisor = nullptr;
+    std::string ouvido;
+    void InicioDocumento() override { ouvido += "D" + std::to_string(divisor->lados) + ";"; }
+    void Xml(std::string_view b) override {
+        ouvido += "X";
+        ouvido += b;
+        ouvido += ";";
+    }
+    void ChaveBruta(long lado, std::string_view dados) override {
+        ouvido += "K" + std::to_string(lado) + "," + std::to_string(divisor->profundidade) + ",";
+        ouvido += dados;
+        ouvido += ";";
+    }
+};
+
+// Divide and DivideContando over the same blocks of `fluxo`, the sides
+// [de, ate) kept: the same states after every block, the same destination
+// calls, the same warnings.
+void ComparaContagem(std::string_view fluxo, size_t bloco, long de, long ate) {
+    Divisor a, b;
+    a.guarda_de = b.guarda_de = de;
+    a.guarda_ate = b.guarda_ate = ate;
+    Escuta ea, eb;
+    ea.divisor = &a;
+    eb.divisor = &b;
+    long avisos = 0;
+    for (size_t i = 0; i < fluxo.size(); i += bloco) {
+        Divide(a, fluxo.substr(i, bloco), ea);
+        const long depois_a = TotalAvisos();
+        DivideContando(b, fluxo.substr(i, bloco), eb);
+        if (TotalAvisos() - depois_a != depois_a - avisos ||
+            !(EstadoDoDivisor(a, false) == EstadoDoDivisor(b, false)) || ea.ouvido != eb.ouvido)
+            std::abort();
+        ea.ouvido.clear();
+        eb.ouvido.clear();
+        avisos = TotalAvisos();
+    }
+    TerminaDivisor(a, ea);
+    TerminaDivisor(b, eb);
+    if (!(EstadoDoDivisor(a, true) == EstadoDoDivisor(b, true)) || ea.ouvido != eb.ouvido)
+        std::abort();
+    AvisosForaDaParte(false);
+    ReiniciaAvisos();
+}
+
 std::unique_ptr<Leitura> Le(std::string_view fluxo, size_t bloco, long de = 0,
                             long ate = LONG_MAX) {
     auto l = std::make_unique<Leitura>();
@@ -83,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const size_t bloco = 1 + controle.Byte(256);
     const long de = controle.Byte(8), ate = de + controle.Byte(8);
     const std::string_view fluxo = controle.Resto();
+    ComparaContagem(fluxo, fluxo.size() + 1, 0, 0);
+    ComparaContagem(fluxo, bloco, 0, 0);
+    ComparaContagem(fluxo, bloco, de, ate);
     const auto inteiro = Le(fluxo, fluxo.size() + 1);
     const auto em_blocos = Le(fluxo, bloco);
     if (inteiro->documentos != em_blocos->documentos || inteiro->desenhos != em_blocos->desenhos ||

@@ -86,7 +86,7 @@ bool ContaFluxo(Entrada &entrada, int copia, bool inicios, Contagem &c, std::str
     while (LeEntrada(entrada, bloco, erro)) {
         c.tamanho += bloco.size();
         if (!blocos.Poe(std::string(bloco))) break;
-        Divide(*divisor, bloco, contador);
+        DivideContando(*divisor, bloco, contador);
     }
     blocos.Fecha();
     digestor.join();
@@ -271,7 +271,7 @@ bool ContaCortando(Entrada &entrada, int copia, const PlanoDeCortes &plano, cons
                 ate = feito + static_cast<size_t>(alvo - (lidos + feito));
                 no_alvo = true;
             }
-            Divide(*divisor, bloco.substr(feito, ate - feito), contador);
+            DivideContando(*divisor, bloco.substr(feito, ate - feito), contador);
             feito = ate;
             if (contador.devido && contador.lados_do_devido >= 0) {
                 contador.devido = false;

@@ -87,7 +87,9 @@ class LeituraDoFluxo : public DestinoXml, public ReceptorLados {
             // the end is found.
             if (ate_ == LONG_MAX && !ultima_ && parte_ != nullptr && parte_->ate_achado != nullptr)
                 AtualizaAte();
-            Divide(divisor_, bloco, *this);
+            // The sides outside the range are passed over as the first
+            // pass passes them; those of the range are split byte by byte.
+            DivideContando(divisor_, bloco, *this);
             if (erro_.empty()) erro_ = divisor_.erro;
             if (!erro_.empty() || fila_.Parada()) break;
         }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "base/lugar.h"
 #include "render/desenho/avisos.h"
@@ -34,7 +36,7 @@ constexpr size_t kNomeGuardado = 16;
 // times over.
 constexpr size_t kChaveGuardada = 4096;
 
-bool EhDesenhado(const std::string &nome) {
+bool EhDesenhado(std::string_view nome) {
     return nome == "texto" || nome == "linha" || nome == "retangulo" || nome == "imagem" ||
            nome == "codbar";
 }
@@ -123,11 +125,16 @@ void GuardaNome(Divisor &d, char c) {
 // few dozen names, so a few thousand end it. The names inside a dropped
 // element count as well, so that a part ends where the whole stream ends.
 void RegistraNome(Divisor &d, uint64_t hash) {
-    if (d.nomes.size() < kNomesPorDocumento)
+    uint64_t &visto = d.nomes_vistos[(hash ^ (hash >> 29)) % d.nomes_vistos.size()];
+    if (visto == hash && hash != 0) return;
+    if (d.nomes.size() < kNomesPorDocumento) {
         d.nomes.insert(hash);
-    else if (d.nomes.count(hash) == 0)
+    } else if (d.nomes.count(hash) == 0) {
         Falha(d, "mais de " + std::to_string(kNomesPorDocumento) +
                      " nomes de elementos diferentes no documento");
+        return;
+    }
+    visto = hash;
 }
 
 // The name of a start tag is complete; `profundidade` is its parent's depth.
@@ -190,6 +197,7 @@ void NovoDocumento(Divisor &d, DestinoXml &destino) {
     d.raiz_fechada = false;
     d.podando = false;  // a new document ends whatever was cut short
     d.nomes.clear();
+    d.nomes_vistos.fill(0);
 }
 
 // One byte of the XML, through the scan. False when it is dropped (an
@@ -495,6 +503,145 @@ size_t SaltaElemento(Divisor &d, std::string_view bloco, size_t i) {
     return fim + d.fecho.size();
 }
 
+// Where the next '<' or line feed stands in `bloco` from `j`, or its end:
+// eight bytes at a time, the texts of a page being a few bytes to a line.
+size_t ProximaMarca(std::string_view bloco, size_t j) {
+    constexpr uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    for (; j + 8 <= bloco.size(); j += 8) {
+        uint64_t v;
+        std::memcpy(&v, bloco.data() + j, 8);
+        const uint64_t menor = v ^ (kUns * '<'), linha = v ^ (kUns * '\n');
+        // A byte of 0 in either: its high bit, exact for the first such byte.
+        const uint64_t achados = (((menor - kUns) & ~menor) | ((linha - kUns) & ~linha)) & kAltos;
+        if (achados == 0) continue;
+        if constexpr (std::endian::native == std::endian::little)
+            return j + static_cast<size_t>(std::countr_zero(achados)) / 8;
+        else
+            return j + static_cast<size_t>(std::countl_zero(achados)) / 8;
+    }
+    while (j < bloco.size() && bloco[j] != '<' && bloco[j] != '\n')
+        ++j;
+    return j;
+}
+
+// SaltaElemento in one pass over the content, for DivideContando: the same test of
+// the content, the same names registered, the same state after it, and `i`
+// back for the content that must be scanned byte by byte.
+size_t SaltaElementoDeUmaVez(Divisor &d, std::string_view bloco, size_t i) {
+    // What ends a tag, or spoils it for the jump.
+    static constexpr auto kMarca = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = c != '>' && c != '<' && c != '"' && c != '\'' &&
+                   !EhControle(static_cast<unsigned char>(c));
+        return t;
+    }();
+    // What goes on with a tag's name.
+    static constexpr auto kNome = [] {
+        std::array<bool, 256> t = kMarca;
+        for (char c : {' ', '\t', '\r', '\n', '/'})
+            t[static_cast<unsigned char>(c)] = false;
+        return t;
+    }();
+    // A content of more tags than this is left to SaltaElemento.
+    constexpr int kNomes = 64;
+    uint64_t nomes[kNomes];
+    int n = 0;
+    const std::string_view fecho = d.fecho;
+    const std::string_view nome = fecho.substr(2, fecho.size() - 3);
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(bloco[k]); };
+    const size_t tamanho = bloco.size();
+    d.saltado = true;
+    int nivel = 0;
+    long linhas = 0;
+    size_t j = i;
+    for (;;) {
+        // A text, up to a tag or a line feed (after which a printer-language
+        // run may start).
+        j = ProximaMarca(bloco, j);
+        if (j == tamanho) return i;
+        if (bloco[j] == '\n') {
+            ++linhas;
+            if (j + 1 < tamanho && bloco[j + 1] == kEsc) return i;
+            ++j;
+            continue;
+        }
+        if (j + 1 >= tamanho) return i;
+        const char c = bloco[j + 1];
+        // The first end tag of the element's name ends the content.
+        if (c == '/' && j + 2 < tamanho && bloco[j + 2] == nome[0] &&
+            bloco.substr(j).starts_with(fecho)) {
+            if (nivel != 0) return i;
+            break;
+        }
+        if (c == '!' || c == '?' || !kMarca[static_cast<unsigned char>(c)]) return i;
+        if (c == nome[0] && bloco.substr(j + 1).starts_with(nome)) return i;
+        if (c == '\n') ++linhas;
+        // The tag, its name as the scan takes it: the first byte, then up
+        // to a blank or a slash.
+        uint64_t hash = MisturaNome(kHashVazio, c);
+        size_t k = j + 2;
+        if (c != '/')
+            for (; k < tamanho && kNome[byte(k)]; ++k)
+                hash = MisturaNome(hash, bloco[k]);
+        for (; k < tamanho && kMarca[byte(k)]; ++k)
+            if (bloco[k] == '\n') ++linhas;
+        if (k == tamanho || bloco[k] != '>') return i;
+        if (c == '/') {
+            if (--nivel < 0) return i;
+        } else {
+            if (bloco[k - 1] != '/') ++nivel;
+            if (n == kNomes) return SaltaElemento(d, bloco, i);
+            nomes[n++] = hash;
+        }
+        j = k + 1;
+    }
+    for (int m = 0; m < n && d.erro.empty(); ++m)
+        RegistraNome(d, nomes[m]);
+    d.profundidade = 1;
+    d.lexico = Lexico::Texto;
+    d.podando = false;
+    Poda(d);
+    d.linhas_podadas += linhas;
+    DevolveLinhas(d, d.xml.size());
+    return j + fecho.size();
+}
+
+// The start tag "<name>" at `i` of a drawn element of a side outside the
+// part, where the scan stands among the root's children: the splitter is
+// left as the scan of the tag's bytes would leave it. Returns `i` for any
+// other tag (a prefix, attributes, a blank, a control byte, one the block
+// cuts), which is scanned byte by byte.
+size_t AbreDescartado(Divisor &d, std::string_view bloco, size_t i) {
+    size_t j = i + 1;
+    while (j < bloco.size() && j - i <= kNomeGuardado && bloco[j] >= 'a' && bloco[j] <= 'z')
+        ++j;
+    if (j >= bloco.size() || bloco[j] != '>') return i;
+    const std::string_view nome = bloco.substr(i + 1, j - i - 1);
+    if (!EhDesenhado(nome)) return i;
+    Implicito(d);
+    d.menor = d.xml.size();
+    d.nome.clear();
+    d.casado = 0;
+    d.descartando = false;
+    d.em_conteudo = false;
+    d.atributos = 0;
+    d.barra = false;
+    d.hash_nome = kHashVazio;
+    for (char c : nome)
+        d.hash_nome = MisturaNome(d.hash_nome, c);
+    RegistraNome(d, d.hash_nome);
+    d.conteudo = true;
+    d.podando = true;
+    d.corte = d.menor;
+    d.fecho.assign("</").append(nome).append(">");
+    d.saltado = false;
+    ++d.profundidade;
+    d.lexico = Lexico::Texto;
+    d.inicio_linha = false;
+    return j + 1;
+}
+
 // Control bytes among them are dropped and not counted: the element is of a
 // side outside the part.
 size_t Passa(const std::array<bool, 256> &plano, std::string_view bloco, size_t i) {
@@ -525,7 +672,9 @@ void Entrega(Divisor &d, DestinoXml &destino) {
 
 }  // namespace
 
-void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
+namespace {
+
+void DivideBloco(Divisor &d, std::string_view bloco, DestinoXml &destino, bool rapido) {
     if (!d.erro.empty()) return;
     const bool parte = EmParte(d);
     size_t i = 0;
@@ -556,8 +705,18 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
             continue;
         }
         d.inicio_linha = false;
+        if (rapido && c == '<' && d.lexico == Lexico::Texto && d.profundidade == 1 && !d.podando &&
+            ForaDaParte(d)) {
+            const size_t j = AbreDescartado(d, bloco, i);
+            if (j != i) {
+                i = j;
+                if (!d.erro.empty()) break;
+                continue;
+            }
+        }
         if (d.podando && !d.saltado && d.lexico == Lexico::Texto && d.profundidade == 2) {
-            const size_t j = SaltaElemento(d, bloco, i);
+            const size_t j =
+                rapido ? SaltaElementoDeUmaVez(d, bloco, i) : SaltaElemento(d, bloco, i);
             if (j != i) {
                 i = j;
                 if (!d.erro.empty()) break;
@@ -579,6 +738,16 @@ void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
         if (!d.erro.empty()) break;
     }
     Entrega(d, destino);
+}
+
+}  // namespace
+
+void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino) {
+    DivideBloco(d, bloco, destino, false);
+}
+
+void DivideContando(Divisor &d, std::string_view bloco, DestinoXml &destino) {
+    DivideBloco(d, bloco, destino, true);
 }
 
 void TerminaDivisor(Divisor &d, DestinoXml &destino) {

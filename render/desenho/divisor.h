@@ -22,6 +22,7 @@
 #ifndef FOLIMAR_RENDER_DIVISOR_H
 #define FOLIMAR_RENDER_DIVISOR_H
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <deque>
@@ -86,9 +87,13 @@ struct Divisor {
     long atributos = 0;                  // of the tag at hand
     uint64_t hash_nome = 0;              // of the whole name of the start tag at hand
     std::unordered_set<uint64_t> nomes;  // of the document's elements, by hash
-    bool descartando = false;            // the attribute at hand is beyond the bound, dropped
-    bool em_chave = false;               // the instruction at hand is a bill's key
-    std::string chave;                   // its data so far (bounded)
+    // Names known to be in `nomes`, by a few bits of their hash: a document
+    // repeats a few dozen names in every element, and a look in the set
+    // costs more than the scan of a tag.
+    std::array<uint64_t, 64> nomes_vistos{};
+    bool descartando = false;  // the attribute at hand is beyond the bound, dropped
+    bool em_chave = false;     // the instruction at hand is a bill's key
+    std::string chave;         // its data so far (bounded)
 
     int profundidade = 0;       // open elements of the document
     bool conteudo = false;      // something drawn was placed on the side at hand
@@ -133,6 +138,13 @@ inline bool ForaDaParte(const Divisor &d) {
 
 // Splits one block of the stream.
 void Divide(Divisor &d, std::string_view bloco, DestinoXml &destino);
+
+// Divide for a pass that draws none of the sides it reads (a count, or the
+// sides before a part): the drawn elements of sides outside the part are
+// passed over by a search for the few bytes that decide where they end,
+// not byte by byte. It leaves the splitter in the state Divide leaves it in,
+// and tells the destination what Divide tells it, for any bytes and blocks.
+void DivideContando(Divisor &d, std::string_view bloco, DestinoXml &destino);
 
 // The end of the stream.
 void TerminaDivisor(Divisor &d, DestinoXml &destino);

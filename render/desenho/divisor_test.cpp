@@ -326,3 +326,99 @@ TEST(Divisor, APartReadsTheOtherSidesAsTheWholeStream) {
         }
     }
 }
+
+namespace {
+
+// What a block leaves of the splitter that a worker forked at a cut, or the
+// next block, goes on from.
+std::string Estado(const Divisor &d) {
+    return std::to_string(static_cast<int>(d.lexico)) + "," + std::to_string(d.profundidade) + "," +
+           std::to_string(d.podando) + std::to_string(d.saltado) + std::to_string(d.conteudo) +
+           std::to_string(d.inicio_linha) + std::to_string(d.em_pcl) + "," +
+           std::to_string(d.lados) + "," + std::to_string(d.documentos) + "," +
+           std::to_string(d.controles) + "," + std::to_string(d.linhas_podadas) + "," +
+           std::to_string(d.menor) + "," + std::to_string(d.corte) + "," +
+           std::to_string(d.nomes.size()) + "," + std::to_string(d.hash_nome) + "," + d.fecho +
+           "," + d.nome + "," + d.xml + "," + d.erro;
+}
+
+// The stream cut at `cortes`, the sides [de, ate) kept, by `divide`: what
+// the documents received and the state after every block.
+std::vector<std::string> Passagem(void (*divide)(Divisor &, std::string_view, DestinoXml &),
+                                  const std::string &fluxo, const std::vector<size_t> &cortes,
+                                  long de, long ate) {
+    Divisor d;
+    d.guarda_de = de;
+    d.guarda_ate = ate;
+    Registro r;
+    std::vector<std::string> estados;
+    size_t i = 0;
+    for (size_t c : cortes) {
+        divide(d, std::string_view(fluxo).substr(i, c - i), r);
+        estados.push_back(Estado(d));
+        i = c;
+    }
+    divide(d, std::string_view(fluxo).substr(i), r);
+    TerminaDivisor(d, r);
+    estados.push_back(Estado(d));
+    estados.insert(estados.end(), r.documentos.begin(), r.documentos.end());
+    return estados;
+}
+
+}  // namespace
+
+// The pass that draws none of the sides it drops jumps over their drawn
+// elements; wherever it can and wherever it must fall back to the scan of
+// every byte, it leaves the splitter as Divide does, however the stream is
+// cut.
+TEST(Divisor, ThePassThatDropsJumpsAsTheScanReads) {
+    std::string nomes = "<texto>";
+    for (size_t k = 0; k <= kNomesPorDocumento; ++k)
+        nomes += "<n" + std::to_string(k) + "/>";
+    nomes += "</texto>";
+    std::string muitas = "<linha>";
+    for (int k = 0; k < 70; ++k)
+        muitas += "<x" + std::to_string(k % 3) + ">1</x" + std::to_string(k % 3) + ">\n";
+    muitas += "</linha>\n";
+    const std::string lado =
+        "<texto>\n    <x>0.60</x>\n    <buf>Jo\xe3o &amp; <b/> a&gt;b</buf>\n</texto>\n"
+        "<codbar>\n    <conteudo>12\x01</conteudo>\n</codbar>\n<imagem></imagem>\n"
+        "<salta_pagina />\n";
+    const std::vector<std::string> casos = {
+        kDecl + "<pdf>\n" + lado + lado + "\x1b*p300X\x1b*p300YT\n" + lado + "</pdf>\n" + kDecl +
+            "<pdf>\n" + lado + "</pdf>\n",
+        // Content the jump refuses: the same name inside, a comment, a quote,
+        // a control byte in a tag, an end tag too many, a run after a line
+        // feed, a tag without a name, an unclosed tag.
+        kDecl +
+            "<pdf>\n<texto><texto/></texto>\n<linha><!-- x --></linha>\n"
+            "<retangulo><a b='1'/></retangulo>\n<texto><a\x02/></texto>\n"
+            "<texto></a></texto>\n<texto>\n\x1b*p3X\n</texto>\n<texto><></texto>\n"
+            "<linha><a</linha>\n<salta_pagina/></pdf>\n",
+        // Start tags the jump leaves to the scan: a prefix, an attribute, a
+        // blank, a name the block cuts, a drawn name that is longer.
+        kDecl +
+            "<pdf>\n<p:texto><buf/></p:texto>\n<texto a='1'><buf/></texto>\n"
+            "<texto ><buf/></texto>\n<textos><buf/></textos>\n<salta_pagina/></pdf>\n",
+        kDecl + "<pdf>\n" + nomes + "\n<salta_pagina/></pdf>\n",
+        kDecl + "<pdf>\n" + muitas + "<salta_pagina/></pdf>\n",
+        "<pdf>\n<texto>a\nb\n</texto>\n<salta_pagina/>\n<linha\n>\n</linha><<\n</pdf>\n",
+        "\n<texto><buf/></texto>\n" + kDecl + "<pdf><linha/></pdf>\n",
+    };
+    for (const std::string &fluxo : casos) {
+        std::vector<std::vector<size_t>> cortes = {{}};
+        // Every cut of the short streams, some of the long ones.
+        const size_t passo = fluxo.size() < 2000 ? 1 : fluxo.size() / 100;
+        for (size_t c = 1; c < fluxo.size(); c += passo)
+            cortes.push_back({c});
+        cortes.emplace_back();
+        for (size_t c = 1; c < fluxo.size(); c += 7 * passo)
+            cortes.back().push_back(c);
+        for (const auto &[de, ate] : {std::pair{0L, 0L}, std::pair{1L, 2L}})
+            for (const auto &c : cortes)
+                ASSERT_EQ(Passagem(DivideContando, fluxo, c, de, ate),
+                          Passagem(Divide, fluxo, c, de, ate))
+                    << "sides " << de << " to " << ate << ", " << c.size() << " cuts from "
+                    << (c.empty() ? 0 : c[0]) << ", stream " << fluxo.substr(0, 60);
+    }
+}
