@@ -22,9 +22,10 @@ const std::string kLinha =
 
 void BM_Acentua(benchmark::State &state) {
     std::string texto;
+    Buffer rascunho;
     for (auto _ : state) {
         texto = kLinha;
-        acentua(texto);
+        acentua(texto, rascunho);
         benchmark::DoNotOptimize(texto.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kLinha.size()));
@@ -34,7 +35,8 @@ BENCHMARK(BM_Acentua);
 // Escaping as the writer does it: into room made beforehand, up to a NUL.
 void BM_EscapaXml(benchmark::State &state) {
     std::string texto = kLinha;
-    acentua(texto);
+    Buffer rascunho;
+    acentua(texto, rascunho);
     std::string destino(kMaiorEntidade * texto.size(), '\0');
     for (auto _ : state) {
         bool inteiro;
@@ -62,53 +64,53 @@ BENCHMARK(BM_EscreveReal);
 // One page side of `range(0)` elements, drawn into the page buffer and
 // flushed; items are elements.
 void BM_DesenhaTexto(benchmark::State &state) {
-    bench::SilenciaSaidas();
+    bench::SaidasSilenciadas silencio;
+    Escritor esc{silencio.saida};
     const int elementos = static_cast<int>(state.range(0));
     std::string texto;
     for (auto _ : state) {
         for (int i = 0; i < elementos; ++i) {
             texto = kLinha;
-            DesenhaTexto(1.25f, 0.5f + 0.01f * i, "A10", "N", texto);
+            DesenhaTexto(esc, 1.25f, 0.5f + 0.01f * i, "A10", "N", texto);
         }
-        ImprimePdf();
+        ImprimePdf(esc);
     }
-    bench::RestauraSaidas();
     state.SetItemsProcessed(state.iterations() * elementos);
 }
 BENCHMARK(BM_DesenhaTexto)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_DesenhaRetang(benchmark::State &state) {
-    bench::SilenciaSaidas();
+    bench::SaidasSilenciadas silencio;
+    Escritor esc{silencio.saida};
     const int elementos = static_cast<int>(state.range(0));
     for (auto _ : state) {
         for (int i = 0; i < elementos; ++i)
-            DesenhaRetang(0.3f, 0.3f + 0.01f * i, 7.7f, 10.4f, 10, 1);
-        ImprimePdf();
+            DesenhaRetang(esc, 0.3f, 0.3f + 0.01f * i, 7.7f, 10.4f, 10, 1);
+        ImprimePdf(esc);
     }
-    bench::RestauraSaidas();
     state.SetItemsProcessed(state.iterations() * elementos);
 }
 BENCHMARK(BM_DesenhaRetang)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_Md5(benchmark::State &state) {
-    bench::SilenciaSaidas();
+    bench::SaidasSilenciadas silencio;
+    Escritor esc{silencio.saida};
     for (auto _ : state) {
-        NovoGrupoDeObjetos();
-        md5(1.5f, 2.25f, "C10", "N", kLinha);
+        NovoGrupoDeObjetos(esc.ajustes);
+        md5(esc, 1.5f, 2.25f, "C10", "N", kLinha);
     }
-    bench::RestauraSaidas();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Md5);
 
 void BM_Md5v(benchmark::State &state) {
-    bench::SilenciaSaidas();
+    bench::SaidasSilenciadas silencio;
+    Escritor esc{silencio.saida};
     const std::array<std::string, 6> formatos = {"N8", "X10", "N6", "X5", "-", "-"};
     const std::array<std::string, 6> valores = {
         "1.234,56", "Jo\xe3o da Silva", "06010-000", "SP", "", ""};
     for (auto _ : state)
-        md5v(1.5f, 2.25f, "A12", "", formatos, valores);
-    bench::RestauraSaidas();
+        md5v(esc, 1.5f, 2.25f, "A12", "", formatos, valores);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Md5v);

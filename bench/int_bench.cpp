@@ -52,28 +52,28 @@ std::string EscreveArquivo(const std::string &texto) {
 }
 
 // A format loaded over a page file of `paginas` pages, with the document
-// started and the outputs silenced, for as long as the object lives; the
-// scratch files are removed with it. `ok` is false (and the benchmark marked
-// as skipped) when the format does not load.
+// started by `esc` and the outputs silenced, for as long as the object lives;
+// the scratch files are removed with it. `ok` is false (and the benchmark
+// marked as skipped) when the format does not load.
 struct FormatoCarregado {
     std::string arq_formato, arq_paginas, msg;
     bool ok = false;
     Interpretador in;
+    bench::SaidasSilenciadas silencio;
+    Escritor esc{silencio.saida};
 
     FormatoCarregado(benchmark::State &state, const std::string &formato, int paginas)
         : arq_formato(EscreveArquivo(formato)), arq_paginas(EscreveArquivoDePaginas(paginas)) {
-        bench::SilenciaSaidas();
         ReiniciaInterp();
-        ok = InicializaInterp(in, arq_formato.c_str(), arq_paginas.c_str(), msg) == 0;
+        ok = InicializaInterp(in, esc.ajustes, arq_formato.c_str(), arq_paginas.c_str(), msg) == 0;
         if (!ok) {
             state.SkipWithError(msg.c_str());
             return;
         }
-        InicializaImp();
+        InicializaImp(esc);
     }
     ~FormatoCarregado() {
         if (ok) FinalizaInterp(in);
-        bench::RestauraSaidas();
         std::filesystem::remove(arq_formato);
         std::filesystem::remove(arq_paginas);
     }
@@ -176,9 +176,9 @@ void BM_Pagina(benchmark::State &state) {
     Interpretador &in = carga.in;
     PrimeiraPagina(in);
     for (auto _ : state) {
-        InterpretaFixFrente(in);
-        InterpretaVarFrente(in);
-        ImprimePdf();
+        InterpretaFixFrente(in, carga.esc);
+        InterpretaVarFrente(in, carga.esc);
+        ImprimePdf(carga.esc);
         if (ProximaPagina(in) != 0) PrimeiraPagina(in);
     }
     state.SetItemsProcessed(state.iterations() * (10 + variaveis));
@@ -205,8 +205,8 @@ void BM_Capturas(benchmark::State &state) {
     if (!carga.ok) return;
     for (auto _ : state) {
         PrimeiraPagina(carga.in);
-        InterpretaVarFrente(carga.in);
-        ImprimePdf();
+        InterpretaVarFrente(carga.in, carga.esc);
+        ImprimePdf(carga.esc);
     }
     state.SetItemsProcessed(state.iterations() * 2 * n);
 }
@@ -244,31 +244,33 @@ void BM_Tabela(benchmark::State &state) {
     paginas += "\n";
     const std::string arq_paginas = EscreveArquivo(paginas);
     const std::string arq_formato = EscreveArquivo(formato);
-    bench::SilenciaSaidas();
-    ReiniciaInterp();
-    Interpretador in;
-    std::string msg;
-    if (InicializaInterp(in, arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
-        state.SkipWithError(msg.c_str());
-    } else {
-        InicializaImp();
-        PrimeiraPagina(in);
-        for (auto _ : state) {
-            IniciaConta(in);
-            InterpretaVarFrente(in);
-            while (!UltimoLadoDaConta(in)) {
-                ImprimePdf();
-                ProximoLadoDaConta(in);
-                InterpretaVarContinuacao(in);
+    {
+        bench::SaidasSilenciadas silencio;
+        Escritor esc{silencio.saida};
+        ReiniciaInterp();
+        Interpretador in;
+        std::string msg;
+        if (InicializaInterp(in, esc.ajustes, arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {
+            state.SkipWithError(msg.c_str());
+        } else {
+            InicializaImp(esc);
+            PrimeiraPagina(in);
+            for (auto _ : state) {
+                IniciaConta(in);
+                InterpretaVarFrente(in, esc);
+                while (!UltimoLadoDaConta(in)) {
+                    ImprimePdf(esc);
+                    ProximoLadoDaConta(in);
+                    InterpretaVarContinuacao(in, esc);
+                }
+                if (modo != 0) InterpretaVarFinal(in, esc);
+                ImprimePdf(esc);
+                if (ProximaPagina(in) != 0) PrimeiraPagina(in);
             }
-            if (modo != 0) InterpretaVarFinal(in);
-            ImprimePdf();
-            if (ProximaPagina(in) != 0) PrimeiraPagina(in);
+            state.SetItemsProcessed(state.iterations() * 40);
+            FinalizaInterp(in);
         }
-        state.SetItemsProcessed(state.iterations() * 40);
-        FinalizaInterp(in);
     }
-    bench::RestauraSaidas();
     std::filesystem::remove(arq_formato);
     std::filesystem::remove(arq_paginas);
 }

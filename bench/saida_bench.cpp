@@ -9,11 +9,10 @@
 namespace {
 
 void BM_EscreveSaida(benchmark::State &state) {
-    bench::SilenciaSaidas();
+    bench::SaidasSilenciadas silencio;
     const std::string fragmento = "    <x>1.25</x>\n";
     for (auto _ : state)
-        EscreveSaida(fragmento);
-    bench::RestauraSaidas();
+        EscreveSaida(silencio.saida, fragmento);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fragmento.size()));
 }
 BENCHMARK(BM_EscreveSaida);

@@ -12,29 +12,30 @@
 
 namespace bench {
 
-inline int nulo = -1;
-inline int erro_salvo = -1;
-inline char buffer_erro[1 << 16];
+// While one lives, the trace lines go to /dev/null, fully buffered as the
+// program writes them, and `saida` is a document stream onto /dev/null.
+struct SaidasSilenciadas {
+    SaidasSilenciadas() {
+        std::fflush(stderr);
+        ::dup2(nulo, STDERR_FILENO);
+        std::setvbuf(stderr, buffer_erro, _IOFBF, sizeof buffer_erro);
+        InstalaDiag(ModoDiag::Trace);
+    }
+    ~SaidasSilenciadas() {
+        DescarregaSaida(saida);
+        std::fflush(stderr);
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+        ::dup2(erro_salvo, STDERR_FILENO);
+        ::close(erro_salvo);
+        ::close(nulo);
+    }
+    SaidasSilenciadas(const SaidasSilenciadas &) = delete;
+    SaidasSilenciadas &operator=(const SaidasSilenciadas &) = delete;
 
-inline void SilenciaSaidas() {
-    nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    erro_salvo = ::dup(STDERR_FILENO);
-    std::fflush(stderr);
-    ::dup2(nulo, STDERR_FILENO);
-    // Fully buffered, as the program runs it.
-    std::setvbuf(stderr, buffer_erro, _IOFBF, sizeof buffer_erro);
-    SaidaDescritor(nulo);
-    InstalaDiag(ModoDiag::Trace);
-}
-
-inline void RestauraSaidas() {
-    DescarregaSaida();
-    std::fflush(stderr);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    ::dup2(erro_salvo, STDERR_FILENO);
-    ::close(erro_salvo);
-    SaidaDescritor(STDOUT_FILENO);
-    ::close(nulo);
-}
+    int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int erro_salvo = ::dup(STDERR_FILENO);
+    char buffer_erro[1 << 16];
+    Saida saida{nulo};
+};
 
 }  // namespace bench

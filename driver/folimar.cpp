@@ -30,10 +30,16 @@
 namespace {
 
 // The state of one run, owned by ExecutaFolimar and taken by every step of
-// the run, so that each run starts afresh: the command line, the page file
-// of the job at hand, the output's redirection, the interpreter that reads
-// the jobs' pages, and what --utf8 and --strict say at the end.
+// the run, so that each run starts afresh: the command line, the output
+// stream and the page writer, the page file of the job at hand, the output's
+// redirection, the interpreter that reads the jobs' pages, and what --utf8
+// and --strict say at the end.
 struct Execucao {
+    // The documents' stream, and the writer that fills it, its page settings
+    // kept from job to job as the loads leave them.
+    Saida saida;
+    Escritor escritor{saida};
+
     // The command line after the skip-first-line reduction.
     int num_args = 0;
     char **args = nullptr;
@@ -78,11 +84,22 @@ void ApagaPagina(Execucao &e) {
     e.nome_pagina.clear();
 }
 
-// The few failures that stop the process on the spot (memory exhausted) still
-// leave what was written on the output.
+// The stream of the run under way, or null: the few failures that stop the
+// process on the spot (memory exhausted) still leave on the output what was
+// written, through an exit handler, which takes no argument. The one
+// file-scope variable of the run, set while ExecutaFolimar runs.
+Saida *saida_em_curso = nullptr;
+
 void EncerraAbruptamente() {
-    DescarregaSaida();
+    if (saida_em_curso != nullptr) DescarregaSaida(*saida_em_curso);
 }
+
+struct SaidaEmCurso {
+    explicit SaidaEmCurso(Saida &s) { saida_em_curso = &s; }
+    ~SaidaEmCurso() { saida_em_curso = nullptr; }
+    SaidaEmCurso(const SaidaEmCurso &) = delete;
+    SaidaEmCurso &operator=(const SaidaEmCurso &) = delete;
+};
 
 // The check of the job's pages, run before the job's own load: with nothing
 // of the check in the trace lines or the log.
@@ -106,8 +123,8 @@ void VerificaPaginasEstrito(Execucao &e, const char *formato, int job) {
     DestinoDiag calado;
     calado.mensagem = antes.mensagem;
     DefineDestinoDiag(calado);
-    VerificaPaginasDoJob(e.interp, formato, e.nome_pagina.c_str(), e.pagina_fd, job, e.utf8,
-                         e.achados_do_job, e.chave);
+    VerificaPaginasDoJob(e.interp, e.escritor.ajustes, formato, e.nome_pagina.c_str(), e.pagina_fd,
+                         job, e.utf8, e.achados_do_job, e.chave);
     DefineDestinoDiag(antes);
 }
 
@@ -155,7 +172,7 @@ int Encerra(Execucao &e, int status) {
     if (AvisaUtf8(e) && e.estrito && status == 0) status = 1;
     // Closing the output file is its last write: some file systems report a
     // failed write only then.
-    const int gravou = e.saida_redirecionada ? FechaSaida() : DescarregaSaida();
+    const int gravou = e.saida_redirecionada ? FechaSaida(e.saida) : DescarregaSaida(e.saida);
     if (gravou != 0) {
         Erro("Erro na gravacao da saida\n");
         status = 255;
@@ -229,7 +246,7 @@ int RedirecionaSaidaDoJob(Execucao &e, const char *formato) {
     struct stat st;
     if (::stat(formato, &st) == 0) entradas[n++] = {st.st_dev, st.st_ino};
     const char *saida = e.args[3];
-    switch (RedirecionaSaida(saida, entradas, n)) {
+    switch (RedirecionaSaida(e.saida, saida, entradas, n)) {
         case Redirecionamento::Feito:
             e.saida_redirecionada = true;
             return 0;
@@ -246,35 +263,36 @@ int RedirecionaSaidaDoJob(Execucao &e, const char *formato) {
     return -1;
 }
 
-void SaltaPagina() {
-    EscreveSaida("<salta_pagina />\n");
+void SaltaPagina(Saida &saida) {
+    EscreveSaida(saida, "<salta_pagina />\n");
 }
 
 // The fixed objects of one side of the current page: the front, or the back.
-void DefineMacros(Interpretador &in, bool verso) {
+void DefineMacros(Interpretador &in, Escritor &esc, bool verso) {
     if (!verso && TemObjsff()) {
-        DefineMargemVertical(0);
-        NovoGrupoDeObjetos();
-        InterpretaFixFrente(in);
+        DefineMargemVertical(esc.ajustes, 0);
+        NovoGrupoDeObjetos(esc.ajustes);
+        InterpretaFixFrente(in, esc);
     }
     if (verso && TemObjsfv()) {
         // An inverted back side is printed shifted down by 156 dots.
-        if (VersoInvertido()) DefineMargemVertical(156);
-        NovoGrupoDeObjetos();
-        InterpretaFixVerso(in);
+        if (VersoInvertido()) DefineMargemVertical(esc.ajustes, 156);
+        NovoGrupoDeObjetos(esc.ajustes);
+        InterpretaFixVerso(in, esc);
     }
 }
 
 // The lists of a side when they hold objects, each a group of its own.
-void DesenhaListas(Interpretador &in, bool (*tem_fixos)(), void (*fixos)(Interpretador &),
-                   bool (*tem_variaveis)(), void (*variaveis)(Interpretador &)) {
+void DesenhaListas(Interpretador &in, Escritor &esc, bool (*tem_fixos)(),
+                   void (*fixos)(Interpretador &, Escritor &), bool (*tem_variaveis)(),
+                   void (*variaveis)(Interpretador &, Escritor &)) {
     if (tem_fixos()) {
-        NovoGrupoDeObjetos();
-        fixos(in);
+        NovoGrupoDeObjetos(esc.ajustes);
+        fixos(in, esc);
     }
     if (tem_variaveis()) {
-        NovoGrupoDeObjetos();
-        variaveis(in);
+        NovoGrupoDeObjetos(esc.ajustes);
+        variaveis(in, esc);
     }
 }
 
@@ -300,55 +318,56 @@ bool TemVarFinal() {
 // the page buffer through ImprimePdf and is closed by a separator. Every
 // object list is a group of objects of its own: the printer's font is not
 // taken as known from one list to the next. The sides written.
-int ImprimePagina(Interpretador &in, const std::string &chave) {
+int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave) {
     const bool tem_verso = TemObjsfv() || TemObjsvv();
     int lados = 0;
     IniciaConta(in);
     for (int lado = 1;; ++lado) {
         if (lado == 1) {
-            DefineMacros(in, false);
-            DefineMargemVertical(0);
+            DefineMacros(in, esc, false);
+            DefineMargemVertical(esc.ajustes, 0);
             if (TemObjsvf()) {
-                NovoGrupoDeObjetos();
-                InterpretaVarFrente(in);
+                NovoGrupoDeObjetos(esc.ajustes);
+                InterpretaVarFrente(in, esc);
             }
             // --chave: the bill's key, before the lines of its first side;
             // its continuation sides are the bill's without one.
-            if (!chave.empty()) MarcaChave(ChaveDoValor(ValorDaVariavel(in, chave)));
+            if (!chave.empty()) MarcaChave(esc, ChaveDoValor(ValorDaVariavel(in, chave)));
         } else {
-            DefineMargemVertical(0);
-            DesenhaListas(in, TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
+            DefineMargemVertical(esc.ajustes, 0);
+            DesenhaListas(in, esc, TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
                           InterpretaVarContinuacao);
         }
         const bool ultimo = UltimoLadoDaConta(in);
         if (ultimo)
-            DesenhaListas(in, TemFixFinal, InterpretaFixFinal, TemVarFinal, InterpretaVarFinal);
+            DesenhaListas(in, esc, TemFixFinal, InterpretaFixFinal, TemVarFinal,
+                          InterpretaVarFinal);
         const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
         if (verso) {
-            ImprimePdf();
-            SaltaPagina();
+            ImprimePdf(esc);
+            SaltaPagina(esc.saida);
             ++lados;
-            DefineMacros(in, true);
+            DefineMacros(in, esc, true);
             // The variable objects of the back keep the margin of its fixed
             // ones: shifted on an inverted back side only when it has fixed
             // objects.
             if (TemObjsvv()) {
-                NovoGrupoDeObjetos();
-                InterpretaVarVerso(in);
+                NovoGrupoDeObjetos(esc.ajustes);
+                InterpretaVarVerso(in, esc);
             }
         }
-        ImprimePdf();
-        SaltaPagina();
+        ImprimePdf(esc);
+        SaltaPagina(esc.saida);
         ++lados;
-        if (!verso && tem_verso && Ajustes().duplex) {
-            SaltaPagina();
+        if (!verso && tem_verso && esc.ajustes.duplex) {
+            SaltaPagina(esc.saida);
             ++lados;
         }
         if (ultimo) break;
         ProximoLadoDaConta(in);
     }
-    if (Ajustes().duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) {
-        SaltaPagina();
+    if (esc.ajustes.duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) {
+        SaltaPagina(esc.saida);
         ++lados;
     }
     return lados;
@@ -357,24 +376,24 @@ int ImprimePagina(Interpretador &in, const std::string &chave) {
 // 0, or -1 when reading the page file failed: the reader ends the pages
 // there, and the document is left unfinished rather than closed as if whole.
 int ImprimeDocumento(Execucao &e) {
-    InicializaImp();
+    InicializaImp(e.escritor);
     Trace("teste8 [%s]\n", e.nome_pagina.c_str());
-    DefineMargemVertical(0);
+    DefineMargemVertical(e.escritor.ajustes, 0);
     // There is always a first page, even for an empty page file.
     for (int r = PrimeiraPagina(e.interp); r == 0; r = ProximaPagina(e.interp))
-        ImprimePagina(e.interp, e.chave);
+        ImprimePagina(e.interp, e.escritor, e.chave);
     if (ErroNaLeituraDosDados(e.interp) != 0) {
         Erro("Erro na leitura do arquivo [" + e.nome_pagina + "]\n");
         return -1;
     }
-    EscreveSaida("</pdf>\n");
+    EscreveSaida(e.saida, "</pdf>\n");
     return 0;
 }
 
 // --help and --version: the text on standard output, status 0 unless it
 // cannot be written.
 int Mostra(Execucao &e, const std::string &texto) {
-    EscreveSaida(texto);
+    EscreveSaida(e.saida, texto);
     return Encerra(e, 0);
 }
 
@@ -441,7 +460,8 @@ int Converte(Execucao &e, int argc, char **argv) {
         LogDbg("dad=[%s] fmt=[%s]\n", e.nome_pagina.c_str(), formato);
 
         VerificaPaginasEstrito(e, formato, job);
-        if (InicializaInterp(e.interp, formato, e.nome_pagina.c_str(), e.msg, e.pagina_fd) != 0) {
+        if (InicializaInterp(e.interp, e.escritor.ajustes, formato, e.nome_pagina.c_str(), e.msg,
+                             e.pagina_fd) != 0) {
             Erro(e.msg);
             return Encerra(e, 255);
         }
@@ -453,7 +473,7 @@ int Converte(Execucao &e, int argc, char **argv) {
         Trace("teste9 [%s]\n", apagada.c_str());
 
         // A failing output ends the run after the job whose document failed.
-        if (DescarregaSaida() != 0) return Encerra(e, 255);
+        if (DescarregaSaida(e.saida) != 0) return Encerra(e, 255);
         if (ultimo_job) {
             Trace("teste10 [%s]\n", apagada.c_str());
             return Encerra(e, e.avisos_estritos > 0 ? 1 : 0);
@@ -464,12 +484,15 @@ int Converte(Execucao &e, int argc, char **argv) {
 }  // namespace
 
 int ExecutaFolimar(int argc, char **argv) {
+    // Once a process, however many runs it makes: the handler writes out the
+    // stream of whichever run is under way.
     static const bool registrado = std::atexit(EncerraAbruptamente) == 0;
     (void)registrado;
     ReservaDescritoresPadrao();
     Opcoes op = LeOpcoes(argc, argv);
     SilenciaTrace(op.quieto);
     Execucao e;
+    const SaidaEmCurso em_curso(e.saida);
     e.utf8 = op.utf8;
     e.avisa_utf8 = op.utf8;
     e.estrito = op.estrito;
@@ -489,7 +512,7 @@ int ExecutaFolimar(int argc, char **argv) {
             // and what --utf8 changed is among them, with its place.
             SilenciaTrace(true);
             e.avisa_utf8 = false;
-            return Encerra(e, ExecutaVerificacao(op));
+            return Encerra(e, ExecutaVerificacao(op, e.saida));
         case Acao::Converte:
             break;
     }

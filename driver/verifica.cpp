@@ -83,9 +83,9 @@ bool VarrePagina(int fd, Codificacao &c) {
 // that live only as long as their descriptors; those of `formato` checked.
 // With four format files (`formatos`) a job of another one is loaded all the
 // same, without a check, for the mark it leaves to the next job's load.
-int PercorreSpool(Interpretador &in, const char *formato, const std::vector<const char *> &formatos,
-                  const char *nome, bool utf8, bool por_paginas, Resumo &resumo,
-                  std::vector<Achado> &achados) {
+int PercorreSpool(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                  const std::vector<const char *> &formatos, const char *nome, bool utf8,
+                  bool por_paginas, Resumo &resumo, std::vector<Achado> &achados) {
     std::string msg;
     if (AbreSpool(nome, msg) != 0) {
         Erro(msg);
@@ -125,11 +125,11 @@ int PercorreSpool(Interpretador &in, const char *formato, const std::vector<cons
         const char *do_job =
             formatos.size() == 4 ? formatos[static_cast<size_t>(FormatoDoJob(d))] : formato;
         if (falha.empty() && std::string_view(do_job) != formato) {
-            InicializaInterp(in, do_job, "/dev/null", falha);
+            InicializaInterp(in, ajustes, do_job, "/dev/null", falha);
             FinalizaInterp(in);
             falha.clear();
         } else if (!falha.empty() ||
-                   VerificaJob(in, formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
+                   VerificaJob(in, ajustes, formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
             Erro(falha);
             ::close(fd);
             FechaSpool();
@@ -157,8 +157,12 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
                      std::vector<std::pair<const char *, size_t>> &por_formato) {
     std::vector<Achado> do_spool;
     bool spool_visto = false;
-    // The check's own interpreter, for every job of every format file.
+    // The check's own interpreter, for every job of every format file, and
+    // what its loads set, as a conversion's loads set it from the start of
+    // the run: every format file's pass sees the paper the loads before it
+    // left.
     Interpretador in;
+    AjustesPagina ajustes;
     for (size_t k = 0; k < formatos.size(); ++k) {
         const char *formato = formatos[k];
         if (std::find_if(formatos.begin(), formatos.begin() + static_cast<long>(k),
@@ -167,7 +171,7 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
             continue;
         std::vector<Achado> deste;
         std::string msg;
-        if (VerificaFormato(formato, utf8, deste, msg) != 0) {
+        if (VerificaFormato(ajustes, formato, utf8, deste, msg) != 0) {
             if (!msg.ends_with('\n')) msg += '\n';
             Erro(msg);
             return -1;
@@ -176,8 +180,8 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
             // The spool's own bytes are looked at once, in the first pass.
             bool por_paginas = !spool_visto;
             if ((!spool_visto && VerificaSpool(spool, utf8, do_spool, por_paginas) != 0) ||
-                PercorreSpool(in, formato, formatos, spool, utf8, por_paginas && !spool_visto,
-                              resumo, do_spool) != 0) {
+                PercorreSpool(in, ajustes, formato, formatos, spool, utf8,
+                              por_paginas && !spool_visto, resumo, do_spool) != 0) {
                 ConcluiVerificacao(false, deste);
                 return -1;
             }
@@ -206,7 +210,7 @@ int VerificaArquivos(const char *formato, const char *spool, bool utf8,
     return VerificaArquivos({formato}, spool, utf8, achados, resumo, por_formato);
 }
 
-int ExecutaVerificacao(const Opcoes &opcoes) {
+int ExecutaVerificacao(const Opcoes &opcoes, Saida &saida) {
     const int n = static_cast<int>(opcoes.argumentos.size()) - 1;
     if (n != 1 && n != 2 && n != 5) {
         Erro(TextoUsoVerifica());
@@ -255,6 +259,6 @@ int ExecutaVerificacao(const Opcoes &opcoes) {
         inicio = fim;
     }
     // Written out at the end of the run, which reports a failed write.
-    EscreveSaida(texto);
+    EscreveSaida(saida, texto);
     return erros > 0 ? 255 : avisos > 0 ? 1 : 0;
 }

@@ -1,17 +1,18 @@
 // The check mode's run: `folimar --check FMT [SPOOL]`. The format file is
 // looked over, and with a spool every job is split and its pages read as a
 // conversion would read them, without writing a document. One line per
-// finding on standard output, then a summary.
+// finding on the run's output stream (standard output), then a summary.
 #pragma once
 
 #include <vector>
 
 #include "driver/opcoes.h"
 #include "interp/verificacao.h"
+#include "output/saida.h"
 
 // The exit status: 0 nothing found, 1 warnings, 255 when the format cannot
 // be loaded (or a file cannot be read).
-int ExecutaVerificacao(const Opcoes &opcoes);
+int ExecutaVerificacao(const Opcoes &opcoes, Saida &saida);
 
 // The findings of the format file and, when `spool` is not null, of the
 // spool, in the order they are shown. 0, or -1 when a file cannot be read

@@ -18,8 +18,6 @@
 #include "driver/folimar.h"
 #include "fuzz/comum.h"
 #include "interp/int.h"
-#include "output/imp.h"
-#include "output/saida.h"
 
 namespace {
 
@@ -72,11 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     // the engine's own paths may be relative to the one it was started in.
     static const int inicial = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (inicial < 0 || ::chdir(DiretorioPrivado().c_str()) != 0) std::abort();
-    ReiniciaImp();
     ReiniciaInterp();
-    SaidaDescritor(Sumidouro());
+    // The run writes its documents on standard output: the sink meanwhile.
+    static const int saida_do_motor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saida_do_motor < 0 || ::dup2(Sumidouro(), STDOUT_FILENO) < 0) std::abort();
     int status = ExecutaFolimar(static_cast<int>(args.size()), argv.data());
-    SaidaDescritor(Sumidouro());
+    if (::dup2(saida_do_motor, STDOUT_FILENO) < 0) std::abort();
     if (::fchdir(inicial) != 0) std::abort();
     if (status != 0 && status != 255) std::abort();
     if (SobrouPagina()) std::abort();

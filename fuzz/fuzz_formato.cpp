@@ -64,14 +64,14 @@ bool TodasTerminadas(const std::array<std::vector<std::string>, 8> &listas) {
 }
 
 // Saved and loaded again without a mark range, a format gives the same lists.
-void ConfereGravacao(Interpretador &in, std::string &msg) {
+void ConfereGravacao(Interpretador &in, AjustesPagina &ajustes, std::string &msg) {
     const auto antes = Listas();
     if (!TodasTerminadas(antes)) return;
     const std::string gravado = DiretorioPrivado() + "/gravado.fmt";
     ::unlink(gravado.c_str());
     SalvaObjetos(gravado.c_str());
     ReiniciaInterp();
-    if (InicializaInterp(in, gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
+    if (InicializaInterp(in, ajustes, gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
     if (Listas() != antes) std::abort();
 }
 
@@ -88,36 +88,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const unsigned faixa = controle.Byte(256);
     const std::string formato = GravaArquivo("formato.fmt", controle.Resto());
 
-    ReiniciaImp();
     ReiniciaInterp();
-    SaidaDescritor(Sumidouro());
+    Saida saida(Sumidouro());
+    Escritor esc(saida);
     DefineFaixaDeMarcas({static_cast<int>(faixa & 0x0F), static_cast<int>(faixa >> 4)});
 
     Interpretador in;
     std::string msg;
-    if (InicializaInterp(in, formato.c_str(), pagina.c_str(), msg) != 0) {
+    if (InicializaInterp(in, esc.ajustes, formato.c_str(), pagina.c_str(), msg) != 0) {
         if (msg.empty() || TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv()) std::abort();
         return 0;
     }
-    InicializaImp();
+    InicializaImp(esc);
     for (int r = PrimeiraPagina(in); r == 0; r = ProximaPagina(in)) {
-        DefineMargemVertical(0);
-        InterpretaFixFrente(in);
-        InterpretaVarFrente(in);
-        ImprimePdf();
-        DefineMargemVertical(VersoInvertido() ? 156 : 0);
-        InterpretaFixVerso(in);
-        InterpretaVarVerso(in);
-        ImprimePdf();
-        DefineMargemVertical(0);
-        InterpretaFixContinuacao(in);
-        InterpretaVarContinuacao(in);
-        InterpretaFixFinal(in);
-        InterpretaVarFinal(in);
-        ImprimePdf();
+        DefineMargemVertical(esc.ajustes, 0);
+        InterpretaFixFrente(in, esc);
+        InterpretaVarFrente(in, esc);
+        ImprimePdf(esc);
+        DefineMargemVertical(esc.ajustes, VersoInvertido() ? 156 : 0);
+        InterpretaFixVerso(in, esc);
+        InterpretaVarVerso(in, esc);
+        ImprimePdf(esc);
+        DefineMargemVertical(esc.ajustes, 0);
+        InterpretaFixContinuacao(in, esc);
+        InterpretaVarContinuacao(in, esc);
+        InterpretaFixFinal(in, esc);
+        InterpretaVarFinal(in, esc);
+        ImprimePdf(esc);
     }
-    ConfereGravacao(in, msg);
+    ConfereGravacao(in, esc.ajustes, msg);
     FinalizaInterp(in);
-    DescarregaSaida();
+    DescarregaSaida(saida);
     return 0;
 }

@@ -21,7 +21,6 @@
 #include "interp/int.h"
 #include "interp/int_priv.h"
 #include "output/imp.h"
-#include "output/saida.h"
 
 namespace {
 
@@ -69,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     // Image files are looked up from the working folder.
     static const int inicial = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (inicial < 0 || ::chdir(DiretorioPrivado().c_str()) != 0) std::abort();
-    ReiniciaImp();
     ReiniciaInterp();
-    SaidaDescritor(Sumidouro());
     LeSpoolEmUtf8(utf8);
     LeFormatoEmUtf8(utf8);
     std::vector<Achado> achados;
@@ -93,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         // The loader alone, as a conversion's first job loads the format.
         ReiniciaInterp();
         Interpretador in;
+        AjustesPagina ajustes;
         std::string msg;
-        const bool falha = InicializaInterp(in, arq_formato.c_str(), "/dev/null", msg) != 0;
+        const bool falha =
+            InicializaInterp(in, ajustes, arq_formato.c_str(), "/dev/null", msg) != 0;
         FinalizaInterp(in);
         if (falha != erro) std::abort();
     }

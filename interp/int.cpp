@@ -90,16 +90,16 @@ bool ForaDaMarca() {
 }
 
 // What a command does while loading, once its line is known to be well formed.
-void AplicaNaCarga(Comando comando, const Lista *lista) {
+void AplicaNaCarga(AjustesPagina &ajustes, Comando comando, const Lista *lista) {
     switch (comando) {
         case Comando::Duplex:
-            AjustaDuplex(true);
+            AjustaDuplex(ajustes, true);
             break;
         case Comando::Papel:
-            AjustaPapel(Arg(lista, 1));
+            AjustaPapel(ajustes, Arg(lista, 1));
             break;
         case Comando::Orientacao:
-            AjustaOrientacao(Arg(lista, 1));
+            AjustaOrientacao(ajustes, Arg(lista, 1));
             break;
         default:
             break;
@@ -151,8 +151,9 @@ int AbreDadosDoFormato(Interpretador &in, const LinhaDaCarga &l, std::string &ms
 }
 
 // Applies one line that holds at least one token: 0 done, -1 error.
-int CarregaLinha(Interpretador &in, const LinhaDaCarga &l, const char *texto, bool com_dados,
-                 BlocoDoFormato &bloco, RegistroDeCarga *registro, std::string &msg) {
+int CarregaLinha(Interpretador &in, AjustesPagina &ajustes, const LinhaDaCarga &l,
+                 const char *texto, bool com_dados, BlocoDoFormato &bloco,
+                 RegistroDeCarga *registro, std::string &msg) {
     const Lista *args = l.args.primeiro;
     const char *comando = args->text;
     const DefComando *def = AchaComando(comando);
@@ -202,7 +203,7 @@ int CarregaLinha(Interpretador &in, const LinhaDaCarga &l, const char *texto, bo
         ErroArgumentos(msg, l.numero);
         return -1;
     }
-    AplicaNaCarga(def->comando, args);
+    AplicaNaCarga(ajustes, def->comando, args);
     Guarda(def->lista, bloco, texto, l.numero, registro);
     if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente)
         objs_conta.tabela_na_frente = true;
@@ -335,12 +336,12 @@ const char *Arg(const Lista *lista, int i) {
 
 namespace {
 
-int Carrega(Interpretador &in, const char *formato, const char *dados, std::string &msg,
-            int descritor_dados, RegistroDeCarga *registro) {
+int Carrega(Interpretador &in, AjustesPagina &ajustes, const char *formato, const char *dados,
+            std::string &msg, int descritor_dados, RegistroDeCarga *registro) {
     if (dados == nullptr) dados = "";
     FinalizaInterp(in);
     ZeraLeitor(in);
-    AjustaDuplex(false);
+    AjustaDuplex(ajustes, false);
     arqdados.clear();
     BlocoDoFormato bloco = BlocoDoFormato::Frente;
     Trace("interp1 [%s]\n", formato);
@@ -402,7 +403,7 @@ int Carrega(Interpretador &in, const char *formato, const char *dados, std::stri
         SeparaArgs(std::string_view(texto, std::strlen(texto)), linha.args);
         if (linha.args.primeiro == nullptr) continue;
         Trace("interp4 [%s]\n", linha.args.primeiro->text);
-        if (CarregaLinha(in, linha, texto, com_dados, bloco, registro, msg) != 0) {
+        if (CarregaLinha(in, ajustes, linha, texto, com_dados, bloco, registro, msg) != 0) {
             if (registro == nullptr) {
                 FinalizaInterp(in);
                 return -1;
@@ -418,18 +419,19 @@ int Carrega(Interpretador &in, const char *formato, const char *dados, std::stri
 
 }  // namespace
 
-int InicializaInterp(Interpretador &in, const char *formato, const char *dados, std::string &msg,
-                     int descritor_dados) {
-    return Carrega(in, formato, dados, msg, descritor_dados, nullptr);
+int InicializaInterp(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                     const char *dados, std::string &msg, int descritor_dados) {
+    return Carrega(in, ajustes, formato, dados, msg, descritor_dados, nullptr);
 }
 
-int CarregaComRegistro(Interpretador &in, const char *formato, const char *dados, std::string &msg,
-                       RegistroDeCarga &registro, int descritor_dados) {
+int CarregaComRegistro(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                       const char *dados, std::string &msg, RegistroDeCarga &registro,
+                       int descritor_dados) {
     if (!registro.primeira_carga)
-        return Carrega(in, formato, dados, msg, descritor_dados, &registro);
+        return Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
     const int antes = marca, ini = marcaini, fim = marcafim;
     marca = marcaini = marcafim = 0;
-    const int r = Carrega(in, formato, dados, msg, descritor_dados, &registro);
+    const int r = Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
     marca = antes, marcaini = ini, marcafim = fim;
     return r;
 }

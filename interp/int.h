@@ -20,6 +20,7 @@
 #include <folimar/utf.h>
 
 #include "base/leitor.h"
+#include "output/imp.h"
 
 constexpr int kSecoes = 32;
 // Width of the name field of a variable entry.
@@ -137,9 +138,11 @@ bool VersoInvertido();
 // Loads the format file and opens the page file (`dados` may be empty: then a
 // DADOS line names it). With `descritor_dados` the page file is read through
 // a copy of that descriptor, from the start (a page file already unlinked),
-// and `dados` is only its name. 0 loaded; -1 failed with the message in `msg`.
-int InicializaInterp(Interpretador &in, const char *formato, const char *dados, std::string &msg,
-                     int descritor_dados = -1);
+// and `dados` is only its name. The format's paper, orientation and duplex
+// go into `ajustes` (the page settings of the writer that will draw it).
+// 0 loaded; -1 failed with the message in `msg`.
+int InicializaInterp(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                     const char *dados, std::string &msg, int descritor_dados = -1);
 void FinalizaInterp(Interpretador &in);
 
 // --utf8: format files loaded from now on are read as UTF-8 and decoded into
@@ -160,15 +163,15 @@ std::string ValorDaVariavel(Interpretador &in, std::string_view nome);
 int ProximaPagina(Interpretador &in);
 int RepetePagina(Interpretador &in);
 
-// Draws one object list of the current page.
-void InterpretaFixFrente(Interpretador &in);
-void InterpretaFixVerso(Interpretador &in);
-void InterpretaVarFrente(Interpretador &in);
-void InterpretaVarVerso(Interpretador &in);
-void InterpretaFixContinuacao(Interpretador &in);
-void InterpretaVarContinuacao(Interpretador &in);
-void InterpretaFixFinal(Interpretador &in);
-void InterpretaVarFinal(Interpretador &in);
+// Draws one object list of the current page with `esc`.
+void InterpretaFixFrente(Interpretador &in, Escritor &esc);
+void InterpretaFixVerso(Interpretador &in, Escritor &esc);
+void InterpretaVarFrente(Interpretador &in, Escritor &esc);
+void InterpretaVarVerso(Interpretador &in, Escritor &esc);
+void InterpretaFixContinuacao(Interpretador &in, Escritor &esc);
+void InterpretaVarContinuacao(Interpretador &in, Escritor &esc);
+void InterpretaFixFinal(Interpretador &in, Escritor &esc);
+void InterpretaVarFinal(Interpretador &in, Escritor &esc);
 
 // A bill: one page of the page file, drawn on its first side and, when the
 // lines of its table (the first TABELA of the front's objects) outnumber the

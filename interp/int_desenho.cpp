@@ -154,39 +154,40 @@ bool Tem(int n) {
     return static_cast<int>(obj->tokens.size()) >= n;
 }
 
-void Passo0() {
+void Passo0(Escritor &esc) {
     switch (obj->comando) {
         case Comando::Retang:
-            DesenhaRetang(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5), Inteiro(6));
+            DesenhaRetang(esc, Decimal(1), Decimal(2), Decimal(3), Decimal(4), Inteiro(5),
+                          Inteiro(6));
             break;
         case Comando::RetangA:
-            DesenhaRetangA(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5), Inteiro(6));
+            DesenhaRetangA(esc, Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5), Inteiro(6));
             break;
         default:
             break;
     }
 }
 
-void Passo1() {
+void Passo1(Escritor &esc) {
     if (obj->comando == Comando::Imagem) {
-        DesenhaImagem(Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5));
+        DesenhaImagem(esc, Decimal(1), Decimal(2), Decimal(3), Decimal(4), T(5));
     }
 }
 
-void DesenhaMD5V(Interpretador &in) {
+void DesenhaMD5V(Interpretador &in, Escritor &esc) {
     for (int i = 0; i < 6; ++i) {
         formatos[i] = T(5 + 2 * i);
         // A dash format has no value: its variable is not looked up.
         valores[i].clear();
         if (formatos[i][0] != '-') Variavel(in, T(6 + 2 * i), valores[i]);
     }
-    md5v(Decimal(1), Decimal(2), T(3), T(4), formatos, valores);
+    md5v(esc, Decimal(1), Decimal(2), T(3), T(4), formatos, valores);
 }
 
 // TABELA x y pitch rows font attributes section: the section's lines from
 // where it stands, one row each, as INPUT draws its line, until the rows or
 // the lines run out.
-void DesenhaTabela(Interpretador &in) {
+void DesenhaTabela(Interpretador &in, Escritor &esc) {
     const int secao = Inteiro(7);
     const int linhas = Inteiro(4);
     const float x = XTexto();
@@ -194,12 +195,12 @@ void DesenhaTabela(Interpretador &in) {
     for (int i = 0; i < linhas; ++i) {
         if (LeDados(in, secao, campo) != LidoDaSecao::Linha) break;
         ++lidas;
-        DesenhaTexto(x, Decimal(2) + static_cast<float>(i) * Decimal(3), T(5), T(6), campo);
+        DesenhaTexto(esc, x, Decimal(2) + static_cast<float>(i) * Decimal(3), T(5), T(6), campo);
     }
     NotaTabelaDoLado(in, secao, lidas);
 }
 
-void Passo2(Interpretador &in) {
+void Passo2(Interpretador &in, Escritor &esc) {
     switch (obj->comando) {
         case Comando::Ignora:
             LeDados(in, Inteiro(1), campo);
@@ -215,48 +216,51 @@ void Passo2(Interpretador &in) {
             break;
         case Comando::Texto:
             campo = T(5);
-            DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
+            DesenhaTexto(esc, XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Input:
             LeDados(in, Inteiro(5), campo);
-            DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
+            DesenhaTexto(esc, XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Mostra:
             Variavel(in, T(5), campo);
-            DesenhaTexto(XTexto(), Decimal(2), T(3), T(4), campo);
+            DesenhaTexto(esc, XTexto(), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Linha:
-            DesenhaLinha(Decimal(1), Decimal(2), Decimal(3), Decimal(4), Tem(6) ? Inteiro(5) : 1);
+            DesenhaLinha(esc, Decimal(1), Decimal(2), Decimal(3), Decimal(4),
+                         Tem(6) ? Inteiro(5) : 1);
             break;
         case Comando::CodBar:
             LeDados(in, Inteiro(5), campo);
-            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo, Tem(7) ? Decimal(6) : 0);
+            DesenhaCodBar(esc, Decimal(1), Decimal(2), Inteiro(3), T(4), campo,
+                          Tem(7) ? Decimal(6) : 0);
             break;
         case Comando::CodBar2:
             Variavel(in, T(5), campo);
-            DesenhaCodBar(Decimal(1), Decimal(2), Inteiro(3), T(4), campo, Tem(7) ? Decimal(6) : 0);
+            DesenhaCodBar(esc, Decimal(1), Decimal(2), Inteiro(3), T(4), campo,
+                          Tem(7) ? Decimal(6) : 0);
             break;
         case Comando::QrCode:
         case Comando::DataMatrix:
             LeDados(in, Inteiro(4), campo);
-            DesenhaCodigo2D(Decimal(1), Decimal(2), Decimal(3), DefinicaoDe(obj->comando).codigo,
-                            campo);
+            DesenhaCodigo2D(esc, Decimal(1), Decimal(2), Decimal(3),
+                            DefinicaoDe(obj->comando).codigo, campo);
             break;
         case Comando::QrCode2:
         case Comando::DataMatrix2:
             Variavel(in, T(4), campo);
-            DesenhaCodigo2D(Decimal(1), Decimal(2), Decimal(3), DefinicaoDe(obj->comando).codigo,
-                            campo);
+            DesenhaCodigo2D(esc, Decimal(1), Decimal(2), Decimal(3),
+                            DefinicaoDe(obj->comando).codigo, campo);
             break;
         case Comando::Md5:
             LeDados(in, Inteiro(5), campo, true);
-            md5(Decimal(1), Decimal(2), T(3), T(4), campo);
+            md5(esc, Decimal(1), Decimal(2), T(3), T(4), campo);
             break;
         case Comando::Md5V:
-            DesenhaMD5V(in);
+            DesenhaMD5V(in, esc);
             break;
         case Comando::Tabela:
-            DesenhaTabela(in);
+            DesenhaTabela(in, esc);
             break;
         default:
             break;
@@ -294,16 +298,16 @@ void PreparaLista(const Lista *lista, Preparada &prep) {
 
 // Draws one object list for the current page, in three passes. Drawing
 // never changes the list, so it is looked at once for all three passes.
-void Interpreta(Interpretador &in, const Lista *lista, Preparada &prep) {
+void Interpreta(Interpretador &in, Escritor &esc, const Lista *lista, Preparada &prep) {
     PreparaLista(lista, prep);
     for (size_t i : prep.ordem) {
         obj = &prep.objetos[i];
         if (obj->passo == 0) {
-            Passo0();
+            Passo0(esc);
         } else if (obj->passo == 1) {
-            Passo1();
+            Passo1(esc);
         } else {
-            Passo2(in);
+            Passo2(in, esc);
         }
     }
     obj = nullptr;
@@ -318,29 +322,29 @@ int LinhasDaTabela(const Lista *lista, Preparada &prep) {
 
 }  // namespace
 
-void InterpretaFixFrente(Interpretador &in) {
-    Interpreta(in, objs_frente.fixos, fixos_frente);
+void InterpretaFixFrente(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_frente.fixos, fixos_frente);
 }
-void InterpretaFixVerso(Interpretador &in) {
-    Interpreta(in, objs_verso.fixos, fixos_verso);
+void InterpretaFixVerso(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_verso.fixos, fixos_verso);
 }
-void InterpretaVarFrente(Interpretador &in) {
-    Interpreta(in, objs_frente.variaveis, variaveis_frente);
+void InterpretaVarFrente(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_frente.variaveis, variaveis_frente);
 }
-void InterpretaVarVerso(Interpretador &in) {
-    Interpreta(in, objs_verso.variaveis, variaveis_verso);
+void InterpretaVarVerso(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_verso.variaveis, variaveis_verso);
 }
-void InterpretaFixContinuacao(Interpretador &in) {
-    Interpreta(in, objs_conta.continuacao.fixos, da_conta.fixos_continuacao);
+void InterpretaFixContinuacao(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_conta.continuacao.fixos, da_conta.fixos_continuacao);
 }
-void InterpretaVarContinuacao(Interpretador &in) {
-    Interpreta(in, objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+void InterpretaVarContinuacao(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
 }
-void InterpretaFixFinal(Interpretador &in) {
-    Interpreta(in, objs_conta.final.fixos, da_conta.fixos_final);
+void InterpretaFixFinal(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_conta.final.fixos, da_conta.fixos_final);
 }
-void InterpretaVarFinal(Interpretador &in) {
-    Interpreta(in, objs_conta.final.variaveis, da_conta.variaveis_final);
+void InterpretaVarFinal(Interpretador &in, Escritor &esc) {
+    Interpreta(in, esc, objs_conta.final.variaveis, da_conta.variaveis_final);
 }
 
 int LinhasDaTabelaNaFrente() {

@@ -20,28 +20,21 @@ namespace {
 // stream (rounded rectangles, signatures) followed by the page buffer.
 class Desenho : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saida_ = std::tmpfile();
-        ASSERT_NE(saida_, nullptr);
-        SaidaDescritor(fileno(saida_));
-    }
     void TearDown() override {
         ReiniciaInterp();
-        ReiniciaImp();
-        SaidaDescritor(STDOUT_FILENO);
         std::fclose(saida_);
     }
     void Carrega(const std::string &formato, const std::string &dados) {
         const std::string fmt = arquivos_.Novo(formato, "int_desenho_");
         const std::string pag = arquivos_.Novo(dados, "int_desenho_");
         std::string msg;
-        ASSERT_EQ(InicializaInterp(in, fmt.c_str(), pag.c_str(), msg), 0) << msg;
+        ASSERT_EQ(InicializaInterp(in, esc_.ajustes, fmt.c_str(), pag.c_str(), msg), 0) << msg;
         ASSERT_EQ(PrimeiraPagina(in), 0);
     }
     // Everything written since the last call, the page buffer flushed last.
-    std::string Saida() {
-        ImprimePdf();
-        DescarregaSaida();
+    std::string Escrito() {
+        ImprimePdf(esc_);
+        DescarregaSaida(fluxo_);
         std::string tudo;
         std::rewind(saida_);
         char bloco[4096];
@@ -54,7 +47,7 @@ class Desenho : public ::testing::Test {
     // The opening tags of the elements written, in order.
     std::vector<std::string> Elementos() {
         std::vector<std::string> v;
-        std::string s = Saida();
+        std::string s = Escrito();
         for (size_t i = 0; i < s.size(); i = s.find('\n', i) + 1) {
             if (s[i] == '<' && s[i + 1] != '/') v.push_back(s.substr(i, s.find('>', i) - i + 1));
             if (s.find('\n', i) == std::string::npos) break;
@@ -62,7 +55,9 @@ class Desenho : public ::testing::Test {
         return v;
     }
 
-    std::FILE *saida_ = nullptr;
+    std::FILE *saida_ = std::tmpfile();
+    Saida fluxo_{fileno(saida_)};
+    Escritor esc_{fluxo_};
     ArquivosDeTeste arquivos_;
     Interpretador in;
 };
@@ -72,8 +67,8 @@ TEST_F(Desenho, RectanglesThenImagesThenTheRestInListOrder) {
         "TEXTO 1 1 C10 N a\nRETANG 1 1 1 1 0 1\nIMAGEM 1 1 1 1 x.bmp\nLINHA 1 1 2 2\n"
         "RETANGA 1 1 1 1 0000 3\nTEXTO 2 2 C10 N b\nRETANG 2 2 1 1 0 1\n",
         "");
-    InterpretaFixFrente(in);
-    std::string s = Saida();
+    InterpretaFixFrente(in, esc_);
+    std::string s = Escrito();
     // The rounded rectangle bypasses the page buffer and so comes first.
     EXPECT_EQ(s.find("\x1b*c"), 0u);
     size_t r1 = s.find("<retangulo>"), r2 = s.find("<retangulo>", r1 + 1);
@@ -92,8 +87,8 @@ TEST_F(Desenho, ArgumentsAreDecodedPerCommand) {
         "TEXTO C10 1 C10 N capital\nTEXTO c10 1 C10 N minuscula\nLINHA C 1 2 2\n"
         "LINHA 1 1 2 2 4\n",
         "");
-    InterpretaFixFrente(in);
-    std::string s = Saida();
+    InterpretaFixFrente(in, esc_);
+    std::string s = Escrito();
     EXPECT_NE(s.find("<x>-1.00</x>\n    <y>1.00</y>\n    <fonte>C10</fonte>\n"
                      "    <atrib>N</atrib>\n    <buf>capital</buf>"),
               std::string::npos);
@@ -113,8 +108,8 @@ TEST_F(Desenho, FieldsAndVariablesFeedTheObjects) {
         "MOSTRA 1 1 C10 N nome\nMOSTRA 1 1 C10 N num\nCODBAR2 1 1 10 I25 fora\n"
         "INPUT 1 1 C10 N 2\nCODBAR 1 1 10 I25 2\nIGNORA 2\nINPUT 1 1 C10 N 0\n",
         ".secao 1\nJOAO DA SILVA   123\n.secao 2\n12 34\n56 78\n90\nfim\n");
-    InterpretaVarFrente(in);
-    std::string s = Saida();
+    InterpretaVarFrente(in, esc_);
+    std::string s = Escrito();
     std::vector<std::string> bufs;
     for (size_t i = 0; (i = s.find("<buf>", i)) != std::string::npos; ++i) {
         bufs.push_back(s.substr(i + 5, s.find("</buf>", i) - i - 5));
@@ -127,10 +122,10 @@ TEST_F(Desenho, FieldsAndVariablesFeedTheObjects) {
 TEST_F(Desenho, BackSideContinuesSectionsAndSeesFrontVariables) {
     Carrega("CAPTURA 1 v:1:3\nINPUT 1 1 C10 N 2\nVERSO\nINPUT 1 1 C10 N 2\nMOSTRA 1 1 C10 N v\n",
             ".secao 1\nabcdef\n.secao 2\num\ndois\n");
-    InterpretaVarFrente(in);
-    EXPECT_NE(Saida().find("<buf>um</buf>"), std::string::npos);
-    InterpretaVarVerso(in);
-    std::string s = Saida();
+    InterpretaVarFrente(in, esc_);
+    EXPECT_NE(Escrito().find("<buf>um</buf>"), std::string::npos);
+    InterpretaVarVerso(in, esc_);
+    std::string s = Escrito();
     EXPECT_NE(s.find("<buf>dois</buf>"), std::string::npos);
     EXPECT_NE(s.find("<buf>abc</buf>"), std::string::npos);
 }
@@ -140,8 +135,8 @@ TEST_F(Desenho, SignaturesDigestFieldsAndVariables) {
         "CAPTURA 1 a:1:1 b:3:1\nMD5 1 1 C10 N 2\nMD5 1 1 C10 N 3\n"
         "MD5V 1 1 C10 N N3 a X2 b - c - d - e - f\n",
         ".secao 1\n7 A\n.secao 2\nabc\n");
-    InterpretaVarFrente(in);
-    std::string s = Saida();
+    InterpretaVarFrente(in, esc_);
+    std::string s = Escrito();
     EXPECT_NE(s.find("9001.5098.3cd2.4fb0.d696.3f7d.28e1.7f72"), std::string::npos);
     EXPECT_NE(s.find("d41d.8cd9.8f00.b204.e980.0998.ecf8.427e"), std::string::npos);  // empty
     EXPECT_NE(s.find("bb05.c191.363f.8e65.4987.95aa.d820.d9ae"), std::string::npos);  // "007A "
@@ -174,9 +169,9 @@ TEST_F(Desenho, EditedLinesWithoutTheTokensTheyNeedAreSkipped) {
     }
     IncluiObjFixFrente("PAPEL A4\n");  // applied only when loaded: drawing leaves it
     IncluiObjFixFrente("LINHA 1 1 2 2 3 extra\n");
-    InterpretaFixFrente(in);
+    InterpretaFixFrente(in, esc_);
     EXPECT_EQ(Elementos(), std::vector<std::string>{"<linha>"});
-    EXPECT_EQ(Ajustes().papel, Papel::Carta);
+    EXPECT_EQ(esc_.ajustes.papel, Papel::Carta);
     std::string campo;
     LeDados(in, 0, campo);
     EXPECT_EQ(campo, "a");  // nothing read the page
@@ -192,8 +187,8 @@ TEST_F(Desenho, ATableDrawsItsSectionsLinesAsRows) {
         "MOSTRA 2 9 A10 N PAGINAS\nCAPTURA 1 PAGINAS:1:3\nMOSTRA 3 9 A10 N PAGINAS\n",
         ".secao 1\nsete\n.secao 2\na\nb\n\nd\ne\n.secao 3\n");
     IniciaConta(in);
-    InterpretaVarFrente(in);
-    const std::string s = Saida();
+    InterpretaVarFrente(in, esc_);
+    const std::string s = Escrito();
     auto linha = [](const char *x, const char *y) {
         return std::string("<texto>\n    <x>") + x + "</x>\n    <y>" + y + "</y>\n";
     };

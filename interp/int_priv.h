@@ -54,8 +54,9 @@ struct RegistroDeCarga {
 };
 // InicializaInterp with a record of the load; the record is the caller's,
 // for this load alone.
-int CarregaComRegistro(Interpretador &in, const char *formato, const char *dados, std::string &msg,
-                       RegistroDeCarga &registro, int descritor_dados = -1);
+int CarregaComRegistro(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                       const char *dados, std::string &msg, RegistroDeCarga &registro,
+                       int descritor_dados = -1);
 
 // The block a format line belongs to: VERSO, CONTINUACAO and FINAL each open
 // theirs, for the lines after it. The record's lists are numbered block * 2,

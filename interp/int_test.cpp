@@ -31,11 +31,10 @@ class Carga : public ::testing::Test {
         if (!formato_.empty()) std::remove(formato_.c_str());
         formato_ = ArquivoCom(formato, "int_test_");
         msg_.clear();
-        return InicializaInterp(in, formato_.c_str(), dados.c_str(), msg_);
+        return InicializaInterp(in, ajustes_, formato_.c_str(), dados.c_str(), msg_);
     }
     void TearDown() override {
         ReiniciaInterp();
-        ReiniciaImp();
         if (!formato_.empty()) std::remove(formato_.c_str());
     }
     std::string Temporario(const std::string &conteudo) {
@@ -46,6 +45,7 @@ class Carga : public ::testing::Test {
     std::string msg_;
     ArquivosDeTeste outros_;
     Interpretador in;
+    AjustesPagina ajustes_;  // what the loads set
 };
 
 struct CasoTokens {
@@ -255,7 +255,7 @@ TEST_F(Carga, MessagesHoldLongTokensWhole) {
 }
 
 TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
-    EXPECT_EQ(InicializaInterp(in, "nao/existe.fmt", "", msg_), -1);
+    EXPECT_EQ(InicializaInterp(in, ajustes_, "nao/existe.fmt", "", msg_), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.fmt] #2");
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", "nao/existe.txt"), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.txt] #2");
@@ -271,7 +271,7 @@ TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
 // file it would load as an empty format, or give pages without data.
 TEST_F(Carga, FoldersAreRefusedLikeFilesThatCannotBeOpened) {
     const std::string pasta = ::testing::TempDir();
-    EXPECT_EQ(InicializaInterp(in, pasta.c_str(), "", msg_), -1);
+    EXPECT_EQ(InicializaInterp(in, ajustes_, pasta.c_str(), "", msg_), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", pasta), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
@@ -338,7 +338,7 @@ TEST_F(Carga, EndOfFileEndsTheLastLine) {
         EXPECT_EQ(Textos(objs_frente.fixos), caso.fixos);
     }
     ASSERT_EQ(Carrega("DUPLEX"), 0);
-    EXPECT_TRUE(Ajustes().duplex);
+    EXPECT_TRUE(ajustes_.duplex);
 }
 
 TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
@@ -348,29 +348,29 @@ TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
 
 TEST_F(Carga, SettingsMadeWhileLoading) {
     ASSERT_EQ(Carrega("DUPLEX\nPAPEL A4\nORIENTACAO PAISAGEM\nVERSO NORMAL\n"), 0) << msg_;
-    EXPECT_TRUE(Ajustes().duplex);
-    EXPECT_EQ(Ajustes().papel, Papel::A4);
-    EXPECT_EQ(Ajustes().orientacao, 'l');
+    EXPECT_TRUE(ajustes_.duplex);
+    EXPECT_EQ(ajustes_.papel, Papel::A4);
+    EXPECT_EQ(ajustes_.orientacao, 'l');
     EXPECT_FALSE(VersoInvertido());
     FinalizaInterp(in);
 
     // duplex is reset by every load; paper and orientation are not.
     ASSERT_EQ(Carrega("VERSO\n"), 0) << msg_;
-    EXPECT_FALSE(Ajustes().duplex);
-    EXPECT_EQ(Ajustes().papel, Papel::A4);
-    EXPECT_EQ(Ajustes().orientacao, 'l');
+    EXPECT_FALSE(ajustes_.duplex);
+    EXPECT_EQ(ajustes_.papel, Papel::A4);
+    EXPECT_EQ(ajustes_.orientacao, 'l');
     EXPECT_TRUE(VersoInvertido());
     FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
-    EXPECT_EQ(Ajustes().papel, Papel::Carta);
-    EXPECT_EQ(Ajustes().orientacao, 'l');
+    EXPECT_EQ(ajustes_.papel, Papel::Carta);
+    EXPECT_EQ(ajustes_.orientacao, 'l');
     EXPECT_TRUE(VersoInvertido());
     FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
-    EXPECT_EQ(Ajustes().papel, Papel::Carta);
-    EXPECT_EQ(Ajustes().orientacao, 'p');
+    EXPECT_EQ(ajustes_.papel, Papel::Carta);
+    EXPECT_EQ(ajustes_.orientacao, 'p');
 }
 
 TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {
@@ -545,7 +545,7 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
     FinalizaInterp(in);
 
     msg_.clear();
-    ASSERT_EQ(InicializaInterp(in, salvo.c_str(), "", msg_), 0) << msg_;
+    ASSERT_EQ(InicializaInterp(in, ajustes_, salvo.c_str(), "", msg_), 0) << msg_;
     EXPECT_EQ(Textos(objs_frente.fixos), listas[0]);
     EXPECT_EQ(Textos(objs_verso.fixos), listas[1]);
     EXPECT_EQ(Textos(objs_frente.variaveis), listas[2]);

@@ -564,8 +564,8 @@ std::string ComandoMaisProximo(std::string_view token) {
     return "";
 }
 
-int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados, std::string &msg,
-                    std::string_view chave) {
+int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
+                    std::vector<Achado> &achados, std::string &msg, std::string_view chave) {
     ReportaEm(&achados);
     lido = FormatoLido{};
     lido.arquivo = formato;
@@ -618,7 +618,7 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
     // With a record the load fails only when a file cannot be opened or read.
     // Through an interpreter of its own, for this load alone.
     Interpretador in;
-    const int carga = CarregaComRegistro(in, formato, "/dev/null", msg, registro);
+    const int carga = CarregaComRegistro(in, ajustes, formato, "/dev/null", msg, registro);
     FinalizaInterp(in);
     if (carga != 0) return -1;
     msg.clear();

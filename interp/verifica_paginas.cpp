@@ -167,22 +167,22 @@ void VerificaCodigo(int objeto, std::string_view tipo, bool matricial, std::stri
 // A text drawn at `x` in the fixed-pitch face, whose width its length gives:
 // where its last character that is not a blank ends, held to the paper's
 // width (the text as the document has it, after the accent step).
-void VerificaBorda(int objeto, const std::string &x, const std::string &fonte,
-                   std::string_view texto) {
+void VerificaBorda(const AjustesPagina &ajustes, int objeto, const std::string &x,
+                   const std::string &fonte, std::string_view texto) {
     if (x.starts_with('C') || !FonteFixa(fonte)) return;
     long tamanho = LeInteiro(fonte.c_str() + 1);
     // The renderer draws a size it cannot take with 10 points.
     if (tamanho <= 0 || tamanho > 1000) tamanho = 10;
     std::string desenhado(texto);
-    acentua(desenhado);
+    Buffer rascunho;
+    acentua(desenhado, rascunho);
     const size_t fim = desenhado.find_last_not_of(' ');
     if (fim == std::string::npos) return;
     const double inicio = LeDecimal(x.c_str());
     const double chega =
         inicio + static_cast<double>(fim + 1) * kAvancoFixo * tamanho / kPontosPorPolegada;
-    const DefPapel &p = DadosDoPapel(Ajustes().papel);
-    const double largura =
-        (Ajustes().orientacao == 'p' ? p.largura : p.altura) / kPontosPorPolegada;
+    const DefPapel &p = DadosDoPapel(ajustes.papel);
+    const double largura = (ajustes.orientacao == 'p' ? p.largura : p.altura) / kPontosPorPolegada;
     // A hundredth of an inch: what the document's numbers can say.
     if (chega <= largura + 0.01) return;
     char medidas[96];
@@ -225,8 +225,8 @@ void ContaNaoLidas(Interpretador &in) {
 // One side's list, as Interpreta reads it: what each command reads is its
 // row's (a section, a variable, captures cut from the line read, a barcode
 // kind), and what it draws counts when it is not empty.
-void Percorre(Interpretador &in, Lista *lista, const std::vector<int> &linhas_da_lista,
-              Resumo &resumo) {
+void Percorre(Interpretador &in, const AjustesPagina &ajustes, Lista *lista,
+              const std::vector<int> &linhas_da_lista, Resumo &resumo) {
     std::string campo;
     size_t k = 0;
     for (Lista *no = lista; no != nullptr; no = no->next, ++k) {
@@ -287,7 +287,7 @@ void Percorre(Interpretador &in, Lista *lista, const std::vector<int> &linhas_da
             if (!def->codigo.empty()) conteudo = ConteudoDoCodigo2D(conteudo);
             desenhou = !conteudo.empty();
             if (desenhou && def->desenho == Desenho::Texto && n > 3)
-                VerificaBorda(objeto, tokens[1], tokens[3], conteudo);
+                VerificaBorda(ajustes, objeto, tokens[1], tokens[3], conteudo);
         }
         if (desenhou) ++resumo.objetos;
     }
@@ -297,18 +297,18 @@ void Percorre(Interpretador &in, Lista *lista, const std::vector<int> &linhas_da
 // (driver/folimar.cpp, ImprimePagina): the first side, the continuation
 // sides its table needs, the final block on the last, the back side behind a
 // side; the sides counted as written, the job's `antes` sides before them.
-long PercorreConta(Interpretador &in, const RegistroDeCarga &registro, bool tem_verso, long antes,
-                   Resumo &resumo) {
+long PercorreConta(Interpretador &in, const AjustesPagina &ajustes, const RegistroDeCarga &registro,
+                   bool tem_verso, long antes, Resumo &resumo) {
     long lados = 0;
     for (int lado = 1;; ++lado) {
         leitor.tabela = 0;
         pagina_atual = antes + lados + 1;
         if (lado == 1) {
-            Percorre(in, objs_frente.fixos, registro.linhas[0], resumo);
-            Percorre(in, objs_frente.variaveis, registro.linhas[1], resumo);
+            Percorre(in, ajustes, objs_frente.fixos, registro.linhas[0], resumo);
+            Percorre(in, ajustes, objs_frente.variaveis, registro.linhas[1], resumo);
         } else {
-            Percorre(in, objs_conta.continuacao.fixos, registro.linhas[4], resumo);
-            Percorre(in, objs_conta.continuacao.variaveis, registro.linhas[5], resumo);
+            Percorre(in, ajustes, objs_conta.continuacao.fixos, registro.linhas[4], resumo);
+            Percorre(in, ajustes, objs_conta.continuacao.variaveis, registro.linhas[5], resumo);
         }
         bool ultimo = true;
         if (objs_conta.tabela_na_frente && leitor.tabela != 0 &&
@@ -324,19 +324,19 @@ long PercorreConta(Interpretador &in, const RegistroDeCarga &registro, bool tem_
             }
         }
         if (ultimo) {
-            Percorre(in, objs_conta.final.fixos, registro.linhas[6], resumo);
-            Percorre(in, objs_conta.final.variaveis, registro.linhas[7], resumo);
+            Percorre(in, ajustes, objs_conta.final.fixos, registro.linhas[6], resumo);
+            Percorre(in, ajustes, objs_conta.final.variaveis, registro.linhas[7], resumo);
         }
         const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
         if (verso) {
             pagina_atual = antes + lados + 2;
-            Percorre(in, objs_verso.fixos, registro.linhas[2], resumo);
-            Percorre(in, objs_verso.variaveis, registro.linhas[3], resumo);
+            Percorre(in, ajustes, objs_verso.fixos, registro.linhas[2], resumo);
+            Percorre(in, ajustes, objs_verso.variaveis, registro.linhas[3], resumo);
         }
-        lados += tem_verso && (verso || Ajustes().duplex) ? 2 : 1;
+        lados += tem_verso && (verso || ajustes.duplex) ? 2 : 1;
         if (ultimo) break;
     }
-    if (Ajustes().duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) ++lados;
+    if (ajustes.duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) ++lados;
     resumo.lados += lados;
     return lados;
 }
@@ -351,17 +351,18 @@ void EsquecePaginas() {
     percurso = Percurso{};
 }
 
-int VerificaPaginasDoJob(Interpretador &in, const char *formato, const char *pagina, int descritor,
-                         int job, bool utf8, std::vector<Achado> &achados, std::string_view chave) {
+int VerificaPaginasDoJob(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                         const char *pagina, int descritor, int job, bool utf8,
+                         std::vector<Achado> &achados, std::string_view chave) {
     const int marca_antes = MarcaDoCarregador();
     std::vector<Achado> todos;
     std::string msg;
     Resumo resumo;
-    int r = VerificaFormato(formato, utf8, todos, msg, chave);
+    int r = VerificaFormato(ajustes, formato, utf8, todos, msg, chave);
     // The format's own findings as the format alone shows them: what the
     // conclusion makes of them over a spool needs every job of it seen.
     std::vector<Achado> do_formato = todos;
-    if (r == 0) r = VerificaJob(in, formato, pagina, descritor, job, resumo, msg, chave);
+    if (r == 0) r = VerificaJob(in, ajustes, formato, pagina, descritor, job, resumo, msg, chave);
     ConcluiVerificacao(r == 0, todos);
     DefineMarcaDoCarregador(marca_antes);
     if (r != 0) return -1;
@@ -372,8 +373,8 @@ int VerificaPaginasDoJob(Interpretador &in, const char *formato, const char *pag
     return 0;
 }
 
-int VerificaJob(Interpretador &in, const char *formato, const char *pagina, int descritor, int job,
-                Resumo &resumo, std::string &msg, std::string_view chave) {
+int VerificaJob(Interpretador &in, AjustesPagina &ajustes, const char *formato, const char *pagina,
+                int descritor, int job, Resumo &resumo, std::string &msg, std::string_view chave) {
     ++resumo.jobs;
     ++percurso.jobs_vistos;
     percurso.faixas.emplace_back(Faixa().inicio, Faixa().fim);
@@ -381,7 +382,7 @@ int VerificaJob(Interpretador &in, const char *formato, const char *pagina, int 
     descritor_pagina = descritor;
     RegistroDeCarga registro;
     registro.bytes = &Formato().bytes;
-    const int r = CarregaComRegistro(in, formato, pagina, msg, registro, descritor);
+    const int r = CarregaComRegistro(in, ajustes, formato, pagina, msg, registro, descritor);
     // Lines with errors are left out and the pages read all the same, so
     // that one check tells everything; the errors are said already. The load
     // fails only when the format file or the page file cannot be read.
@@ -411,7 +412,7 @@ int VerificaJob(Interpretador &in, const char *formato, const char *pagina, int 
         nesta_pagina.clear();
         leitor = LeitorDaPagina{};
         // The bill's unread lines are told at its first side.
-        const long lados = PercorreConta(in, registro, verso, lados_do_job, resumo);
+        const long lados = PercorreConta(in, ajustes, registro, verso, lados_do_job, resumo);
         // The page's bill, read as the conversion reads it (before the
         // unread lines are looked for, which reads the page again).
         const std::string conta = chave.empty() ? "" : ChaveDoValor(ValorDaVariavel(in, chave));

@@ -16,6 +16,8 @@
 
 #include <folimar/utf.h>
 
+#include "output/imp.h"
+
 struct Interpretador;
 
 // One finding: a place in a file and a one-line text.
@@ -45,9 +47,11 @@ struct Resumo {
 // on past it, and looks its lines over. 0, or -1 when the file cannot be read
 // (the message, as the converter writes it, in `msg`).
 // `chave`, the variable of folimar --chave (empty: none), is read by the
-// conversion itself: its capture is used.
-int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados, std::string &msg,
-                    std::string_view chave = {});
+// conversion itself: its capture is used. The loads of the check, here and
+// in VerificaJob, set the page settings `ajustes` as a conversion's loads
+// set them, and the pages are measured against them.
+int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
+                    std::vector<Achado> &achados, std::string &msg, std::string_view chave = {});
 
 // One job of the spool, split into the page file `pagina` (read through a
 // copy of `descritor`, from its start) and with its mark
@@ -55,8 +59,9 @@ int VerificaFormato(const char *formato, bool utf8, std::vector<Achado> &achados
 // page read as drawing reads it. 0, or -1 when the format file or the page file cannot
 // be read (the converter's message in `msg`). With the variable `chave` of
 // folimar --chave, every page's findings also name the page's bill.
-int VerificaJob(Interpretador &in, const char *formato, const char *pagina, int descritor, int job,
-                Resumo &resumo, std::string &msg, std::string_view chave = {});
+int VerificaJob(Interpretador &in, AjustesPagina &ajustes, const char *formato, const char *pagina,
+                int descritor, int job, Resumo &resumo, std::string &msg,
+                std::string_view chave = {});
 
 // The findings of the jobs, one per object and kind however many pages had
 // it, and those that need every job seen. Forgets the format file.
@@ -67,11 +72,12 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 // as the format alone shows them, and those of the job's pages; none of the
 // spool as a whole. The loader's mark is left as it was, so the conversion's
 // own load of the job sees what it would without the check. `in` is the
-// conversion's interpreter. 0, or -1 when a file cannot be read (the
+// conversion's interpreter and `ajustes` its page settings, which the
+// check's loads set as its own do. 0, or -1 when a file cannot be read (the
 // conversion says so itself).
-int VerificaPaginasDoJob(Interpretador &in, const char *formato, const char *pagina, int descritor,
-                         int job, bool utf8, std::vector<Achado> &achados,
-                         std::string_view chave = {});
+int VerificaPaginasDoJob(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                         const char *pagina, int descritor, int job, bool utf8,
+                         std::vector<Achado> &achados, std::string_view chave = {});
 
 // The same over a file read in pieces, so that a spool of any size is looked
 // at without being held: VarreCodificacao for every piece (`fim` for the

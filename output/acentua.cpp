@@ -59,24 +59,20 @@ constexpr Tabelas kTabelas = [] {
 // sixteen bytes at a time (SSE2), else byte by byte: the portable form,
 // built everywhere and the reference the vector form is tested against.
 template <bool kVetor>
-int Acentua(std::string &texto) {
+int Acentua(std::string &texto, Buffer &rascunho) {
     // Every escape shrinks to one character or none. What comes before the
-    // first backslash stays where it is; the rest is written to a buffer of
-    // this function's own, the runs between backslashes sixteen bytes at a
-    // time, and copied back. A text without escapes is not touched at all.
+    // first backslash stays where it is; the rest is written to the caller's
+    // scratch buffer, the runs between backslashes sixteen bytes at a time,
+    // and copied back. A text without escapes is not touched at all.
     const size_t n = texto.size();
     const char *const p = texto.data();
     const char *barra = static_cast<const char *>(std::memchr(p, '\\', n));
     if (barra == nullptr) return 0;
     const size_t inicio = static_cast<size_t>(barra - p);
 
-    static std::unique_ptr<char[]> saida;
-    static size_t capacidade = 0;
-    if (capacidade < n + 16) {
-        capacidade = std::max(n + 16, 2 * capacidade);
-        saida.reset(new char[capacidade]);
-    }
-    char *d = saida.get();
+    EsvaziaBuffer(rascunho);
+    char *const saida = ReservaBuffer(rascunho, n + 16);
+    char *d = saida;
     size_t lido = inicio;
     while (lido < n) {
         if (p[lido] == '\\') {
@@ -110,28 +106,28 @@ int Acentua(std::string &texto) {
 #endif
         *d++ = p[lido++];
     }
-    const size_t escrito = static_cast<size_t>(d - saida.get());
-    std::memcpy(texto.data() + inicio, saida.get(), escrito);
+    const size_t escrito = static_cast<size_t>(d - saida);
+    std::memcpy(texto.data() + inicio, saida, escrito);
     texto.resize(inicio + escrito);
     return 0;
 }
 
 }  // namespace
 
-int acentua(std::string &texto) {
+int acentua(std::string &texto, Buffer &rascunho) {
 #ifdef __SSE2__
-    return Acentua<true>(texto);
+    return Acentua<true>(texto, rascunho);
 #else
-    return Acentua<false>(texto);
+    return Acentua<false>(texto, rascunho);
 #endif
 }
 
-int AcentuaPortatil(std::string &texto) {
-    return Acentua<false>(texto);
+int AcentuaPortatil(std::string &texto, Buffer &rascunho) {
+    return Acentua<false>(texto, rascunho);
 }
 
 #ifdef __SSE2__
-int AcentuaVetorial(std::string &texto) {
-    return Acentua<true>(texto);
+int AcentuaVetorial(std::string &texto, Buffer &rascunho) {
+    return Acentua<true>(texto, rascunho);
 }
 #endif

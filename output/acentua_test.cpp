@@ -12,7 +12,8 @@ struct Caso {
 };
 
 std::string Acentuado(std::string s) {
-    acentua(s);
+    Buffer rascunho;
+    acentua(s, rascunho);
     return s;
 }
 
@@ -70,6 +71,22 @@ TEST(Acentua, LongTextIsKeptWhole) {
     EXPECT_EQ(Acentuado(entrada), esperado);
 }
 
+// One scratch buffer serves text after text: what a longer text left in it,
+// or bytes a caller had put there, never reach the next one.
+TEST(Acentua, ScratchBufferReusedAcrossTexts) {
+    Buffer rascunho;
+    AnexaBuffer(rascunho, "restos");
+    std::string longo(70000, 'x');
+    longo += "\\'e";
+    acentua(longo, rascunho);
+    EXPECT_EQ(longo, std::string(70000, 'x') + "\xE9");
+    for (const Caso &c : {Caso{"a\\~o", "a\xF5"}, Caso{"\\", ""}, Caso{"S\\~ao", "S\xE3o"}}) {
+        std::string s = c.entrada;
+        acentua(s, rascunho);
+        EXPECT_EQ(s, c.esperado) << c.entrada;
+    }
+}
+
 TEST(Acentua, EscapesAtEveryPositionOfLongTexts) {
     // Plain runs are moved in blocks of sixteen: an escape, or the end of the
     // text, at any offset must neither lose nor repeat a byte around it.
@@ -97,6 +114,7 @@ TEST(Acentua, VectorFormMatchesThePortableOne) {
 #ifdef __SSE2__
     const std::string pedacos[] = {"\\'a", "\\", "\\~", "\\,c", "\\\\", "\\x", "\\-o", "\\^"};
     constexpr std::string_view kBytes = "abc\xe9 <&Z";
+    Buffer rascunho;
     std::string fundo;
     for (int i = 0; i < 80; ++i)
         fundo += kBytes[i % kBytes.size()];
@@ -109,8 +127,8 @@ TEST(Acentua, VectorFormMatchesThePortableOne) {
                     base.resize(deslocado + n);
                     std::string a = base.substr(deslocado);
                     std::string b = a;
-                    AcentuaPortatil(a);
-                    AcentuaVetorial(b);
+                    AcentuaPortatil(a, rascunho);
+                    AcentuaVetorial(b, rascunho);
                     ASSERT_EQ(a, b) << "length " << n << " at " << k << " piece " << p;
                 }
             }

@@ -1,5 +1,5 @@
-// Test helper: points the output stream at a temporary file and reads back
-// what was written to it.
+// Test helper: an output stream onto a temporary file, and what was written
+// to it read back.
 #pragma once
 
 #include <unistd.h>
@@ -9,20 +9,16 @@
 
 #include "output/saida.h"
 
-class Captura {
-  public:
-    Captura() : arquivo_(std::tmpfile()) { SaidaDescritor(fileno(arquivo_)); }
-    ~Captura() {
-        SaidaDescritor(STDOUT_FILENO);
-        std::fclose(arquivo_);
-    }
+struct Captura {
+    Captura() = default;
+    ~Captura() { std::fclose(arquivo); }
     Captura(const Captura &) = delete;
     Captura &operator=(const Captura &) = delete;
 
     // Everything written since the last call.
     std::string Le() {
-        DescarregaSaida();
-        const int fd = fileno(arquivo_);
+        DescarregaSaida(saida);
+        const int fd = fileno(arquivo);
         std::string tudo;
         char bloco[4096];
         ::lseek(fd, 0, SEEK_SET);
@@ -33,6 +29,6 @@ class Captura {
         return tudo;
     }
 
-  private:
-    std::FILE *arquivo_;
+    std::FILE *arquivo = std::tmpfile();
+    Saida saida{fileno(arquivo)};
 };

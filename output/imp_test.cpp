@@ -11,21 +11,20 @@
 #include "output/formata_real.h"
 #include "output/md5.h"
 #include "output/saida.h"
+#include "page/chave.h"
 
 namespace {
 
 class Imp : public ::testing::Test {
   protected:
-    void SetUp() override { ReiniciaImp(); }
-    void TearDown() override { ReiniciaImp(); }
-
     // The page buffer as it reaches the output stream.
     std::string Pagina() {
-        ImprimePdf();
+        ImprimePdf(esc);
         return captura.Le();
     }
 
     Captura captura;
+    Escritor esc{captura.saida};
 };
 
 constexpr char kCabecalhoPadrao[] =
@@ -35,34 +34,34 @@ constexpr char kCabecalhoPadrao[] =
     "<orientacao>RETRATO</orientacao>\n";
 
 TEST_F(Imp, HeaderFollowsThePageSettings) {
-    InicializaImp();
+    InicializaImp(esc);
     EXPECT_EQ(Pagina(), kCabecalhoPadrao);
-    EXPECT_EQ(Ajustes().margemx, 72);
+    EXPECT_EQ(esc.ajustes.margemx, 72);
 
-    AjustaPapel("A4");
-    AjustaOrientacao("PAISAGEM");
-    AjustaDuplex(true);
-    InicializaImp();
+    AjustaPapel(esc.ajustes, "A4");
+    AjustaOrientacao(esc.ajustes, "PAISAGEM");
+    AjustaDuplex(esc.ajustes, true);
+    InicializaImp(esc);
     EXPECT_EQ(Pagina(),
               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
               "<pdf>\n"
               "<formato>A4</formato>\n"
               "<orientacao>PAISAGEM</orientacao>\n"
               "<duplex />\n");
-    EXPECT_EQ(Ajustes().margemx, 72);  // landscape too
+    EXPECT_EQ(esc.ajustes.margemx, 72);  // landscape too
 }
 
 TEST_F(Imp, ImprimePdfWritesTheBufferOnceAndEmptiesIt) {
-    InicializaImp();
-    EXPECT_EQ(ConteudoPdf(), kCabecalhoPadrao);
+    InicializaImp(esc);
+    EXPECT_EQ(ConteudoPdf(esc), kCabecalhoPadrao);
     EXPECT_EQ(Pagina(), kCabecalhoPadrao);
-    EXPECT_TRUE(ConteudoPdf().empty());
+    EXPECT_TRUE(ConteudoPdf(esc).empty());
     EXPECT_EQ(Pagina(), "");
 }
 
 TEST_F(Imp, TextElement) {
     std::string texto = "S\\~ao Paulo & <cia>";
-    DesenhaTexto(1.5f, -1, "A10", "N", texto);
+    DesenhaTexto(esc, 1.5f, -1, "A10", "N", texto);
     EXPECT_EQ(Pagina(),
               "<texto>\n"
               "    <x>1.50</x>\n"
@@ -76,17 +75,17 @@ TEST_F(Imp, TextElement) {
 
 TEST_F(Imp, EmptyTextDrawsNothingButALoneBackslashDoes) {
     std::string vazio;
-    DesenhaTexto(1, 1, "A10", "", vazio);
+    DesenhaTexto(esc, 1, 1, "A10", "", vazio);
     EXPECT_EQ(Pagina(), "");
 
     std::string barra = "\\";
-    DesenhaTexto(1, 1, "A10", "", barra);
+    DesenhaTexto(esc, 1, 1, "A10", "", barra);
     EXPECT_NE(Pagina().find("    <buf></buf>\n"), std::string::npos);
 }
 
 TEST_F(Imp, FontAndAttributeAreEscapedButNotAccented) {
     std::string texto = "x";
-    DesenhaTexto(0, 0, "A<1>\\'a", "N&\"I'", texto);
+    DesenhaTexto(esc, 0, 0, "A<1>\\'a", "N&\"I'", texto);
     const std::string s = Pagina();
     EXPECT_NE(s.find("    <fonte>A&lt;1&gt;\\&apos;a</fonte>\n"), std::string::npos) << s;
     EXPECT_NE(s.find("    <atrib>N&amp;&quot;I&apos;</atrib>\n"), std::string::npos) << s;
@@ -108,7 +107,7 @@ TEST_F(Imp, NumbersPrintWithTwoDecimalsOfTheWidenedValue) {
 }
 
 TEST_F(Imp, LineElement) {
-    DesenhaLinha(0.125f, 1, 2.5f, 3, 4);
+    DesenhaLinha(esc, 0.125f, 1, 2.5f, 3, 4);
     EXPECT_EQ(Pagina(),
               "<linha>\n"
               "    <x1>0.12</x1>\n"
@@ -120,7 +119,7 @@ TEST_F(Imp, LineElement) {
 }
 
 TEST_F(Imp, RectangleFarCornerIsSummedInDouble) {
-    DesenhaRetang(0.1f, 1, 0.025f, 2, 5, -1);
+    DesenhaRetang(esc, 0.1f, 1, 0.025f, 2, 5, -1);
     EXPECT_EQ(Pagina(),
               "<retangulo>\n"
               "    <x1>0.10</x1>\n"
@@ -141,13 +140,13 @@ TEST_F(Imp, ImageElement) {
         "    <altura>0.50</altura>\n"
         "    <arquivo>logo&amp;&lt;1&gt;.bmp</arquivo>\n"
         "</imagem>\n";
-    DesenhaImagem(1, 2, 3, 0.5f, "logo&<1>.bmp");
+    DesenhaImagem(esc, 1, 2, 3, 0.5f, "logo&<1>.bmp");
     EXPECT_EQ(Pagina(), esperado);
 }
 
 TEST_F(Imp, BarcodeContentIsCutAtItsFirstBlank) {
     std::string conteudo = "12 34";
-    DesenhaCodBar(1, 2, 40, "<i25>", conteudo);
+    DesenhaCodBar(esc, 1, 2, 40, "<i25>", conteudo);
     EXPECT_EQ(conteudo, "12");
     EXPECT_EQ(Pagina(),
               "<codbar>\n"
@@ -159,13 +158,13 @@ TEST_F(Imp, BarcodeContentIsCutAtItsFirstBlank) {
               "</codbar>\n");
 
     std::string branco = " 1234";
-    DesenhaCodBar(1, 2, 40, "i25", branco);
+    DesenhaCodBar(esc, 1, 2, 40, "i25", branco);
     std::string vazio;
-    DesenhaCodBar(1, 2, 40, "i25", vazio);
+    DesenhaCodBar(esc, 1, 2, 40, "i25", vazio);
     EXPECT_EQ(Pagina(), "");
 
     std::string especial = "A&B";
-    DesenhaCodBar(1, 2, 40, "c39", especial);
+    DesenhaCodBar(esc, 1, 2, 40, "c39", especial);
     EXPECT_NE(Pagina().find("    <conteudo>A&amp;B</conteudo>\n"), std::string::npos);
 }
 
@@ -173,7 +172,7 @@ TEST_F(Imp, BarcodeContentIsCutAtItsFirstBlank) {
 // content as its mark, which the renderer refuses the content for.
 TEST_F(Imp, BarcodeModuleAndControlBytes) {
     std::string conteudo = "AB\x01<1";
-    DesenhaCodBar(1, 2, 40, "C128", conteudo, 0.013f);
+    DesenhaCodBar(esc, 1, 2, 40, "C128", conteudo, 0.013f);
     EXPECT_EQ(Pagina(),
               "<codbar>\n"
               "    <x>1.00</x>\n"
@@ -188,7 +187,7 @@ TEST_F(Imp, BarcodeModuleAndControlBytes) {
 // A matrix symbol: the whole line but the blanks at its ends.
 TEST_F(Imp, MatrixSymbolTakesTheWholeLine) {
     std::string conteudo = "  Conta 12 & R$ 5\x1f  ";
-    DesenhaCodigo2D(1, 2, 1.5f, "QRCODE", conteudo);
+    DesenhaCodigo2D(esc, 1, 2, 1.5f, "QRCODE", conteudo);
     EXPECT_EQ(conteudo, "Conta 12 & R$ 5\x1f");
     EXPECT_EQ(Pagina(),
               "<codigo2d>\n"
@@ -199,13 +198,13 @@ TEST_F(Imp, MatrixSymbolTakesTheWholeLine) {
               "    <conteudo>Conta 12 &amp; R$ 5&#xE01F;</conteudo>\n"
               "</codigo2d>\n");
     std::string branco = "   ";
-    DesenhaCodigo2D(1, 2, 1.5f, "QRCODE", branco);
+    DesenhaCodigo2D(esc, 1, 2, 1.5f, "QRCODE", branco);
     EXPECT_EQ(Pagina(), "");
 }
 
 TEST_F(Imp, AFragmentOfAnyLengthIsWrittenWhole) {
     std::string texto(5000, '&');
-    DesenhaTexto(0, 0, std::string(3000, 'F'), "", texto);
+    DesenhaTexto(esc, 0, 0, std::string(3000, 'F'), "", texto);
     const std::string s = Pagina();
     EXPECT_NE(s.find("    <fonte>" + std::string(3000, 'F') + "</fonte>\n"), std::string::npos);
     std::string buf = "    <buf>";
@@ -215,11 +214,11 @@ TEST_F(Imp, AFragmentOfAnyLengthIsWrittenWhole) {
 }
 
 TEST_F(Imp, RoundedRectangleGoesAheadOfTheBufferedSide) {
-    DefineMargemVertical(0);
-    InicializaImp();
-    DesenhaLinha(0, 0, 1, 1, 1);
+    DefineMargemVertical(esc.ajustes, 0);
+    InicializaImp(esc);
+    DesenhaLinha(esc, 0, 0, 1, 1, 1);
     // 1 inch is 300 dots; the position loses the margins.
-    DesenhaRetangA(1, 1, 1, 0.5f, "1111", 3);
+    DesenhaRetangA(esc, 1, 1, 1, 0.5f, "1111", 3);
     const std::string s = Pagina();
     EXPECT_EQ(s.find("\x1b*c720x360Y\x1b*p228X\x1b*p300Y\x1b*c0T"), 0u) << s;
     const size_t fim_retangulo = s.find("\x1b%1A");
@@ -235,9 +234,9 @@ TEST_F(Imp, RoundedRectangleGoesAheadOfTheBufferedSide) {
 }
 
 TEST_F(Imp, RoundedRectanglePositionUsesBothMargins) {
-    InicializaImp();  // the document's horizontal margin
-    DefineMargemVertical(156);
-    DesenhaRetangA(0.7f, 1, 0.65f, 1.5f, "0000", 1);
+    InicializaImp(esc);  // the document's horizontal margin
+    DefineMargemVertical(esc.ajustes, 156);
+    DesenhaRetangA(esc, 0.7f, 1, 0.65f, 1.5f, "0000", 1);
     // 0.7 inch is held below 0.7: 209.99.. - 72 truncates to 137. So is
     // 0.65: 194 dots, which are 465 decipoints.
     const std::string s = captura.Le();
@@ -265,17 +264,17 @@ TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
     destino.trace = [](std::string_view linha) { rastro += linha; };
     const DestinoDiag antes = DefineDestinoDiag(destino);
     std::string texto = "a\\'e";
-    DesenhaTexto(0, 0, "A10", "", texto);
+    DesenhaTexto(esc, 0, 0, "A10", "", texto);
     std::string vazio;
-    DesenhaTexto(0, 0, "A10", "", vazio);
-    DesenhaLinha(0, 0, 1, 1, 1);
-    DesenhaRetang(0, 0, 1, 1, 0, 0);
-    DesenhaRetangA(0, 0, 1, 1, "0000", 1);
-    DesenhaImagem(0, 0, 1, 1, "logo.bmp");
+    DesenhaTexto(esc, 0, 0, "A10", "", vazio);
+    DesenhaLinha(esc, 0, 0, 1, 1, 1);
+    DesenhaRetang(esc, 0, 0, 1, 1, 0, 0);
+    DesenhaRetangA(esc, 0, 0, 1, 1, "0000", 1);
+    DesenhaImagem(esc, 0, 0, 1, 1, "logo.bmp");
     std::string codigo = "12 34";
-    DesenhaCodBar(0, 0, 10, "i25", codigo);
+    DesenhaCodBar(esc, 0, 0, 10, "i25", codigo);
     std::string branco = " 9";
-    DesenhaCodBar(0, 0, 10, "i25", branco);
+    DesenhaCodBar(esc, 0, 0, 10, "i25", branco);
     DefineDestinoDiag(antes);
     EXPECT_EQ(rastro,
               "texto [a\\'e]\n"
@@ -291,7 +290,7 @@ TEST_F(Imp, NulByteInATextEndsItsLine) {
     // Only a caller of the writer can hand in such a text; its line stops at
     // the NUL, as a C string would, and the element goes on with the next line.
     std::string texto("a<b\0c", 5);
-    DesenhaTexto(1, 1, std::string_view("A1\0x", 4), "N", texto);
+    DesenhaTexto(esc, 1, 1, std::string_view("A1\0x", 4), "N", texto);
     EXPECT_EQ(Pagina(),
               "<texto>\n"
               "    <x>1.00</x>\n"
@@ -303,39 +302,55 @@ TEST_F(Imp, NulByteInATextEndsItsLine) {
 }
 
 TEST_F(Imp, SettingsChangeThroughTheirFunctionsOnly) {
-    AjustaPapel("A4");
-    AjustaPapel("OFICIO");  // no such paper: nothing changes
-    AjustaOrientacao("PAISAGEM");
-    AjustaOrientacao("paisagem");
-    EXPECT_EQ(Ajustes().papel, Papel::A4);
-    EXPECT_EQ(Ajustes().orientacao, 'l');
-    AjustaPapel("CARTA");
-    AjustaOrientacao("RETRATO");
-    EXPECT_EQ(Ajustes().papel, Papel::Carta);
-    EXPECT_EQ(Ajustes().orientacao, 'p');
-    LembraFonte("A10");
-    DefineMargemVertical(156);
-    NovoGrupoDeObjetos();  // forgets the font, keeps the margin
-    EXPECT_EQ(Ajustes().fonte, "");
-    EXPECT_EQ(Ajustes().margemy, 156);
+    AjustaPapel(esc.ajustes, "A4");
+    AjustaPapel(esc.ajustes, "OFICIO");  // no such paper: nothing changes
+    AjustaOrientacao(esc.ajustes, "PAISAGEM");
+    AjustaOrientacao(esc.ajustes, "paisagem");
+    EXPECT_EQ(esc.ajustes.papel, Papel::A4);
+    EXPECT_EQ(esc.ajustes.orientacao, 'l');
+    AjustaPapel(esc.ajustes, "CARTA");
+    AjustaOrientacao(esc.ajustes, "RETRATO");
+    EXPECT_EQ(esc.ajustes.papel, Papel::Carta);
+    EXPECT_EQ(esc.ajustes.orientacao, 'p');
+    LembraFonte(esc.ajustes, "A10");
+    DefineMargemVertical(esc.ajustes, 156);
+    NovoGrupoDeObjetos(esc.ajustes);  // forgets the font, keeps the margin
+    EXPECT_EQ(esc.ajustes.fonte, "");
+    EXPECT_EQ(esc.ajustes.margemy, 156);
 }
 
-TEST_F(Imp, ReiniciaImpRestoresTheProcessStartState) {
-    AjustaPapel("A4");
-    AjustaOrientacao("PAISAGEM");
-    AjustaDuplex(true);
-    InicializaImp();
-    LembraFonte("C10");
-    DefineMargemVertical(156);
-    ReiniciaImp();
-    EXPECT_TRUE(ConteudoPdf().empty());
-    EXPECT_EQ(Ajustes().papel, Papel::Carta);
-    EXPECT_EQ(Ajustes().orientacao, 'p');
-    EXPECT_FALSE(Ajustes().duplex);
-    EXPECT_EQ(Ajustes().margemx, 0);
-    EXPECT_EQ(Ajustes().fonte, "");
-    EXPECT_EQ(Ajustes().margemy, 0);
-    EXPECT_EQ(Pagina(), "");
+// Each writer has its own settings, page buffer and start of the side: a
+// run's document is not touched by another writer's, and a key goes after
+// the header of its own writer's document.
+TEST_F(Imp, WritersAreIndependent) {
+    AjustaPapel(esc.ajustes, "A4");
+    AjustaDuplex(esc.ajustes, true);
+    InicializaImp(esc);
+    DesenhaLinha(esc, 0, 0, 1, 1, 1);
+
+    Captura outra_captura;
+    Escritor outro{outra_captura.saida};
+    EXPECT_EQ(outro.ajustes.papel, Papel::Carta);
+    EXPECT_FALSE(outro.ajustes.duplex);
+    EXPECT_EQ(outro.ajustes.margemx, 0);
+    std::string texto = "b";
+    DesenhaTexto(outro, 1, 1, "A10", "", texto);
+    MarcaChave(outro, "k2");
+    MarcaChave(esc, "k1");
+    ImprimePdf(outro);
+    const std::string s = outra_captura.Le();
+    EXPECT_EQ(s.find(InstrucaoDeChave("k2") + "<texto>\n"), 0u) << s;
+    EXPECT_EQ(s.find("<linha>"), std::string::npos) << s;
+
+    const std::string p = Pagina();
+    const std::string cabecalho =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+        "<pdf>\n"
+        "<formato>A4</formato>\n"
+        "<orientacao>RETRATO</orientacao>\n"
+        "<duplex />\n";
+    EXPECT_EQ(p.find(cabecalho + InstrucaoDeChave("k1") + "<linha>\n"), 0u) << p;
+    EXPECT_EQ(p.find("<texto>"), std::string::npos) << p;
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ void formata(char *hex) {
     }
 }
 
-void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::string_view dados) {
+void md5(Escritor &esc, float x, float y, std::string_view fonte, std::string_view atrib,
+         std::string_view dados) {
     unsigned char digest[16];
     DigestoMD5(dados, digest);
     char grupos[40];
@@ -106,7 +107,7 @@ void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::
     const bool fixo = !fonte.empty() && fonte[0] == 'C';
     // Only the typeface selection depends on what was sent last; an empty
     // memory means nothing is known about the printer's font.
-    const AjustesPagina &a = Ajustes();
+    const AjustesPagina &a = esc.ajustes;
     const std::string &lembrada = a.fonte;
     const bool mesma_letra = !lembrada.empty() && !fonte.empty() && lembrada[0] == fonte[0];
 
@@ -131,9 +132,9 @@ void md5(float x, float y, std::string_view fonte, std::string_view atrib, std::
     }
     std::memcpy(d, grupos, 39);
     d += 39;
-    EscreveSaida(std::string_view(seq, static_cast<size_t>(d - seq)));
+    EscreveSaida(esc.saida, std::string_view(seq, static_cast<size_t>(d - seq)));
 
-    LembraFonte(fonte);
+    LembraFonte(esc.ajustes, fonte);
 }
 
 bool formatav(std::string_view formato, std::string_view valor, std::string &campo) {
@@ -154,31 +155,29 @@ bool formatav(std::string_view formato, std::string_view valor, std::string &cam
     }
 
     // Numeric: the value's characters without its separators, right-aligned
-    // over zeros; when they outnumber the width the last ones are kept.
-    static std::string buffer;  // reused: a field is formatted for every signature
-    if (buffer.size() < valor.size()) buffer.resize(valor.size());
-    size_t k = 0;
-    for (char c : valor) {
-        buffer[k] = c;
-        k += kMantido[static_cast<unsigned char>(c)];
+    // over zeros; when they outnumber the width the last ones are kept. Read
+    // from the end, each kept character goes into the field from its end:
+    // every byte is stored, and the next kept one overwrites a separator.
+    const size_t antes = campo.size();
+    campo.resize(antes + w);
+    char *const inicio = campo.data() + antes;
+    char *d = inicio + w;
+    for (size_t i = valor.size(); i > 0 && d > inicio; --i) {
+        const char c = valor[i - 1];
+        d[-1] = c;
+        d -= kMantido[static_cast<unsigned char>(c)];
     }
-    const std::string_view mantidos(buffer.data(), k);
-    if (mantidos.size() >= w) {
-        campo.append(mantidos.substr(mantidos.size() - w));
-    } else {
-        campo.append(w - mantidos.size(), '0');
-        campo.append(mantidos);
-    }
+    std::memset(inicio, '0', static_cast<size_t>(d - inicio));
     return true;
 }
 
-void md5v(float x, float y, std::string_view fonte, std::string_view atrib,
+void md5v(Escritor &esc, float x, float y, std::string_view fonte, std::string_view atrib,
           const std::array<std::string, 6> &formatos, const std::array<std::string, 6> &valores) {
-    static std::string junto;  // reused: md5 only reads it
+    std::string &junto = esc.assinatura;  // md5 only reads it
     junto.clear();
     for (size_t i = 0; i < formatos.size(); ++i) {
         const bool vazio = !formatos[i].empty() && formatos[i][0] == '-';
         formatav(formatos[i], vazio ? std::string_view() : std::string_view(valores[i]), junto);
     }
-    md5(x, y, fonte, atrib, junto);
+    md5(esc, x, y, fonte, atrib, junto);
 }

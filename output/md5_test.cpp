@@ -17,26 +17,25 @@ class Md5 : public ::testing::Test {
   protected:
     // A document started, so the horizontal margin is the document's.
     void SetUp() override {
-        ReiniciaImp();
-        InicializaImp();
-        ImprimePdf();
+        InicializaImp(esc);
+        ImprimePdf(esc);
         captura.Le();
     }
-    void TearDown() override { ReiniciaImp(); }
 
     std::string Assina(float x, float y, std::string_view fonte, std::string_view atrib,
                        std::string_view dados) {
-        md5(x, y, fonte, atrib, dados);
+        md5(esc, x, y, fonte, atrib, dados);
         return captura.Le();
     }
 
     Captura captura;
+    Escritor esc{captura.saida};
 };
 
 TEST_F(Md5, FullSequenceForAFreshGroup) {
     EXPECT_EQ(Assina(1, 1, "C10", "", "abc"),
               std::string("\x1b*p228X\x1b*p300Y\x1b(s0B\x1b(s0S\x1b(s4099t0p12H") + kAbc);
-    EXPECT_EQ(Ajustes().fonte, "C10");
+    EXPECT_EQ(esc.ajustes.fonte, "C10");
 }
 
 TEST_F(Md5, EmptyDataStillSigns) {
@@ -66,7 +65,7 @@ TEST_F(Md5, FontMemorySendsOnlyWhatChanged) {
             << "step " << linha << " " << p.fonte;
     }
     // An emptied memory (a new group of objects) sends the full selection again.
-    NovoGrupoDeObjetos();
+    NovoGrupoDeObjetos(esc.ajustes);
     EXPECT_NE(Assina(1, 1, "C12", "", "abc").find("\x1b(s4099t0p10H"), std::string::npos);
 }
 
@@ -81,8 +80,8 @@ TEST_F(Md5, PositionInDotsLessTheMargins) {
         {0.24f, 0.5f, 0, "\x1b*p0X\x1b*p150Y"},
     };
     for (const auto &c : casos) {
-        DefineMargemVertical(c.margem_y);
-        NovoGrupoDeObjetos();
+        DefineMargemVertical(esc.ajustes, c.margem_y);
+        NovoGrupoDeObjetos(esc.ajustes);
         const std::string s = Assina(c.x, c.y, "C10", "", "abc");
         EXPECT_EQ(s.find(c.posicao), 0u) << c.x << "," << c.y << " margemy " << c.margem_y;
     }
@@ -112,7 +111,7 @@ TEST_F(Md5, PitchOfTheFixedTypeface) {
         {"C1", 120}, {"C0", 10}, {"C-5", 10}, {"C", 10},  {"C 9x", 13}, {"C+8", 15}, {"C999", 0},
     };
     for (const auto &c : casos) {
-        NovoGrupoDeObjetos();
+        NovoGrupoDeObjetos(esc.ajustes);
         const std::string s = Assina(1, 1, c.fonte, "", "abc");
         const std::string esperado = "\x1b(s4099t0p" + std::to_string(c.passo) + "H";
         EXPECT_NE(s.find(esperado), std::string::npos) << c.fonte;
@@ -121,7 +120,7 @@ TEST_F(Md5, PitchOfTheFixedTypeface) {
 
 TEST_F(Md5, LongFontTextIsRememberedWhole) {
     Assina(1, 1, "A10xyz", "", "abc");
-    EXPECT_EQ(Ajustes().fonte, "A10xyz");
+    EXPECT_EQ(esc.ajustes.fonte, "A10xyz");
     EXPECT_EQ(Assina(1, 1, "A10xyz", "", "abc").substr(24), kAbc);  // no font selection
     EXPECT_NE(Assina(1, 1, "A10xy", "", "abc").find("\x1b(s10V"), std::string::npos);
 }
@@ -199,6 +198,9 @@ TEST(Formatav, FieldFormats) {
         {"N6", "R$ 1,00", "0R$100"},
         {"N3", "12/3-4", "234"},  // more kept characters than the width: the last ones
         {"N2", "7", "07"},
+        {"N4", ".12", "0012"},  // a separator before the first kept character
+        {"N3", "1.2 ", "012"},
+        {"N3", ",./- ", "000"},
         {"N0", "7", ""},
         {"N", "7", ""},
         {"X5", "AB", "AB   "},
@@ -243,16 +245,16 @@ TEST(Formatav, WidthsAreHeldToTwoDigits) {
 }
 
 TEST_F(Md5, Md5vSignsTheJoinedFields) {
-    md5v(1, 1, "C10", "", {"N3", "X2", "-", "-", "-", "-"}, {"7", "A", "x", "y", "z", "w"});
+    md5v(esc, 1, 1, "C10", "", {"N3", "X2", "-", "-", "-", "-"}, {"7", "A", "x", "y", "z", "w"});
     const std::string juntos = captura.Le();
-    NovoGrupoDeObjetos();
+    NovoGrupoDeObjetos(esc.ajustes);
     EXPECT_EQ(juntos, Assina(1, 1, "C10", "", "007A "));
 
     // A field with no format letter adds nothing; a long join is kept whole.
-    NovoGrupoDeObjetos();
-    md5v(1, 1, "C10", "", {"X99", "?", "X99", "-", "-", "-"}, {"a", "b", "c", "", "", ""});
+    NovoGrupoDeObjetos(esc.ajustes);
+    md5v(esc, 1, 1, "C10", "", {"X99", "?", "X99", "-", "-", "-"}, {"a", "b", "c", "", "", ""});
     const std::string longo = captura.Le();
-    NovoGrupoDeObjetos();
+    NovoGrupoDeObjetos(esc.ajustes);
     EXPECT_EQ(longo,
               Assina(1, 1, "C10", "", "a" + std::string(98, ' ') + "c" + std::string(98, ' ')));
 }

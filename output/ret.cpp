@@ -44,7 +44,8 @@ void Anexa(std::string &s, const char *formato, long long a, long long b) {
 
 }  // namespace
 
-void retanga(int x, int y, int largura, int altura, std::string_view cantos, int espessura) {
+void retanga(Saida &saida, int x, int y, int largura, int altura, std::string_view cantos,
+             int espessura) {
     // Coordinates are computed in 64 bits so no combination of ints overflows.
     const long long t = espessura;
     const long long w = largura;
@@ -96,5 +97,5 @@ void retanga(int x, int y, int largura, int altura, std::string_view cantos, int
     Anexa(s, "PD%lld,%lld;", t, t + kRaio);
     s += "\x1b%1A";
 
-    EscreveSaida(s);
+    EscreveSaida(saida, s);
 }

@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+#include "output/saida.h"
+
 // All lengths in dots of 1/300 inch. `cantos`: top-left, top-right,
 // bottom-right, bottom-left; '0' rounds that corner.
-void retanga(int x, int y, int largura, int altura, std::string_view cantos, int espessura);
+void retanga(Saida &saida, int x, int y, int largura, int altura, std::string_view cantos,
+             int espessura);

@@ -10,7 +10,7 @@ namespace {
 
 std::string Retanga(int x, int y, int w, int h, std::string_view cantos, int t) {
     Captura captura;
-    retanga(x, y, w, h, cantos, t);
+    retanga(captura.saida, x, y, w, h, cantos, t);
     return captura.Le();
 }
 

@@ -12,41 +12,40 @@
 
 namespace {
 
-int saida_fd = STDOUT_FILENO;
-bool saida_propria = false;  // the descriptor was opened here and is closed here
-bool saida_falhou = false;
-// The bytes not yet written, at most kLimiteBuffer of them: written out when
-// the next bytes would not fit.
 constexpr size_t kLimiteBuffer = 1 << 16;
-Buffer pendente;
 
-void GravaTudo(const char *p, size_t n) {
+void GravaTudo(Saida &s, const char *p, size_t n) {
     // Standard error may be fully buffered (the trace build buffers it):
     // what was written there before these bytes goes out first.
     std::fflush(stderr);
-    if (!saida_falhou && !EscreveTudo(saida_fd, p, n)) saida_falhou = true;
+    if (!s.falhou && !EscreveTudo(s.fd, p, n)) s.falhou = true;
 }
 
-void Esvazia() {
-    if (pendente.usado > 0) GravaTudo(pendente.bytes.get(), pendente.usado);
-    EsvaziaBuffer(pendente);
+void Esvazia(Saida &s) {
+    if (s.pendente.usado > 0) GravaTudo(s, s.pendente.bytes.get(), s.pendente.usado);
+    EsvaziaBuffer(s.pendente);
 }
 
 }  // namespace
 
-void EscreveSaida(std::string_view bytes) {
-    if (bytes.size() > kLimiteBuffer - pendente.usado) {
-        Esvazia();
+Saida::~Saida() {
+    if (propria) ::close(fd);
+}
+
+void EscreveSaida(Saida &s, std::string_view bytes) {
+    if (bytes.size() > kLimiteBuffer - s.pendente.usado) {
+        Esvazia(s);
         if (bytes.size() > kLimiteBuffer) {
-            GravaTudo(bytes.data(), bytes.size());
+            GravaTudo(s, bytes.data(), bytes.size());
             return;
         }
     }
-    AnexaBuffer(pendente, bytes);
+    AnexaBuffer(s.pendente, bytes);
 }
 
-Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entradas, size_t n) {
-    Esvazia();
+Redirecionamento RedirecionaSaida(Saida &s, const char *caminho, const Identidade *entradas,
+                                  size_t n) {
+    Esvazia(s);
     // Not truncated on opening: whether the file may be written is settled
     // first, and a file refused is left exactly as it was.
     int fd = ::open(caminho, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -80,34 +79,26 @@ Redirecionamento RedirecionaSaida(const char *caminho, const Identidade *entrada
             return Redirecionamento::Erro;
         }
     }
-    if (saida_propria) ::close(saida_fd);
-    saida_fd = fd;
-    saida_propria = true;
+    if (s.propria) ::close(s.fd);
+    s.fd = fd;
+    s.propria = true;
     return Redirecionamento::Feito;
 }
 
-int DescarregaSaida() {
-    Esvazia();
-    return saida_falhou ? -1 : 0;
+int DescarregaSaida(Saida &s) {
+    Esvazia(s);
+    return s.falhou ? -1 : 0;
 }
 
-int FechaSaida() {
-    Esvazia();
-    int r = saida_falhou ? -1 : 0;
+int FechaSaida(Saida &s) {
+    Esvazia(s);
+    int r = s.falhou ? -1 : 0;
     // Some file systems report a failed write only here (NFS, a quota). On
     // Linux the descriptor is gone even when close is interrupted, and
     // nothing was lost then.
-    if (saida_propria && ::close(saida_fd) != 0 && errno != EINTR) r = -1;
-    saida_fd = STDOUT_FILENO;
-    saida_propria = false;
-    saida_falhou = false;
+    if (s.propria && ::close(s.fd) != 0 && errno != EINTR) r = -1;
+    s.fd = STDOUT_FILENO;
+    s.propria = false;
+    s.falhou = false;
     return r;
-}
-
-void SaidaDescritor(int fd) {
-    EsvaziaBuffer(pendente);
-    if (saida_propria) ::close(saida_fd);
-    saida_fd = fd;
-    saida_propria = false;
-    saida_falhou = false;
 }

@@ -25,30 +25,33 @@ TEST(Saida, OrdemDosBytesPequenosEGrandes) {
     const std::string caminho = arquivos.Novo("", "saida_");
     const int fd = ::open(caminho.c_str(), O_WRONLY | O_TRUNC);
     ASSERT_GE(fd, 0);
-    SaidaDescritor(fd);
+    Saida saida(fd);
     std::string esperado;
     for (size_t tamanho : {size_t{10}, size_t{70000}, size_t{3}, size_t{65536}, size_t{1}}) {
         const std::string pedaco(tamanho, static_cast<char>('a' + esperado.size() % 26));
-        EscreveSaida(pedaco);
+        EscreveSaida(saida, pedaco);
         esperado += pedaco;
     }
-    EXPECT_EQ(DescarregaSaida(), 0);
+    EXPECT_EQ(DescarregaSaida(saida), 0);
     EXPECT_EQ(LeArquivo(caminho), esperado);
-    SaidaDescritor(STDOUT_FILENO);
     ::close(fd);
 }
 
-// A failed write is kept: every later flush says so, until a new stream.
-TEST(Saida, FalhaFicaAteOutroDescritor) {
+// A failed write is kept: every later flush says so, and nothing more is
+// written, until the stream is closed; another stream knows nothing of it.
+TEST(Saida, FalhaFicaAteFechar) {
     const int cheio = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(cheio, 0);
-    SaidaDescritor(cheio);
-    EscreveSaida("<pdf>\n");
-    EXPECT_EQ(DescarregaSaida(), -1);
-    EXPECT_EQ(DescarregaSaida(), -1);
-    SaidaDescritor(STDOUT_FILENO);
+    Saida saida(cheio);
+    Saida outra(cheio);
+    EscreveSaida(saida, "<pdf>\n");
+    EXPECT_EQ(DescarregaSaida(saida), -1);
+    EXPECT_EQ(DescarregaSaida(saida), -1);
+    EXPECT_EQ(DescarregaSaida(outra), 0);
+    EXPECT_EQ(FechaSaida(saida), -1);
+    EXPECT_EQ(saida.fd, STDOUT_FILENO);
+    EXPECT_EQ(DescarregaSaida(saida), 0);
     ::close(cheio);
-    EXPECT_EQ(DescarregaSaida(), 0);
 }
 
 // A file that is an input is refused and keeps its bytes; another is
@@ -59,10 +62,11 @@ TEST(Saida, RedirecionaRecusaEntradaEArquivoEmUso) {
     const std::string alvo = arquivos.Novo("restos de outra execucao\n", "saida_alvo_");
     const Identidade ids[] = {De(entrada)};
 
-    EXPECT_EQ(RedirecionaSaida(entrada.c_str(), ids, 1), Redirecionamento::Entrada);
+    Saida saida;
+    EXPECT_EQ(RedirecionaSaida(saida, entrada.c_str(), ids, 1), Redirecionamento::Entrada);
     EXPECT_EQ(LeArquivo(entrada), "spool intacto\n");
 
-    ASSERT_EQ(RedirecionaSaida(alvo.c_str(), ids, 1), Redirecionamento::Feito);
+    ASSERT_EQ(RedirecionaSaida(saida, alvo.c_str(), ids, 1), Redirecionamento::Feito);
     EXPECT_EQ(LeArquivo(alvo), "") << "emptied once it may be written";
     // Another run's open file description cannot take the lock meanwhile.
     {
@@ -73,8 +77,8 @@ TEST(Saida, RedirecionaRecusaEntradaEArquivoEmUso) {
         EXPECT_NE(::fcntl(outro, F_OFD_SETLK, &trava), 0);
         ::close(outro);
     }
-    EscreveSaida("<pdf>\n</pdf>\n");
-    EXPECT_EQ(FechaSaida(), 0);
+    EscreveSaida(saida, "<pdf>\n</pdf>\n");
+    EXPECT_EQ(FechaSaida(saida), 0);
     EXPECT_EQ(LeArquivo(alvo), "<pdf>\n</pdf>\n");
 
     // Held by another open file description: in use, left as it is.
@@ -83,13 +87,33 @@ TEST(Saida, RedirecionaRecusaEntradaEArquivoEmUso) {
     struct flock trava {};
     trava.l_type = F_WRLCK;
     ASSERT_EQ(::fcntl(dono, F_OFD_SETLK, &trava), 0);
-    EXPECT_EQ(RedirecionaSaida(alvo.c_str(), nullptr, 0), Redirecionamento::EmUso);
+    EXPECT_EQ(RedirecionaSaida(saida, alvo.c_str(), nullptr, 0), Redirecionamento::EmUso);
     EXPECT_EQ(LeArquivo(alvo), "<pdf>\n</pdf>\n");
     ::close(dono);
 
     const std::string pasta = ::testing::TempDir() + "nao_existe_" + std::to_string(::getpid());
-    EXPECT_EQ(RedirecionaSaida((pasta + "/x.xml").c_str(), nullptr, 0), Redirecionamento::Erro);
-    EXPECT_EQ(FechaSaida(), 0);
+    EXPECT_EQ(RedirecionaSaida(saida, (pasta + "/x.xml").c_str(), nullptr, 0),
+              Redirecionamento::Erro);
+    EXPECT_EQ(FechaSaida(saida), 0);
+}
+
+// A stream that opened its file closes it when it goes, whether or not it was
+// closed through FechaSaida; one given a descriptor leaves it open.
+TEST(Saida, FechaSoOQueAbriu) {
+    ArquivosDeTeste arquivos;
+    const std::string alvo = arquivos.Novo("", "saida_fecha_");
+    int aberto = -1;
+    {
+        Saida saida;
+        ASSERT_EQ(RedirecionaSaida(saida, alvo.c_str(), nullptr, 0), Redirecionamento::Feito);
+        aberto = saida.fd;
+    }
+    EXPECT_EQ(::fcntl(aberto, F_GETFD), -1) << "closed with its stream";
+    const int fd = ::open(alvo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    { Saida saida(fd); }
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the caller's descriptor";
+    ::close(fd);
 }
 
 }  // namespace
