@@ -23,67 +23,88 @@ struct Descarte : DestinoXml {
     void Xml(std::string_view) override {}
 };
 
-// A side of the rendering workload (a format of some 100 objects): a rounded
-// frame and a text in the printer language, then texts of data lines,
-// lines, frames, images and barcodes, and the side's end.
+// A side of the rendering workload (bench/gera.py's format of 100 objects
+// over its spool, as the converter writes it): a printer run of a rounded
+// frame and 20 digests placed in the printer language (some 1.6 KiB), then
+// 79 drawn elements (53 texts, 20 barcodes, two lines, two frames, two
+// images) and the side's end, some 13.8 KiB in all.
 void Lado(std::string &f, uint32_t &semente) {
     const auto numero = [&](int ate) {
         semente = semente * 1664525u + 1013904223u;
         return static_cast<int>((semente >> 8) % static_cast<uint32_t>(ate));
     };
-    char b[160];
+    char b[200];
     const auto real = [&](const char *abre, int centesimos, const char *fecha) {
         std::snprintf(b, sizeof b, "    %s%d.%02d%s\n", abre, centesimos / 100, centesimos % 100,
                       fecha);
         f += b;
     };
-    f += "\x1b*c5376x864Y\x1b*p48X\x1b*p120Y\x1b*c0T\x1b%1BIN;SP1;SC0,2240,360,0;PW0.600000;"
-         "PU3,33;PD;AA33,33,90;PD2207,3;PA2207,3;PD;AA2207,33,90;PD2237,327;PA2237,327;PD;"
-         "AA2207,327,90;PD33,357;PA33,357;PD;AA33,327,90;PD3,33;\x1b%1A\x1b*p108X\x1b*p2880Y"
-         "\x1b(s0B\x1b(s0S\x1b(s4099t0p15H43c7.b39e.a525.f358.6ec7.000f.2ad6.53c4\n";
-    for (int i = 0; i < 100; ++i) {
-        const int tipo = i % 10;
-        if (tipo < 7) {
-            f += "<texto>\n";
-            real("<x>", numero(800), "</x>");
-            real("<y>", numero(1100), "</y>");
-            f += "    <fonte>A10</fonte>\n    <atrib>N</atrib>\n    <buf>";
-            std::snprintf(b, sizeof b,
-                          "%010d Concei\xe7\xe3o S\xe3o Jo\xe3o R$ %d,%02d Pereira &amp; Filhos "
-                          "&lt;isento&gt; D'Avila",
-                          numero(1000000000), numero(99999), numero(100));
-            f += b;
-            f += "</buf>\n</texto>\n";
-        } else if (tipo == 7) {
-            f += "<linha>\n";
-            real("<x1>", numero(800), "</x1>");
-            real("<y1>", numero(1100), "</y1>");
-            real("<x2>", numero(800), "</x2>");
-            real("<y2>", numero(1100), "</y2>");
-            f += "    <espessura>1</espessura>\n</linha>\n";
-        } else if (tipo == 8) {
-            f += "<retangulo>\n";
-            real("<x1>", numero(800), "</x1>");
-            real("<y1>", numero(1100), "</y1>");
-            real("<x2>", numero(800), "</x2>");
-            real("<y2>", numero(1100), "</y2>");
-            f += "    <cinza>10</cinza>\n    <borda>1</borda>\n</retangulo>\n";
-        } else if (i % 20 == 9) {
-            f += "<imagem>\n";
-            real("<x>", numero(800), "</x>");
-            real("<y>", numero(1100), "</y>");
-            f += "    <largura>1.20</largura>\n    <altura>1.00</altura>\n"
-                 "    <arquivo>logo.bmp</arquivo>\n</imagem>\n";
-        } else {
-            f += "<codbar>\n";
-            real("<x>", numero(800), "</x>");
-            real("<y>", numero(1100), "</y>");
-            std::snprintf(b, sizeof b,
-                          "    <altura>40</altura>\n    <tipo>I25</tipo>\n"
-                          "    <conteudo>%010d%010d</conteudo>\n</codbar>\n",
-                          numero(1000000000), numero(1000000000));
+    f += "\x1b*c5256x1080Y\x1b*p78X\x1b*p1020Y\x1b*c0T\x1b%1BIN;SP1;SC0,2190,450,0;PW0.600000;"
+         "PU3,33;PD;AA33,33,90;PD2157,3;PD2187,3;PD2187,417;PA2187,417;PD;AA2157,417,90;PD33,447;"
+         "PD3,447;PD3,33;\x1b%1A";
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(b, sizeof b, "\x1b*p%dX\x1b*p%dY\x1b(s%dB\x1b(s%dS", numero(2000),
+                      numero(3000), i % 2 * 3, i % 3 % 2);
+        f += b;
+        f += i % 3 == 0 ? "\x1b(s16602t1p10V" : i % 3 == 1 ? "\x1b(s4099t0p12H" : "";
+        for (int k = 0; k < 8; ++k) {
+            std::snprintf(b, sizeof b, "%s%04x", k > 0 ? "." : "", numero(65536));
             f += b;
         }
+    }
+    // The run ends where the page description resumes.
+    const auto texto = [&](const char *buf) {
+        f += "<texto>\n";
+        real("<x>", numero(800), "</x>");
+        real("<y>", numero(1100), "</y>");
+        f += "    <fonte>A12</fonte>\n    <atrib>N</atrib>\n    <buf>";
+        f += buf;
+        f += "</buf>\n</texto>\n";
+    };
+    for (int i = 0; i < 2; ++i) {
+        f += "<retangulo>\n";
+        real("<x1>", numero(800), "</x1>");
+        real("<y1>", numero(1100), "</y1>");
+        real("<x2>", numero(800), "</x2>");
+        real("<y2>", numero(1100), "</y2>");
+        f += "    <cinza>10</cinza>\n    <borda>1</borda>\n</retangulo>\n";
+    }
+    for (const char *arquivo : {"logo.bmp", "selo.bmp"}) {
+        f += "<imagem>\n";
+        real("<x>", numero(800), "</x>");
+        real("<y>", numero(1100), "</y>");
+        f += "    <largura>1.50</largura>\n    <altura>0.60</altura>\n    <arquivo>";
+        f += arquivo;
+        f += "</arquivo>\n</imagem>\n";
+    }
+    for (int i = 0; i < 2; ++i) {
+        f += "<linha>\n";
+        real("<x1>", numero(800), "</x1>");
+        real("<y1>", numero(1100), "</y1>");
+        real("<x2>", numero(800), "</x2>");
+        real("<y2>", numero(1100), "</y2>");
+        f += "    <espessura>1</espessura>\n</linha>\n";
+    }
+    texto("COMPANHIA DE ENERGIA &amp; SANEAMENTO");
+    texto("Fatura de servi\xe7os &lt;2\xaa via&gt; &apos;original&apos;");
+    for (int i = 0; i < 51; ++i) {
+        std::snprintf(b, sizeof b,
+                      "%010d ICMS a\xe7\xfa"
+                      "car R$ %d.%03d,%02d R&amp;D p\xfa"
+                      "blica RJ "
+                      "Goi\xe2nia &lt;isento&gt; Jos\xe9 leitura",
+                      numero(1000000000), numero(99), numero(1000), numero(100));
+        texto(b);
+    }
+    for (int i = 0; i < 20; ++i) {
+        f += "<codbar>\n";
+        real("<x>", numero(800), "</x>");
+        real("<y>", numero(1100), "</y>");
+        std::snprintf(b, sizeof b,
+                      "    <altura>40</altura>\n    <tipo>I25</tipo>\n"
+                      "    <conteudo>%010d</conteudo>\n</codbar>\n",
+                      numero(1000000000));
+        f += b;
     }
     f += "<salta_pagina />\n";
 }

@@ -46,6 +46,18 @@ bool LeNumero(std::string_view texto, double &v) {
         v = 0;  // a missing value is 0, as printers take it
         return true;
     }
+    // Whole numbers of a few digits, which are most of what the converter
+    // writes, without the general conversion (any double holds them exactly).
+    const bool negativo = texto[0] == '-';
+    const std::string_view digitos = texto.substr(negativo ? 1 : 0);
+    if (!digitos.empty() && digitos.size() <= 15 &&
+        std::all_of(digitos.begin(), digitos.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        long long n = 0;
+        for (char c : digitos)
+            n = n * 10 + (c - '0');
+        v = negativo ? -static_cast<double>(n) : static_cast<double>(n);
+        return true;
+    }
     auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
     return erro == std::errc() && fim == texto.data() + texto.size() && std::isfinite(v);
 }
@@ -398,8 +410,16 @@ size_t InterpretaPcl(Pcl &p, std::string_view bytes, std::vector<Elemento> &said
                         p.tavanco = p.avanco;
                         p.avanco = 0;
                     }
-                    if (p.texto.size() < 4096) p.texto += c;
+                    // The text's bytes up to what ends or interrupts it, at once.
+                    size_t fim = i + 1;
+                    while (fim < bytes.size() && bytes[fim] != '<' &&
+                           static_cast<unsigned char>(bytes[fim]) >= 0x20 && bytes[fim] != 0x7f)
+                        ++fim;
+                    if (p.texto.size() < 4096)
+                        p.texto.append(bytes.substr(i, std::min(fim - i, 4096 - p.texto.size())));
                     p.segue = true;
+                    i = fim;
+                    break;
                 }
                 ++i;
                 break;
