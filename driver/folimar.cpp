@@ -68,6 +68,15 @@ struct Execucao {
     long avisos_estritos = 0;
     std::vector<Achado> achados_do_job;
     std::set<std::string> ja_ditos;  // a format file's findings are said once for the run
+    // With --utf8 too: where each page of the job's document begins in the
+    // page file, the page (side) it starts on and its bill, for the lines
+    // that the decoding changed (Divisao::utf8).
+    struct PaginaDoJob {
+        long inicio = 0;
+        long pagina = 0;
+        std::string conta;
+    };
+    std::vector<PaginaDoJob> paginas_do_job;
 
     Interpretador interp;
 };
@@ -146,6 +155,46 @@ void AvisaPaginasEstrito(Execucao &e) {
         Erro("Aviso: " + lugar + ": " + a.texto + "\n");
     }
     e.achados_do_job.clear();
+}
+
+// --strict with --utf8: each page of the job whose spool text had characters
+// replaced (or bytes kept that are no UTF-8) is named once for each, with the
+// spool's line of the first, after the job's other findings.
+void AvisaUtf8DoJob(Execucao &e, int job, const Divisao &d) {
+    const auto &paginas = e.paginas_do_job;
+    size_t i = 0;
+    for (size_t p = 0; p < paginas.size() && i < d.utf8.size(); ++p) {
+        // A page runs up to where the next begins; the last, to the end.
+        const bool ultima = p + 1 == paginas.size();
+        long linha_troca = 0, linha_inv = 0;
+        unsigned long trocados = 0, invalidos = 0;
+        for (; i < d.utf8.size() && (ultima || d.utf8[i].posicao < paginas[p + 1].inicio); ++i) {
+            const TrechoUtf8 &t = d.utf8[i];
+            if (trocados == 0) linha_troca = t.linha;
+            if (invalidos == 0) linha_inv = t.linha;
+            trocados += t.trocados;
+            invalidos += t.invalidos;
+        }
+        const std::string onde = "Aviso: " + std::string(e.args[1]) + ":";
+        const std::string lugar =
+            " (" +
+            NomeDoLugar({job, paginas[p].pagina, e.chave.empty() ? nullptr : &paginas[p].conta}) +
+            "): ";
+        if (trocados > 0) {
+            ++e.avisos_estritos;
+            Erro(onde + std::to_string(linha_troca) + ": " + std::to_string(trocados) +
+                 (trocados == 1 ? " caractere sem equivalente" : " caracteres sem equivalente") +
+                 " em ISO-8859-1 com --utf8" + lugar + (trocados == 1 ? "sai" : "saem") +
+                 " como ?\n");
+        }
+        if (invalidos > 0) {
+            ++e.avisos_estritos;
+            Erro(onde + std::to_string(linha_inv) + ": " + std::to_string(invalidos) +
+                 (invalidos == 1 ? " byte que nao forma" : " bytes que nao formam") +
+                 " UTF-8 com --utf8" + lugar +
+                 (invalidos == 1 ? "fica como esta" : "ficam como estao") + "\n");
+        }
+    }
 }
 
 // --utf8: one warning for what had to change, over the spool and every
@@ -317,8 +366,9 @@ bool TemVarFinal() {
 // sides, so that every bill starts on the front of a sheet. Each side leaves
 // the page buffer through ImprimePdf and is closed by a separator. Every
 // object list is a group of objects of its own: the printer's font is not
-// taken as known from one list to the next. The sides written.
-int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave) {
+// taken as known from one list to the next. The sides written; with
+// `conta`, the bill's key (--chave) goes there too.
+int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave, std::string *conta) {
     const bool tem_verso = TemObjsfv() || TemObjsvv();
     int lados = 0;
     IniciaConta(in);
@@ -332,7 +382,11 @@ int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave) {
             }
             // --chave: the bill's key, before the lines of its first side;
             // its continuation sides are the bill's without one.
-            if (!chave.empty()) MarcaChave(esc, ChaveDoValor(ValorDaVariavel(in, chave)));
+            if (!chave.empty()) {
+                std::string valor = ChaveDoValor(ValorDaVariavel(in, chave));
+                MarcaChave(esc, valor);
+                if (conta != nullptr) *conta = std::move(valor);
+            }
         } else {
             DefineMargemVertical(esc.ajustes, 0);
             DesenhaListas(in, esc, TemFixContinuacao, InterpretaFixContinuacao, TemVarContinuacao,
@@ -375,13 +429,23 @@ int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave) {
 
 // 0, or -1 when reading the page file failed: the reader ends the pages
 // there, and the document is left unfinished rather than closed as if whole.
-int ImprimeDocumento(Execucao &e) {
+// With `com_paginas`, where each page begins is kept (paginas_do_job).
+int ImprimeDocumento(Execucao &e, bool com_paginas) {
     InicializaImp(e.escritor);
     Trace("teste8 [%s]\n", e.nome_pagina.c_str());
     DefineMargemVertical(e.escritor.ajustes, 0);
     // There is always a first page, even for an empty page file.
-    for (int r = PrimeiraPagina(e.interp); r == 0; r = ProximaPagina(e.interp))
-        ImprimePagina(e.interp, e.escritor, e.chave);
+    long lados = 0;
+    for (int r = PrimeiraPagina(e.interp); r == 0; r = ProximaPagina(e.interp)) {
+        if (!com_paginas) {
+            ImprimePagina(e.interp, e.escritor, e.chave, nullptr);
+            continue;
+        }
+        Execucao::PaginaDoJob &p = e.paginas_do_job.emplace_back();
+        p.inicio = InicioDaPagina(e.interp);
+        p.pagina = lados + 1;
+        lados += ImprimePagina(e.interp, e.escritor, e.chave, &p.conta);
+    }
     if (ErroNaLeituraDosDados(e.interp) != 0) {
         Erro("Erro na leitura do arquivo [" + e.nome_pagina + "]\n");
         return -1;
@@ -465,8 +529,10 @@ int Converte(Execucao &e, int argc, char **argv) {
             Erro(e.msg);
             return Encerra(e, 255);
         }
-        if (ImprimeDocumento(e) != 0) return Encerra(e, 255);
+        e.paginas_do_job.clear();
+        if (ImprimeDocumento(e, !d.utf8.empty()) != 0) return Encerra(e, 255);
         AvisaPaginasEstrito(e);
+        AvisaUtf8DoJob(e, job, d);
         FinalizaInterp(e.interp);
         std::string apagada = e.nome_pagina;
         ApagaPagina(e);
@@ -497,7 +563,9 @@ int ExecutaFolimar(int argc, char **argv) {
     e.avisa_utf8 = op.utf8;
     e.estrito = op.estrito;
     e.chave = op.chave;
-    LeSpoolEmUtf8(op.utf8);
+    // Under --strict the pages the decoding changed are named: where it met
+    // something is noted as it goes.
+    LeSpoolEmUtf8(op.utf8, op.estrito && op.acao == Acao::Converte);
     LeFormatoEmUtf8(op.utf8);
     switch (op.acao) {
         case Acao::Ajuda:

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include <folimar/utf.h>
 
@@ -145,7 +147,11 @@ void DescarregaGravado() {
     gravado_usado = 0;
 }
 
+// The bytes given to the job's page file so far: the offset of the next.
+long gravados_no_job = 0;
+
 void Grava(std::string_view s) {
+    gravados_no_job += static_cast<long>(s.size());
     if (s.size() > sizeof gravado - gravado_usado) {
         DescarregaGravado();
         if (s.size() > sizeof gravado) {
@@ -155,6 +161,22 @@ void Grava(std::string_view s) {
     }
     std::memcpy(gravado + gravado_usado, s.data(), s.size());
     gravado_usado += s.size();
+}
+
+// The piece being taken up (`texto`) starts at this offset of the spool.
+off_t pedaco_em = 0;
+
+// Whether entries of what --utf8 met are still to be given to a job.
+bool HaTrechos();
+void LevaTrechos(Divisao &d, off_t de, off_t ate);
+
+// Writes `parte`, bytes of the piece being taken up, to the page file.
+void GravaDoPedaco(Divisao &d, std::string_view parte) {
+    if (HaTrechos()) {
+        const off_t de = pedaco_em + (parte.data() - texto.data());
+        LevaTrechos(d, de, de + static_cast<off_t>(parte.size()));
+    }
+    Grava(parte);
 }
 
 constexpr std::string_view kQuebraPagina = "\f\n";
@@ -224,7 +246,7 @@ Seguimento TrataTexto(std::string_view t, int &marca_ini, int &marca_fim, Divisa
             size_t ff = t.find('\f');
             if (ff != std::string_view::npos) {
                 TestaPrimeiroTexto(t, d);
-                Grava(t.substr(0, ff));
+                GravaDoPedaco(d, t.substr(0, ff));
                 Grava("\n");
                 return depois;
             }
@@ -239,7 +261,7 @@ Seguimento TrataTexto(std::string_view t, int &marca_ini, int &marca_fim, Divisa
         if (ff != std::string_view::npos && ff > 0) {
             // Text before a form feed is written unmeasured, then the break;
             // the rest of the line (after an optional CR and LF) goes round again.
-            Grava(t.substr(0, ff));
+            GravaDoPedaco(d, t.substr(0, ff));
             Grava("\n");
             Grava(kQuebraPagina);
             t.remove_prefix(ff + 1);
@@ -258,36 +280,126 @@ Seguimento TrataTexto(std::string_view t, int &marca_ini, int &marca_fim, Divisa
         if (EhRegistroJob(t)) return TrataRegistroJob(t, marca_ini, marca_fim, d);
         // Also a line that begins with a form feed: the reader sees the page
         // end in it.
-        Grava(t);
+        GravaDoPedaco(d, t);
         return Seguimento::Continua;
     }
 }
 
 // --utf8: the spool is decoded into ISO-8859-1 on its way into the private
 // copy, so everything after it reads 8-bit text as always.
-bool em_utf8 = false;
-utf2iso_conta conta_utf8{};
-std::string resto_utf8;  // a sequence cut by the end of a read, for the next one
-bool inicio_utf8 = true;
+struct DecodificacaoUtf8 {
+    bool ativa = false;
+    bool lugares = false;   // where it met something is noted too (--strict)
+    utf2iso_conta conta{};  // for the whole run
+    std::string resto;      // a sequence cut by the end of a read, for the next one
+    bool inicio = true;
+    // With `lugares`: the copy's length and the line of its next byte so
+    // far, whether the part of a line at hand has its entry already, and
+    // the entries (positions in the copy), handed to the jobs' splits from
+    // `proximo` on.
+    off_t escritos = 0;
+    long linha = 1;
+    bool parte_com_trecho = false;
+    std::vector<TrechoUtf8> trechos;
+    size_t proximo = 0;
+};
+DecodificacaoUtf8 utf8;
+
+bool HaTrechos() {
+    return utf8.proximo < utf8.trechos.size();
+}
+
+// The entries of the copy before offset `ate` go to the job being split:
+// those from `de` on are of the bytes being written, at the offsets they
+// take in the page file; those before were of bytes the split dropped (a
+// skipped first line, a job record, the blank lines after a job's last page
+// break, the rest of a SALTA_PAGINA line) and go with the last byte written.
+void LevaTrechos(Divisao &d, off_t de, off_t ate) {
+    while (HaTrechos() && utf8.trechos[utf8.proximo].posicao < ate) {
+        TrechoUtf8 t = utf8.trechos[utf8.proximo++];
+        t.posicao = t.posicao >= de ? gravados_no_job + static_cast<long>(t.posicao - de)
+                                    : std::max(gravados_no_job - 1, 0L);
+        d.utf8.push_back(t);
+    }
+}
+
+// --utf8 with --strict: the lines of the decoded copy where the decoding
+// replaced characters or kept bytes, an entry for each part of a line
+// between its line feed and its form feeds (a form feed starts a page), so
+// that the split can give each to the page that holds it. A part is one
+// `trecho` of a read, decoded again alone, its output starting at `saida` of
+// the read's; returns its output's length.
+size_t NotaTrecho(DecodificacaoUtf8 &u, std::string_view trecho, size_t saida, bool fim) {
+    const bool corte = trecho.back() == '\n' || trecho.back() == '\f';
+    utf2iso_conta c{};
+    std::string lixo(trecho.size(), '\0');
+    size_t escritos = 0;
+    // A part that ends at a line feed or form feed holds no cut sequence:
+    // its bytes decode alone as they did in the whole read.
+    utf2win(trecho.data(), trecho.size(), corte || fim, lixo.data(), &escritos, &c);
+    if (c.trocados > 0 || c.invalidos > 0) {
+        if (u.parte_com_trecho) {
+            // The part began in an earlier read, and has its entry.
+            u.trechos.back().trocados += c.trocados;
+            u.trechos.back().invalidos += c.invalidos;
+        } else {
+            // Before its first byte of 0x80 or above, the part is ASCII and
+            // stands in the copy as it was read.
+            size_t i = 0;
+            while (i < trecho.size() && static_cast<unsigned char>(trecho[i]) < 0x80)
+                ++i;
+            u.trechos.push_back({static_cast<long>(u.escritos) + static_cast<long>(saida + i),
+                                 u.linha, c.trocados, c.invalidos});
+            u.parte_com_trecho = true;
+        }
+    }
+    if (corte) u.parte_com_trecho = false;
+    if (trecho.back() == '\n') ++u.linha;
+    return escritos;
+}
+
+// The `lido` bytes one read used, decoded into `saida`: the parts where the
+// decoding met something noted, and the copy's lines and length followed.
+void NotaLugares(DecodificacaoUtf8 &u, std::string_view lido, std::string_view saida,
+                 const utf2iso_conta &antes, bool fim) {
+    if (u.conta.trocados == antes.trocados && u.conta.invalidos == antes.invalidos) {
+        u.linha += static_cast<long>(std::count(saida.begin(), saida.end(), '\n'));
+        if (saida.find_first_of("\n\f") != std::string_view::npos) u.parte_com_trecho = false;
+    } else {
+        // Only a read that met something is decoded again, part by part.
+        size_t em_saida = 0;
+        while (!lido.empty()) {
+            const size_t corte = lido.find_first_of("\n\f");
+            const size_t n = corte == std::string_view::npos ? lido.size() : corte + 1;
+            em_saida += NotaTrecho(u, lido.substr(0, n), em_saida, fim);
+            lido.remove_prefix(n);
+        }
+    }
+    u.escritos += static_cast<off_t>(saida.size());
+}
 
 // The bytes of one read of a UTF-8 spool, decoded into `buf` in place: the
 // output is never longer than the bytes held back before (3 at most) and the
 // read together. The byte order mark at the very start is dropped.
-size_t DecodificaUtf8(char *buf, size_t n, bool fim) {
-    std::string pedaco = resto_utf8;
+size_t DecodificaUtf8(DecodificacaoUtf8 &u, char *buf, size_t n, bool fim) {
+    std::string pedaco = u.resto;
     pedaco.append(buf, n);
     size_t inicio = 0;
-    if (inicio_utf8 && (pedaco.size() >= 3 || fim)) {
-        inicio_utf8 = false;
+    if (u.inicio && (pedaco.size() >= 3 || fim)) {
+        u.inicio = false;
         if (pedaco.starts_with("\xEF\xBB\xBF")) inicio = 3;
-    } else if (inicio_utf8) {
-        resto_utf8 = pedaco;  // too short yet to tell a mark
+    } else if (u.inicio) {
+        u.resto = pedaco;  // too short yet to tell a mark
         return 0;
     }
     size_t escritos = 0;
+    const utf2iso_conta antes = u.conta;
     const size_t usado =
-        utf2win(pedaco.data() + inicio, pedaco.size() - inicio, fim, buf, &escritos, &conta_utf8);
-    resto_utf8 = pedaco.substr(inicio + usado);
+        utf2win(pedaco.data() + inicio, pedaco.size() - inicio, fim, buf, &escritos, &u.conta);
+    if (u.lugares)
+        NotaLugares(u, std::string_view(pedaco).substr(inicio, usado),
+                    std::string_view(buf, escritos), antes, fim);
+    u.resto = pedaco.substr(inicio + usado);
     return escritos;
 }
 
@@ -302,8 +414,13 @@ std::FILE *CopiaParaTemporario(int origem, const char *nome_spool, std::string &
     }
     // Room for what a UTF-8 read held back, written with the next one.
     char buf[(1 << 16) + 4];
-    resto_utf8.clear();
-    inicio_utf8 = true;
+    utf8.resto.clear();
+    utf8.inicio = true;
+    utf8.escritos = 0;
+    utf8.linha = 1;
+    utf8.parte_com_trecho = false;
+    utf8.trechos.clear();
+    utf8.proximo = 0;
     linha_em_curso = 0;
     for (;;) {
         ssize_t lidos = ::read(origem, buf, 1 << 16);
@@ -320,7 +437,7 @@ std::FILE *CopiaParaTemporario(int origem, const char *nome_spool, std::string &
         }
         const bool fim = lidos == 0;
         size_t n = fim ? 0 : static_cast<size_t>(lidos);
-        if (em_utf8) n = DecodificaUtf8(buf, n, fim);
+        if (utf8.ativa) n = DecodificaUtf8(utf8, buf, n, fim);
         if (LinhaLongaDemais(std::string_view(buf, n))) {
             ::close(fd);
             msg = std::string("Linha do spool longa demais [") + nome_spool + "]\n";
@@ -349,12 +466,13 @@ std::FILE *CopiaParaTemporario(int origem, const char *nome_spool, std::string &
 
 }  // namespace
 
-void LeSpoolEmUtf8(bool utf8) {
-    em_utf8 = utf8;
+void LeSpoolEmUtf8(bool ativa, bool lugares) {
+    utf8.ativa = ativa;
+    utf8.lugares = ativa && lugares;
 }
 
 utf2iso_conta ContaUtf8DoSpool() {
-    return conta_utf8;
+    return utf8.conta;
 }
 
 int AbreSpool(const char *nome, std::string &msg) {
@@ -373,7 +491,7 @@ int AbreSpool(const char *nome, std::string &msg) {
     origem = st;
     tem_origem = true;
     // The look-ahead and the end-of-input test both reposition the spool.
-    if (em_utf8 || fseeko(f, 0, SEEK_CUR) != 0) {
+    if (utf8.ativa || fseeko(f, 0, SEEK_CUR) != 0) {
         std::FILE *copia = CopiaParaTemporario(fileno(f), nome, msg);
         if (!padrao) std::fclose(f);
         if (copia == nullptr) return -1;
@@ -391,15 +509,26 @@ int DivideJob(std::FILE *arquivo_pagina, bool pula_primeira, int &marca_ini, int
               Divisao &d) {
     pagina = arquivo_pagina;
     gravacao_falhou = false;
+    // A split that failed left its bytes unwritten; they are not this job's.
+    gravado_usado = 0;
+    gravados_no_job = 0;
     d = Divisao{};
     primeiro_texto = true;
     bool longa = false;
     if (entrada != nullptr) {
         if (pula_primeira && LePedaco(texto)) longa = LinhaLongaDemais(texto);
-        while (!longa && !gravacao_falhou && LePedaco(texto)) {
+        while (!longa && !gravacao_falhou) {
+            pedaco_em = Posicao();
+            if (!LePedaco(texto)) break;
             if ((longa = LinhaLongaDemais(texto))) break;
             if (TrataTexto(texto, marca_ini, marca_fim, d) == Seguimento::FimDoJob) break;
+            if (HaTrechos()) {
+                const off_t fim = pedaco_em + static_cast<off_t>(texto.size());
+                LevaTrechos(d, fim, fim);
+            }
         }
+        // What was read and not written is the job's all the same.
+        if (HaTrechos()) LevaTrechos(d, Posicao(), Posicao());
     }
     if (ErroLeitor(leitor) != 0) {
         pagina = nullptr;

@@ -13,8 +13,20 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <folimar/utf.h>
+
+// A spool line where --utf8 changed the text or kept bytes that are no
+// UTF-8 (see LeSpoolEmUtf8): where in the job's page file its first such
+// byte went, the line, and what the decoding met in it.
+struct TrechoUtf8 {
+    long posicao =
+        0;           // in the page file (a byte the split dropped: the last one written before it)
+    long linha = 0;  // of the spool, 1-based
+    unsigned long trocados = 0;
+    unsigned long invalidos = 0;
+};
 
 // What one split reports to the job loop.
 struct Divisao {
@@ -24,6 +36,7 @@ struct Divisao {
     bool faixa_pendente = false;      // a job record ended the job ...
     int pendente_ini = 0;             // ... and gives the next job's mark range
     int pendente_fim = 0;
+    std::vector<TrechoUtf8> utf8;  // the job's lines that --utf8 changed, in order
 };
 
 // Opens the spool: "-" is standard input, anything else a file name. An input
@@ -34,8 +47,10 @@ int AbreSpool(const char *nome, std::string &msg);
 
 // --utf8: from the next AbreSpool on, the spool is read as UTF-8 and decoded
 // into ISO-8859-1 on its way into a private copy (see utf2iso); what the
-// decoding met is added up for the whole run.
-void LeSpoolEmUtf8(bool utf8);
+// decoding met is added up for the whole run. With `lugares` (--strict) the
+// lines where it replaced characters or kept bytes are noted too, one entry
+// a line, and each job's split gives its own (Divisao::utf8).
+void LeSpoolEmUtf8(bool utf8, bool lugares = false);
 utf2iso_conta ContaUtf8DoSpool();
 
 // The longest line a spool may hold (line feed not counted): a printer's

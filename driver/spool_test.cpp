@@ -338,6 +338,76 @@ TEST(DivideJob, RunOfPageBreaksIsReadOnce) {
     EXPECT_LT(lidos, static_cast<long long>(4 * spool.size()));
 }
 
+// What --utf8 under --strict tells the job loop: each part of a line where
+// the decoding replaced characters or kept bytes, at the offset of the page
+// file its first byte of 0x80 or more went to (a dropped one: the last byte
+// written before it), with its spool line.
+std::string Trechos(const Divisao &d) {
+    std::string s;
+    for (const TrechoUtf8 &t : d.utf8)
+        s += "@" + std::to_string(t.posicao) + " l" + std::to_string(t.linha) + " t" +
+             std::to_string(t.trocados) + " i" + std::to_string(t.invalidos) + ";";
+    return s;
+}
+
+struct CasoUtf8 {
+    const char *nome;
+    std::string spool;
+    bool pula_primeira;
+    std::string pagina;
+    std::string trechos;
+};
+
+const std::string kL = "\xc5\x81";  // a letter the 8-bit set lacks
+const std::string kX(70000, 'x');   // more than one read of the copy
+
+const std::vector<CasoUtf8> kCasosUtf8 = {
+    {"a replaced letter", "A\nB" + kL + "C\n", false, "A\nB?C\n\n", "@3 l2 t1 i0;"},
+    {"one entry for a line, both counts", "\xc3\xa9" + kL + "\xff" + kL + "\n", false,
+     "\xe9?\xff?\n\n", "@0 l1 t2 i1;"},
+    {"a form feed inside a line starts a part of its own", kL + "A\f" + kL + "B\n", false,
+     "?A\n\f\n?B\n\n", "@0 l1 t1 i0;@5 l1 t1 i0;"},
+    {"a valid text is no entry", "JOS\xc3\x89 \xe2\x82\xac\n", false, "JOS\xc9 \x80\n\n", ""},
+    {"the byte order mark is not counted", "\xef\xbb\xbf" + kL + "\n", false, "?\n\n",
+     "@0 l1 t1 i0;"},
+    {"a skipped first line goes with the first page", kL + "\nA\n", true, "A\n\n", "@0 l1 t1 i0;"},
+    {"the rest of a SALTA_PAGINA line goes with the page before", "A\nSALTA_PAGINA " + kL + "\nB\n",
+     false, "A\n\f\nB\n\n", "@3 l2 t1 i0;"},
+    {"lines dropped after the last break go with the last page", "A\n\f\n-- " + kL + "\n", false,
+     "A\n\n", "@1 l3 t1 i0;"},
+    {"a line over several reads is one entry", kX + kL + kX + kL + "\n" + kL + "\n", false,
+     kX + "?" + kX + "?\n?\n\n", "@70000 l1 t2 i0;@140003 l2 t1 i0;"},
+    {"a sequence cut by the end of a read", std::string(65535, 'x') + kL + "\n", false,
+     std::string(65535, 'x') + "?\n\n", "@65535 l1 t1 i0;"},
+};
+
+TEST(DivideJob, Utf8ChangesNamedWithTheirPlaceInThePageFile) {
+    LeSpoolEmUtf8(true, true);
+    for (const CasoUtf8 &c : kCasosUtf8) {
+        Job job = DivideUnico(c.spool, c.pula_primeira);
+        EXPECT_EQ(job.r, 0) << c.nome;
+        EXPECT_EQ(job.pagina, c.pagina) << c.nome;
+        EXPECT_EQ(Trechos(job.d), c.trechos) << c.nome;
+    }
+    LeSpoolEmUtf8(false);
+}
+
+// Each job has its own entries, at offsets of its own page file; without
+// --strict none are kept.
+TEST(DivideJob, Utf8ChangesGoToTheirJob) {
+    const std::string spool = "APA00QTD00\nA\nAPA00QTD00\nB" + kL + "\n\f\nC" + kL + "\n";
+    for (const bool lugares : {true, false}) {
+        LeSpoolEmUtf8(true, lugares);
+        SpoolDeTeste s(spool);
+        Job primeiro = DivideProximo();
+        Job segundo = DivideProximo();
+        EXPECT_EQ(segundo.pagina, "B?\n\f\nC?\n\n");
+        EXPECT_EQ(Trechos(primeiro.d), "");
+        EXPECT_EQ(Trechos(segundo.d), lugares ? "@1 l4 t1 i0;@6 l6 t1 i0;" : "");
+    }
+    LeSpoolEmUtf8(false);
+}
+
 TEST(AbreSpool, MissingFileAndDirectoryAreOpenErrors) {
     std::string msg;
     EXPECT_EQ(AbreSpool("nao/existe.txt", msg), -1);

@@ -23,11 +23,15 @@ namespace {
 struct Roteiro {
     std::vector<int> secoes;
     bool pula_primeira = false;
+    bool utf8 = false;  // read as UTF-8, with the places --strict names
 };
 
 Roteiro LeRoteiro(Controle &controle) {
     Roteiro r;
-    r.pula_primeira = controle.Byte(8) == 0;
+    // 0 skips the first line; 2 and 3 read the spool as UTF-8, 3 skipping.
+    const unsigned modo = controle.Byte(8);
+    r.pula_primeira = modo == 0 || modo == 3;
+    r.utf8 = modo == 2 || modo == 3;
     const unsigned n = controle.Byte(12);
     for (unsigned i = 0; i < n; ++i)
         r.secoes.push_back(static_cast<int>(controle.Byte(36)) - 1);
@@ -65,14 +69,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
 
     Interpretador in;
     std::string msg;
+    LeSpoolEmUtf8(roteiro.utf8, true);
+    const utf2iso_conta antes = ContaUtf8DoSpool();
     if (AbreSpool(spool.c_str(), msg) != 0) std::abort();
+    // What the decoding met, each line's once: every entry goes to a job,
+    // in the order of the page file, within it.
+    utf2iso_conta nas_paginas{};
+    long linha = 0;
     for (int marca_ini = 0, marca_fim = 0;;) {
         ::unlink(pagina.c_str());  // new, not truncated: see GravaArquivo
         std::FILE *f = std::fopen(pagina.c_str(), "wbx");
         if (f == nullptr) std::abort();
         Divisao d;
         if (DivideJob(f, roteiro.pula_primeira, marca_ini, marca_fim, d) != 0) std::abort();
+        const long tamanho = std::ftell(f);
         std::fclose(f);
+        long posicao = 0;
+        for (const TrechoUtf8 &t : d.utf8) {
+            if (t.posicao < posicao || t.posicao >= tamanho || t.linha < linha) std::abort();
+            if (t.trocados == 0 && t.invalidos == 0) std::abort();
+            posicao = t.posicao;
+            linha = t.linha;
+            nas_paginas.trocados += t.trocados;
+            nas_paginas.invalidos += t.invalidos;
+        }
         if (d.faixa_pendente) {
             marca_ini = d.pendente_ini;
             marca_fim = d.pendente_fim;
@@ -86,5 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         if (!d.registro_job || SpoolNoFim()) break;
     }
     FechaSpool();
+    const utf2iso_conta depois = ContaUtf8DoSpool();
+    if (nas_paginas.trocados != depois.trocados - antes.trocados ||
+        nas_paginas.invalidos != depois.invalidos - antes.invalidos)
+        std::abort();
+    LeSpoolEmUtf8(false);
     return 0;
 }

@@ -162,6 +162,8 @@ int PrimeiraPagina(Interpretador &in);
 std::string ValorDaVariavel(Interpretador &in, std::string_view nome);
 int ProximaPagina(Interpretador &in);
 int RepetePagina(Interpretador &in);
+// Where the current page begins in the page file.
+long InicioDaPagina(const Interpretador &in);
 
 // Draws one object list of the current page with `esc`.
 void InterpretaFixFrente(Interpretador &in, Escritor &esc);

@@ -354,6 +354,10 @@ int ProximaPagina(Interpretador &in) {
     return 0;
 }
 
+long InicioDaPagina(const Interpretador &in) {
+    return in.dados.pag;
+}
+
 long PosicaoDados(const Interpretador &in) {
     return LeitorAberto(in.dados.arquivo) ? Posicao(in.dados) : 0;
 }
