@@ -88,6 +88,9 @@ RegistroParte Registro(int k, int n, long de, long ate, long total,
     r.total_lados = total;
     r.tamanho_fluxo = 4242;
     r.md5_fluxo = kMd5;
+    r.versao = "2.2.3";
+    r.cairo = "1.16.0";
+    r.fontes = "fedcba9876543210fedcba9876543210";
     r.documentos = std::move(docs);
     return r;
 }
@@ -299,6 +302,9 @@ TEST(Junta, JuncaoParteAParte) {
     }
 
     // Each part checked as it comes, the plan at the end.
+    RegistroParte outra_versao = Registro(2, 4, 4, 5, 7, {{2, 2, true}});
+    outra_versao.versao = "2.3.0";
+    partes.push_back({pasta.Grava("p2v.pdf", Parte(outra_versao)), -1});
     struct Caso {
         std::vector<size_t> ordem;
         PlanoJunta plano;
@@ -316,6 +322,10 @@ TEST(Junta, JuncaoParteAParte) {
          {7, 3, ""},
          "Erro: as partes tem 7 paginas em 2 documentos, e nao as 7 previstas"},
         {{0, 1}, {4, 2, ""}, "Erro: as partes tem mais paginas que as 4 previstas"},
+        {{0, 4},
+         {7, 2, ""},
+         "Erro: as partes [parte 1] e [" + partes[4].nome +
+             "] foram desenhadas por versoes diferentes (folimar-pdf 2.2.3 e 2.3.0)"},
     };
     for (const Caso &c : casos) {
         std::string pdf;
@@ -348,6 +358,28 @@ TEST(Junta, RecusaComMensagem) {
     outro_fluxo.md5_fluxo[0] = 'f';
     RegistroParte outro_tamanho = Registro(2, 4, 4, 5, 7, {{2, 2, true}});
     outro_tamanho.tamanho_fluxo = 1;
+    // Drawn by another version of the program, of cairo, of the fonts.
+    RegistroParte outro_programa = Registro(2, 4, 4, 5, 7, {{2, 2, true}});
+    outro_programa.versao = "2.3.0";
+    RegistroParte outro_cairo = Registro(3, 4, 6, 5, 7, {});
+    outro_cairo.cairo = "1.18.0";
+    RegistroParte outras_fontes = Registro(4, 4, 6, 7, 7, {{2, 2, true}});
+    outras_fontes.fontes = "0123456789abcdef0123456789abcdef";
+    // A part of an earlier version, whose record has an earlier form.
+    const std::string antiga = [] {
+        std::string pdf;
+        cairo_surface_t *s = SuperficieEmTexto(pdf, 100, 100);
+        cairo_pdf_surface_set_metadata(
+            s, CAIRO_PDF_METADATA_KEYWORDS,
+            ("folimar-parte/1 k=2 n=4 lados=4-5 total=7 fluxo=4242 md5=" + kMd5 + " docs=2:2:1")
+                .c_str());
+        cairo_t *cr = cairo_create(s);
+        cairo_show_page(cr);
+        cairo_show_page(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        return Selada(pdf);
+    }();
     // Damage: the table's first object moved, the file cut, startxref off.
     std::string deslocada = boas[1];
     const size_t xref = deslocada.rfind("\nxref\n");
@@ -377,6 +409,19 @@ TEST(Junta, RecusaComMensagem) {
         {"outro tamanho",
          {boas[0], outra(outro_tamanho), boas[2], boas[3]},
          "nao sao do mesmo fluxo"},
+        {"outro programa",
+         {boas[0], outra(outro_programa), boas[2], boas[3]},
+         "^Erro: as partes \\[.*p1.pdf\\] e \\[.*p2.pdf\\] foram desenhadas por versoes "
+         "diferentes \\(folimar-pdf 2.2.3 e 2.3.0\\)\n$"},
+        {"outro cairo",
+         {boas[0], boas[1], outra(outro_cairo), boas[3]},
+         "p3.pdf\\] foram desenhadas por versoes diferentes \\(cairo 1.16.0 e 1.18.0\\)\n$"},
+        {"outras fontes",
+         {boas[0], boas[1], boas[2], outra(outras_fontes)},
+         "p4.pdf\\] foram desenhadas por versoes diferentes \\(fontes fedcba98 e 01234567\\)\n$"},
+        {"versao anterior",
+         {boas[0], antiga, boas[2], boas[3]},
+         "^Erro: a parte \\[.*p2.pdf\\] foi desenhada por uma versao anterior do folimar-pdf\n$"},
         {"outra divisao",
          {boas[0], outra(Registro(2, 3, 4, 5, 7, {{2, 2, true}})), boas[2], boas[3]},
          "nao sao da mesma divisao \\(4 e 3 partes\\)"},

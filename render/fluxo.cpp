@@ -632,5 +632,6 @@ int DesenhaParte(Opcoes &o, Entrada &entrada) {
     p.registro.total_lados = c.lados;
     p.registro.tamanho_fluxo = c.tamanho;
     p.registro.md5_fluxo = c.md5;
+    ParteDesenhadaAqui(p.registro, DescricaoDasFaces());
     return DesenhaFluxo(o, entrada, &p, nullptr);
 }

@@ -428,7 +428,6 @@ bool Conta(const Opcoes &o, Entrada &entrada, Execucao &x) {
         r.ultimo_lado = k + 1 < n ? std::min(x.ts[k + 1].parte.de, c.lados) : c.lados;
         r.total_lados = c.lados;
         r.tamanho_fluxo = c.tamanho;
-        r.md5_fluxo = std::string(32, '0');  // the run's own parts: nothing to match
     }
     if (n > 0) __atomic_store_n(&x.quadro->ate[n - 1], LONG_MAX, __ATOMIC_RELEASE);
     __atomic_store_n(&x.quadro->fim, inicio + static_cast<off_t>(c.tamanho), __ATOMIC_RELEASE);

@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <folimar/utf.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,7 +17,8 @@ cairo_font_face_t *faces[2][2][2] = {};
 
 constexpr const char *kFamilias[2] = {"Liberation Mono", "Liberation Sans"};
 
-cairo_font_face_t *Procura(const char *familia, bool negrito, bool italico, std::string &erro) {
+// fontconfig's match of the face: the family itself or nothing.
+FcPattern *Casa(const char *familia, bool negrito, bool italico) {
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familia));
     FcPatternAddInteger(p, FC_WEIGHT, negrito ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -32,6 +34,14 @@ cairo_font_face_t *Procura(const char *familia, bool negrito, bool italico, std:
     if (achado == nullptr || FcPatternGetString(achado, FC_FAMILY, 0, &nome) != FcResultMatch ||
         std::strcmp(reinterpret_cast<const char *>(nome), familia) != 0) {
         if (achado != nullptr) FcPatternDestroy(achado);
+        return nullptr;
+    }
+    return achado;
+}
+
+cairo_font_face_t *Procura(const char *familia, bool negrito, bool italico, std::string &erro) {
+    FcPattern *achado = Casa(familia, negrito, italico);
+    if (achado == nullptr) {
         erro =
             std::string("Erro: fonte [") + familia + "] nao encontrada (pacote fonts-liberation2)";
         return nullptr;
@@ -55,6 +65,33 @@ bool CarregaFaces(std::string &erro) {
                 }
             }
     return true;
+}
+
+std::string DescricaoDasFaces() {
+    std::string d;
+    for (int f = 0; f < 2; ++f)
+        for (int n = 0; n < 2; ++n)
+            for (int i = 0; i < 2; ++i) {
+                FcPattern *achado = Casa(kFamilias[f], n != 0, i != 0);
+                FcChar8 *arquivo = nullptr;
+                int versao = 0;
+                struct stat st {};
+                if (achado != nullptr &&
+                    FcPatternGetString(achado, FC_FILE, 0, &arquivo) == FcResultMatch) {
+                    const char *caminho = reinterpret_cast<const char *>(arquivo);
+                    const char *barra = std::strrchr(caminho, '/');
+                    d += barra != nullptr ? barra + 1 : caminho;
+                    if (::stat(caminho, &st) != 0) st.st_size = -1;
+                    FcPatternGetInteger(achado, FC_FONTVERSION, 0, &versao);
+                }
+                d += ':';
+                d += std::to_string(st.st_size);
+                d += ':';
+                d += std::to_string(versao);
+                d += '\n';
+                if (achado != nullptr) FcPatternDestroy(achado);
+            }
+    return d;
 }
 
 void LiberaFaces() {

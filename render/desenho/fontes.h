@@ -18,6 +18,11 @@
 // Finds the eight faces. False, with the message, when a family is missing.
 bool CarregaFaces(std::string &erro);
 void LiberaFaces();
+// What tells the faces' files from others: for each of the eight, the
+// file's name, its size and the font's revision, one line each. Two
+// machines that draw alike give the same text, whatever folder the fonts
+// are installed in and whenever they were copied there.
+std::string DescricaoDasFaces();
 // At the very end of the run, after every surface and font is gone.
 void LiberaBibliotecas();
 

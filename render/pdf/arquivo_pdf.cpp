@@ -351,7 +351,6 @@ bool JuntaAParte(ArquivoPdf &pdf, std::string &erro) {
     RegistroParte r;
     r.primeiro_lado = pdf.paginas > 0 ? 1 : 0;
     r.ultimo_lado = r.total_lados = pdf.paginas;
-    r.md5_fluxo = std::string(32, '0');  // one part of one run: nothing to match
     r.documentos = pdf.documentos;
     Destroi(pdf);
     // What cairo held for the pages goes back before the join: the run's

@@ -69,6 +69,17 @@ bool LeRegistro(const ParteParaJuntar &p, ParteAberta &a, RegistroParte &r, std:
         r = *p.registro;
         return true;
     }
+    // A sealed part's seal before its record: a part changed on the way is
+    // damaged, whatever its record then seems to be (another form, no
+    // record at all). A PDF without a seal is known by its record: another
+    // program's, or a part that lost its end.
+    if (!selada && a.parte->TemSelo()) {
+        if (!a.parte->ConfereSelo()) {
+            erro = a.parte->Erro();
+            return false;
+        }
+        selada = true;
+    }
     if (a.parte->LeRegistro(r) && (selada || a.parte->ConfereSelo())) return true;
     erro = a.parte->Erro();
     return false;
@@ -116,6 +127,31 @@ bool MesmoFluxo(const RegistroParte &a, const RegistroParte &r, const std::strin
     return true;
 }
 
+// Parts drawn by other versions of the program, of cairo or of the fonts
+// may draw the same sides otherwise (other glyphs, other metrics, other
+// subsets): joined, they would not be the PDF one run makes. A run's own
+// records carry none of these, alike.
+bool MesmasVersoes(const RegistroParte &a, const RegistroParte &r, const std::string &nome_a,
+                   const std::string &nome_r, std::string &erro) {
+    struct Campo {
+        const char *nome;
+        std::string RegistroParte::*valor;
+        size_t mostrado;  // of a digest, its first hex digits
+    };
+    static constexpr Campo kCampos[] = {{"folimar-pdf", &RegistroParte::versao, std::string::npos},
+                                        {"cairo", &RegistroParte::cairo, std::string::npos},
+                                        {"fontes", &RegistroParte::fontes, 8}};
+    for (const Campo &c : kCampos) {
+        const std::string &x = a.*c.valor, &y = r.*c.valor;
+        if (x == y) continue;
+        erro = "Erro: as partes [" + nome_a + "] e [" + nome_r +
+               "] foram desenhadas por versoes diferentes (" + c.nome + " " +
+               x.substr(0, c.mostrado) + " e " + y.substr(0, c.mostrado) + ")";
+        return false;
+    }
+    return true;
+}
+
 std::string Qual(const std::string &nome, const RegistroParte &r) {
     return "[" + nome + "] (parte " + std::to_string(r.k) + " de " + std::to_string(r.n) + ")";
 }
@@ -137,7 +173,9 @@ bool ConfereDivisao(const std::vector<ParteParaJuntar> &partes,
                     const std::vector<RegistroParte> &rs, std::string &erro) {
     const RegistroParte &a = rs[0];
     for (size_t i = 0; i < rs.size(); ++i)
-        if (!MesmoFluxo(a, rs[i], partes[0].nome, partes[i].nome, erro)) return false;
+        if (!MesmasVersoes(a, rs[i], partes[0].nome, partes[i].nome, erro) ||
+            !MesmoFluxo(a, rs[i], partes[0].nome, partes[i].nome, erro))
+            return false;
     const int n = a.n;
     for (size_t i = 0; i < rs.size(); ++i) {
         const int esperada = static_cast<int>(i) + 1;
@@ -210,7 +248,10 @@ bool ConfereSeguinte(Juncao &j, const RegistroParte &r, const std::string &nome,
                      std::string &erro) {
     const int esperada = j.partes + 1;
     if (j.partes == 0) j.primeira = r;
-    if (!MesmoFluxo(j.primeira, r, j.partes == 0 ? nome : "parte 1", nome, erro)) return false;
+    const std::string primeira = j.partes == 0 ? nome : "parte 1";
+    if (!MesmasVersoes(j.primeira, r, primeira, nome, erro) ||
+        !MesmoFluxo(j.primeira, r, primeira, nome, erro))
+        return false;
     if (r.k != esperada) {
         if (r.k < esperada)
             erro = "Erro: a parte " + Qual(nome, r) + " esta repetida";

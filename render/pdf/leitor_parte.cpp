@@ -322,8 +322,19 @@ bool ParteLida::LeRegistro(RegistroParte &r) {
     const Valor *k = Chave(info.valor, "Keywords");
     if (k == nullptr || k->tipo != Valor::Tipo::Atomo || k->texto.empty() || k->texto[0] != '(')
         return NaoEParte();
-    const auto lido = LeRegistroParte(TextoLiteral(k->texto));
-    if (!lido) return NaoEParte();
+    const std::string texto = TextoLiteral(k->texto);
+    const auto lido = LeRegistroParte(texto);
+    if (!lido) {
+        // Parts are transient files: one of another form is drawn again by
+        // the version at hand, not read by guesswork.
+        const int formato = FormatoDoRegistro(texto);
+        if (formato != 0 && formato != kFormatoRegistro && erro_.empty()) {
+            erro_ = "Erro: a parte [" + nome_ + "] foi desenhada por uma versao " +
+                    (formato < kFormatoRegistro ? "anterior" : "posterior") + " do folimar-pdf";
+            return false;
+        }
+        return NaoEParte();
+    }
     r = *lido;
     return true;
 }
@@ -341,6 +352,13 @@ bool ParteLida::CopiaFluxo(const Objeto &o, const EscritaCopia &escreve, bool &e
         feito += n;
     }
     return true;
+}
+
+bool ParteLida::TemSelo() {
+    const uint64_t tamanho = leitor_.Tamanho();
+    std::string d;
+    size_t linha = 0;
+    return leitor_.Le(tamanho - std::min<uint64_t>(tamanho, 128), 128, d) && LeSelo(d, linha);
 }
 
 bool ParteLida::ConfereSelo() {

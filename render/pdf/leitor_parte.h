@@ -97,8 +97,10 @@ class ParteLida {
     const std::vector<int64_t> &NosDaArvore() const { return arvore_; }
     // The record in the Info's /Keywords.
     bool LeRegistro(RegistroParte &r);
-    // The seal at the file's end (render/pdf/parte) against the digest of
-    // every byte before it.
+    // Whether the file ends with a seal's line (render/pdf/parte); false,
+    // with nothing marked, also when the read failed (ConfereSelo says so).
+    bool TemSelo();
+    // The seal at the file's end against the digest of every byte before it.
     bool ConfereSelo();
     // A stream's bytes to `escreve`, as they are; `escrita_falhou` tells a
     // failed write from a damaged part.

@@ -6,9 +6,12 @@
 #include <charconv>
 #include <limits>
 
+#include "render/pdf/versao.h"
+
 namespace {
 
-constexpr std::string_view kMarca = "folimar-parte/1";
+constexpr std::string_view kPrefixo = "folimar-parte/";
+const std::string kMarca = std::string(kPrefixo) + std::to_string(kFormatoRegistro);
 constexpr std::string_view kSelo = "%folimar-selo md5=";
 
 // The next space-separated word of `texto` from `pos`.
@@ -44,6 +47,15 @@ bool Hexadecimal(std::string_view texto) {
     return true;
 }
 
+// A version's text: printable ASCII but the space, parentheses and the
+// backslash, which the record cannot carry as it is.
+bool Simbolo(std::string_view texto) {
+    if (texto.empty()) return false;
+    for (const char c : texto)
+        if (c <= ' ' || c >= 0x7f || c == '(' || c == ')' || c == '\\') return false;
+    return true;
+}
+
 bool LeDocumentos(std::string_view texto, std::vector<DocumentoDaParte> &documentos) {
     if (texto == "-") return true;
     size_t pos = 0;
@@ -75,7 +87,8 @@ std::string EscreveRegistroParte(const RegistroParte &r) {
     s += " k=" + std::to_string(r.k) + " n=" + std::to_string(r.n);
     s += " lados=" + std::to_string(r.primeiro_lado) + "-" + std::to_string(r.ultimo_lado);
     s += " total=" + std::to_string(r.total_lados);
-    s += " fluxo=" + std::to_string(r.tamanho_fluxo) + " md5=" + r.md5_fluxo + " docs=";
+    s += " fluxo=" + std::to_string(r.tamanho_fluxo) + " md5=" + r.md5_fluxo;
+    s += " versao=" + r.versao + " cairo=" + r.cairo + " fontes=" + r.fontes + " docs=";
     if (r.documentos.empty()) s += "-";
     for (size_t i = 0; i < r.documentos.size(); ++i) {
         const DocumentoDaParte &d = r.documentos[i];
@@ -104,6 +117,12 @@ std::optional<RegistroParte> LeRegistroParte(std::string_view texto) {
         return std::nullopt;
     if (!(v = Valor(Palavra(texto, pos), "md5")) || !Hexadecimal(*v)) return std::nullopt;
     r.md5_fluxo = std::string(*v);
+    if (!(v = Valor(Palavra(texto, pos), "versao")) || !Simbolo(*v)) return std::nullopt;
+    r.versao = std::string(*v);
+    if (!(v = Valor(Palavra(texto, pos), "cairo")) || !Simbolo(*v)) return std::nullopt;
+    r.cairo = std::string(*v);
+    if (!(v = Valor(Palavra(texto, pos), "fontes")) || !Hexadecimal(*v)) return std::nullopt;
+    r.fontes = std::string(*v);
     if (!(v = Valor(Palavra(texto, pos), "docs")) || !LeDocumentos(*v, r.documentos))
         return std::nullopt;
     if (!Palavra(texto, pos).empty()) return std::nullopt;
@@ -123,6 +142,22 @@ std::optional<RegistroParte> LeRegistroParte(std::string_view texto) {
     const long lados = vazia ? 0 : r.ultimo_lado - r.primeiro_lado + 1;
     if (soma != lados) return std::nullopt;
     return r;
+}
+
+int FormatoDoRegistro(std::string_view texto) {
+    size_t pos = 0;
+    const std::string_view marca = Palavra(texto, pos);
+    int formato = 0;
+    if (marca.substr(0, kPrefixo.size()) != kPrefixo ||
+        !Numero(marca.substr(kPrefixo.size()), formato))
+        return 0;
+    return formato;
+}
+
+void ParteDesenhadaAqui(RegistroParte &r, std::string_view fontes) {
+    r.versao = FOLIMAR_VERSAO;
+    r.cairo = cairo_version_string();
+    r.fontes = Md5Hex(fontes);
 }
 
 void GravaRegistroParte(cairo_surface_t *superficie, const RegistroParte &registro) {
@@ -153,17 +188,21 @@ void Selador::Anexa(std::string_view bytes) {
     if (e_->md != nullptr) EVP_DigestUpdate(e_->md, bytes.data(), bytes.size());
 }
 
-std::string Selador::Linha() {
+std::string Selador::Hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned n = 0;
     if (e_->md == nullptr || EVP_DigestFinal_ex(e_->md, digest, &n) != 1) n = 0;
     static const char kHex[] = "0123456789abcdef";
-    std::string s(kSelo);
+    std::string s;
     for (unsigned i = 0; i < n; ++i) {
         s += kHex[digest[i] >> 4];
         s += kHex[digest[i] & 0xf];
     }
-    return s + "\n";
+    return s;
+}
+
+std::string Selador::Linha() {
+    return std::string(kSelo) + Hex() + "\n";
 }
 
 std::optional<std::string> LeSelo(std::string_view cauda, size_t &tamanho_linha) {
@@ -183,4 +222,10 @@ std::string SeloDe(std::string_view bytes) {
     Selador s;
     s.Anexa(bytes);
     return s.Linha();
+}
+
+std::string Md5Hex(std::string_view bytes) {
+    Selador s;
+    s.Anexa(bytes);
+    return s.Hex();
 }

@@ -11,6 +11,9 @@
 namespace {
 
 const std::string kMd5 = "0123456789abcdef0123456789abcdef";
+const std::string kFontes = "fedcba9876543210fedcba9876543210";
+// What drew the example, as the record writes it.
+const std::string kVersoes = " versao=2.2.3 cairo=1.16.0 fontes=" + kFontes;
 
 RegistroParte Exemplo() {
     RegistroParte r;
@@ -21,20 +24,26 @@ RegistroParte Exemplo() {
     r.total_lados = 100;
     r.tamanho_fluxo = 123456;
     r.md5_fluxo = kMd5;
+    r.versao = "2.2.3";
+    r.cairo = "1.16.0";
+    r.fontes = kFontes;
     r.documentos = {{3, 10, false}, {4, 24, true}};
     return r;
 }
 
 TEST(Parte, EscreveELeOMesmoRegistro) {
     const std::string texto = EscreveRegistroParte(Exemplo());
-    EXPECT_EQ(texto, "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=" + kMd5 +
-                         " docs=3:10:0,4:24:1");
+    EXPECT_EQ(texto, "folimar-parte/2 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=" + kMd5 +
+                         kVersoes + " docs=3:10:0,4:24:1");
     const auto r = LeRegistroParte(texto);
     ASSERT_TRUE(r);
     EXPECT_EQ(EscreveRegistroParte(*r), texto);
     ASSERT_EQ(r->documentos.size(), 2u);
     EXPECT_TRUE(r->documentos[1].duplex);
     EXPECT_EQ(r->tamanho_fluxo, 123456u);
+    EXPECT_EQ(r->versao, "2.2.3");
+    EXPECT_EQ(r->cairo, "1.16.0");
+    EXPECT_EQ(r->fontes, kFontes);
 }
 
 TEST(Parte, ParteSemLados) {
@@ -54,12 +63,14 @@ TEST(Parte, ParteSemLados) {
 // Whatever is not a record the program wrote, or whose numbers disagree,
 // is no record: the joiner then refuses the PDF.
 TEST(Parte, RecusaOQueNaoERegistro) {
-    const std::string base =
-        "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=123456 md5=" + kMd5;
+    const std::string inicio = "folimar-parte/2 k=2 n=3 lados=35-68 total=100 fluxo=123456";
+    const std::string base = inicio + " md5=" + kMd5 + kVersoes;
+    const std::string c = "total=100 fluxo=1 md5=" + kMd5 + kVersoes;  // the middle of a record
     for (const std::string &texto : std::vector<std::string>{
              std::string(""),
              std::string("palavras de um autor"),
-             "folimar-parte/2 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
+             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
+             "folimar-parte/3 k=2 n=3 lados=35-68 " + c + " docs=3:34:0",
              base,                          // no documents
              base + " docs=3:34:0 extra",   // a word too many
              base + " docs=3:33:0",         // documents' sides do not add up
@@ -69,18 +80,47 @@ TEST(Parte, RecusaOQueNaoERegistro) {
              base + " docs=3:0:0,4:34:0",   // a document without sides here
              base + " docs=3:34",           // a field missing
              base + " docs=",               // empty list
-             "folimar-parte/1 k=4 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
-             "folimar-parte/1 k=0 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
-             "folimar-parte/1 k=2 n=3 lados=35-101 total=100 fluxo=1 md5=" + kMd5 + " docs=3:67:0",
-             "folimar-parte/1 k=2 n=3 lados=35-30 total=100 fluxo=1 md5=" + kMd5 + " docs=-",
-             "folimar-parte/1 k=-2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 + " docs=3:34:0",
-             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=0123 docs=3:34:0",
-             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=99999999999999999999 md5=" +
-                 kMd5 + " docs=3:34:0",
-             "folimar-parte/1 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=" + kMd5 +
+             // What drew it missing, empty, out of order or not what it says.
+             inicio + " md5=" + kMd5 + " docs=3:34:0",
+             inicio + " md5=" + kMd5 + " cairo=1.16.0 versao=2.2.3 fontes=" + kFontes +
+                 " docs=3:34:0",
+             inicio + " md5=" + kMd5 + " versao= cairo=1.16.0 fontes=" + kFontes + " docs=3:34:0",
+             inicio + " md5=" + kMd5 + " versao=2.2.3 cairo=1.16.0 fontes=abc docs=3:34:0",
+             inicio + " md5=" + kMd5 + " versao=2.2.3 cairo=1.\xe9 fontes=" + kFontes +
+                 " docs=3:34:0",
+             // A run's own record, without the stream's digest, is never
+             // to be taken for a part's.
+             inicio + " md5=" + kVersoes + " docs=3:34:0",
+             "folimar-parte/2 k=4 n=3 lados=35-68 " + c + " docs=3:34:0",
+             "folimar-parte/2 k=0 n=3 lados=35-68 " + c + " docs=3:34:0",
+             "folimar-parte/2 k=2 n=3 lados=35-101 " + c + " docs=3:67:0",
+             "folimar-parte/2 k=2 n=3 lados=35-30 " + c + " docs=-",
+             "folimar-parte/2 k=-2 n=3 lados=35-68 " + c + " docs=3:34:0",
+             "folimar-parte/2 k=2 n=3 lados=35-68 total=100 fluxo=1 md5=0123" + kVersoes +
+                 " docs=3:34:0",
+             "folimar-parte/2 k=2 n=3 lados=35-68 total=100 fluxo=99999999999999999999 md5=" +
+                 kMd5 + kVersoes + " docs=3:34:0",
+             "folimar-parte/2 k=2 n=3 lados=35-68 " + c +
                  " docs=3:9223372036854775807:0,4:9223372036854775807:0",
          })
         EXPECT_FALSE(LeRegistroParte(texto)) << texto;
+}
+
+// A record of another form is told from a PDF of another program: the
+// joiner says the part is of another version.
+TEST(Parte, FormaDoRegistro) {
+    const std::vector<std::pair<std::string, int>> casos = {
+        {EscreveRegistroParte(Exemplo()), kFormatoRegistro},
+        {"folimar-parte/1 k=1 n=1 lados=1-1 total=1 fluxo=1 md5=" + kMd5 + " docs=1:1:0", 1},
+        {"folimar-parte/7", 7},
+        {"folimar-parte/", 0},
+        {"folimar-parte/x k=1", 0},
+        {"folimar-partes/1 k=1", 0},
+        {"palavras de um autor", 0},
+        {"", 0},
+    };
+    for (const auto &[texto, formato] : casos)
+        EXPECT_EQ(FormatoDoRegistro(texto), formato) << texto;
 }
 
 // The record reaches the PDF as a literal string, as written.
