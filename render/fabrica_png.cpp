@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "base/threads.h"
-#include "render/pdf/arquivo_pdf.h"
 #include "render/desenho/desenho.h"
 #include "render/desenho/fontes.h"
 #include "render/desenho/imagens.h"
+#include "render/pdf/arquivo_pdf.h"
 
 namespace {
 
@@ -49,7 +49,13 @@ bool FabricaPng::Termina(std::string &erro) {
 void FabricaPng::Executa() {
     Fontes fontes(o_.dpi / 72.0);
     Imagens imagens(o_.imagens, o_.imagens_absolutas);
-    Alvo alvo{nullptr, fontes, imagens, o_.modulo * 72, avisa_, {}, {}, {}, 0};
+    Alvo alvo{.cr = nullptr,
+              .fontes = fontes,
+              .imagens = imagens,
+              .modulo = o_.modulo * 72,
+              .formas = false,
+              .pixels = true,
+              .avisa = avisa_};
     std::shared_ptr<const Lado> lado;
     while (fila_.Tira(lado)) {
         std::string erro;

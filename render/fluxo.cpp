@@ -291,7 +291,12 @@ class Desenho {
           parte_(parte),
           fontes_pdf_(1.0),
           imagens_(o.imagens, o.imagens_absolutas),
-          alvo_pdf_{nullptr, fontes_pdf_, imagens_, o.modulo * 72, true, {}, {}, {}, 0},
+          alvo_pdf_{.cr = nullptr,
+                    .fontes = fontes_pdf_,
+                    .imagens = imagens_,
+                    .modulo = o.modulo * 72,
+                    .formas = true,
+                    .pixels = false},
           tamanho_entrada_(o.tamanho_entrada) {}
 
     ~Desenho() {

@@ -204,7 +204,7 @@ void DesenhaImagem(const Imagem &im, const Lado &lado, Alvo &a) {
         // smoothed; the PDF asks for no /Interpolate, as it never did with
         // those readers' effect.
         bool ampliada = true;
-        if (cairo_surface_get_type(cairo_get_target(a.cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
+        if (a.pixels) {
             double w = im.largura, h = im.altura;
             cairo_user_to_device_distance(a.cr, &w, &h);
             ampliada = std::abs(w) > c.largura || std::abs(h) > c.altura;
@@ -320,7 +320,7 @@ void DesenhaMatriz(const CodBar &b, Simbologia simbologia, const Lado &lado, Alv
     // the page's positions, which cost the PDF surface a formatted number
     // each and its compression the rest (about a third of the time and of
     // the bytes of a symbol drawn on the page itself).
-    const bool forma = cairo_surface_get_type(cairo_get_target(a.cr)) == CAIRO_SURFACE_TYPE_PDF;
+    const bool forma = a.formas;
     cairo_surface_t *s = nullptr;
     cairo_t *cr = a.cr;
     double passo = modulo, ox = x0, oy = y0;
@@ -421,7 +421,7 @@ void DesenhaCodBar(const CodBar &b, const Lado &lado, Alvo &a) {
     if (cortes.back() != modulos) cortes.push_back(modulos);
     if (cortes.size() > 3) cortes.erase(cortes.begin() + 1);
     if (cortes.size() > 3) cortes.erase(cortes.end() - 2);
-    bool por_partes = cairo_surface_get_type(cairo_get_target(a.cr)) == CAIRO_SURFACE_TYPE_PDF;
+    bool por_partes = a.formas;
     for (size_t i = 0; i + 1 < cortes.size(); ++i)
         por_partes = por_partes && cortes[i + 1] - cortes[i] <= kModulosParte;
     if (!por_partes) {

@@ -22,16 +22,24 @@ struct Alvo {
     Fontes &fontes;
     Imagens &imagens;
     double modulo;  // narrow barcode module, points
+    // What the device can do, said where it is made (the drawing asks
+    // cairo nothing about its surface):
+    //   formas  a drawing made once is kept as a form of its own and placed
+    //           by its matrix (a PDF): the barcodes' modules are drawn so;
+    //   pixels  the device is a raster, whose pixel size is known: a
+    //           reduced image is smoothed there.
+    bool formas = false;
+    bool pixels = false;
     // Whether what cannot be drawn is warned about: a side drawn on two
     // targets is warned about once.
     bool avisa = true;
     // Glyphs waiting to be drawn, by font in the order of first use; kept
     // between sides for their room.
-    std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes;
+    std::vector<std::pair<const FonteEscalada *, std::vector<cairo_glyph_t>>> pendentes{};
     // Frames of what could not be drawn: x, y, width, height, hatched.
-    std::vector<std::array<double, 5>> molduras;
+    std::vector<std::array<double, 5>> molduras{};
     // The drawings of barcode parts by their modules (see DesenhaCodBar).
-    std::unordered_map<uint64_t, cairo_pattern_t *> fatias;
+    std::unordered_map<uint64_t, cairo_pattern_t *> fatias{};
     size_t hachuradas = 0;  // hatched frames of the side at hand
     ~Alvo();
 };
