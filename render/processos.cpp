@@ -203,9 +203,19 @@ class LeituraDoTrabalhador {
 // The worker's life, in the forked process: it never returns.
 [[noreturn]] void Trabalha(const Opcoes &o, int fd, const Quadro *quadro, Trabalhador &t,
                            pid_t pai) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != pai) ::_exit(255);
     FimDaParte fim;
+    // The worker dies with the run: a run killed (SIGKILL, which it cannot
+    // catch to end its workers) leaves none drawing on into files no one
+    // reads. Without that promise it does not start. A run that died
+    // between the fork and the prctl is not seen by it: the worker then has
+    // another parent, and ends at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        fim.erro = "Erro: o processo de desenho nao pode ser ligado ao da execucao";
+        const std::string r = Relato(fim);
+        EscreveTudo(t.relato, r.data(), r.size());
+        ::_exit(255);
+    }
+    if (::getppid() != pai) ::_exit(255);
     LeituraDoTrabalhador leitura(fd, t.posicao, quadro, t.parte.ate_achado, o.entrada);
     t.parte.inicio = t.inicio.get();
     t.parte.le = [&leitura](std::string_view &bloco, std::string &erro) {
