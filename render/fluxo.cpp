@@ -339,8 +339,10 @@ class Desenho {
         switch (item.tipo) {
             case Item::Tipo::Documento:
                 ContaDocumento(item.documento);
-                if (!o_.por_job.empty())
-                    return AbrePdfSaida(o_, pdf_, NomeDoJob(o_.por_job, item.documento), erro_);
+                if (o_.por_job.empty()) return true;
+                if (!AbrePdfSaida(o_, pdf_, NomeDoJob(o_.por_job, item.documento), erro_))
+                    return false;
+                ComecaArquivo();
                 return true;
             case Item::Tipo::FimDocumento:
                 // A bill's file never goes past its document.
@@ -421,6 +423,15 @@ class Desenho {
         return true;
     }
 
+    // A file of its own (a document's of --per-job, a bill's of --per-key)
+    // owes nothing of its bytes to the files drawn before it in the process
+    // (the order of the fonts' glyph runs, the barcode parts' drawings), so
+    // that whichever worker draws it makes it the same.
+    void ComecaArquivo() {
+        alvo_pdf_.pendentes.clear();
+        LiberaFatias(alvo_pdf_);
+    }
+
     // The side's bill's file: the one at hand, or a new one.
     bool ArquivoDaConta(const Item &item) {
         FocoDoArquivo(item.arquivo);
@@ -428,11 +439,7 @@ class Desenho {
         if (!FechaArquivoDaConta()) return false;
         const Lado &l = item.lado;
         if (!AbrePdfNaPasta(pdf_, pasta_fd_, pasta_, item.nome, erro_)) return false;
-        // A file's bytes owe nothing to the files drawn before it in the
-        // process (the order of the fonts' glyph runs, the barcode parts'
-        // drawings), so that any worker makes it the same.
-        alvo_pdf_.pendentes.clear();
-        LiberaFatias(alvo_pdf_);
+        ComecaArquivo();
         pdf_.titulo = l.chave.empty() ? "sem chave" : ChaveMostrada(l.chave);
         pdf_.assunto = "Documento " + std::to_string(l.documento);
         arquivo_ = item.arquivo;
