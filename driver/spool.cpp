@@ -335,7 +335,8 @@ size_t NotaTrecho(DecodificacaoUtf8 &u, std::string_view trecho, size_t saida, b
     std::string lixo(trecho.size(), '\0');
     size_t escritos = 0;
     // A part that ends at a line feed or form feed holds no cut sequence:
-    // its bytes decode alone as they did in the whole read.
+    // its bytes decode alone as they did in the whole read (the last part
+    // comes with the bytes the read held back, which stay unused).
     utf2win(trecho.data(), trecho.size(), corte || fim, lixo.data(), &escritos, &c);
     if (c.trocados > 0 || c.invalidos > 0) {
         if (u.parte_com_trecho) {
@@ -358,9 +359,11 @@ size_t NotaTrecho(DecodificacaoUtf8 &u, std::string_view trecho, size_t saida, b
     return escritos;
 }
 
-// The `lido` bytes one read used, decoded into `saida`: the parts where the
-// decoding met something noted, and the copy's lines and length followed.
-void NotaLugares(DecodificacaoUtf8 &u, std::string_view lido, std::string_view saida,
+// The bytes of one read, `lido`, of which the decoding used `usado` into
+// `saida` (the rest, a sequence cut by the end of the read, waits for the
+// next): the parts where it met something noted, and the copy's lines and
+// length followed.
+void NotaLugares(DecodificacaoUtf8 &u, std::string_view lido, size_t usado, std::string_view saida,
                  const utf2iso_conta &antes, bool fim) {
     if (u.conta.trocados == antes.trocados && u.conta.invalidos == antes.invalidos) {
         u.linha += static_cast<long>(std::count(saida.begin(), saida.end(), '\n'));
@@ -368,11 +371,17 @@ void NotaLugares(DecodificacaoUtf8 &u, std::string_view lido, std::string_view s
     } else {
         // Only a read that met something is decoded again, part by part.
         size_t em_saida = 0;
-        while (!lido.empty()) {
-            const size_t corte = lido.find_first_of("\n\f");
-            const size_t n = corte == std::string_view::npos ? lido.size() : corte + 1;
-            em_saida += NotaTrecho(u, lido.substr(0, n), em_saida, fim);
-            lido.remove_prefix(n);
+        for (size_t feito = 0; feito < usado;) {
+            const size_t corte = lido.substr(0, usado).find_first_of("\n\f", feito);
+            if (corte == std::string_view::npos) {
+                // The last part with the bytes held back after it: whether
+                // its last bytes are a sequence cut short or no UTF-8 at all
+                // was told by them.
+                NotaTrecho(u, lido.substr(feito), em_saida, fim);
+                break;
+            }
+            em_saida += NotaTrecho(u, lido.substr(feito, corte + 1 - feito), em_saida, fim);
+            feito = corte + 1;
         }
     }
     u.escritos += static_cast<off_t>(saida.size());
@@ -397,7 +406,7 @@ size_t DecodificaUtf8(DecodificacaoUtf8 &u, char *buf, size_t n, bool fim) {
     const size_t usado =
         utf2win(pedaco.data() + inicio, pedaco.size() - inicio, fim, buf, &escritos, &u.conta);
     if (u.lugares)
-        NotaLugares(u, std::string_view(pedaco).substr(inicio, usado),
+        NotaLugares(u, std::string_view(pedaco).substr(inicio), usado,
                     std::string_view(buf, escritos), antes, fim);
     u.resto = pedaco.substr(inicio + usado);
     return escritos;

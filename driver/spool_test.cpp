@@ -377,6 +377,8 @@ const std::vector<CasoUtf8> kCasosUtf8 = {
      "A\n\n", "@1 l3 t1 i0;"},
     {"a line over several reads is one entry", kX + kL + kX + kL + "\n" + kL + "\n", false,
      kX + "?" + kX + "?\n?\n\n", "@70000 l1 t2 i0;@140003 l2 t1 i0;"},
+    {"a byte told invalid by the next read's first", std::string(65534, 'x') + "\xe2\xe2\n", false,
+     std::string(65534, 'x') + "\xe2\xe2\n\n", "@65534 l1 t0 i2;"},
     {"a sequence cut by the end of a read", std::string(65535, 'x') + kL + "\n", false,
      std::string(65535, 'x') + "?\n\n", "@65535 l1 t1 i0;"},
 };
