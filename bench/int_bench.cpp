@@ -64,7 +64,6 @@ struct FormatoCarregado {
 
     FormatoCarregado(benchmark::State &state, const std::string &formato, int paginas)
         : arq_formato(EscreveArquivo(formato)), arq_paginas(EscreveArquivoDePaginas(paginas)) {
-        ReiniciaInterp();
         ok = InicializaInterp(in, esc.ajustes, arq_formato.c_str(), arq_paginas.c_str(), msg) == 0;
         if (!ok) {
             state.SkipWithError(msg.c_str());
@@ -247,7 +246,6 @@ void BM_Tabela(benchmark::State &state) {
     {
         bench::SaidasSilenciadas silencio;
         Escritor esc{silencio.saida};
-        ReiniciaInterp();
         Interpretador in;
         std::string msg;
         if (InicializaInterp(in, esc.ajustes, arq_formato.c_str(), arq_paginas.c_str(), msg) != 0) {

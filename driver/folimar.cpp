@@ -203,7 +203,7 @@ void AvisaUtf8DoJob(Execucao &e, int job, const Divisao &d) {
 bool AvisaUtf8(const Execucao &e) {
     if (!e.avisa_utf8) return false;
     utf2iso_conta spool = ContaUtf8DoSpool();
-    utf2iso_conta formatos = ContaUtf8DosFormatos();
+    utf2iso_conta formatos = ContaUtf8DosFormatos(e.interp);
     const unsigned long trocados = spool.trocados + formatos.trocados;
     const unsigned long invalidos = spool.invalidos + formatos.invalidos;
     if (trocados > 0)
@@ -265,11 +265,11 @@ int CriaArquivoPagina(Execucao &e, std::FILE *&pagina) {
     return 0;
 }
 
-int DivideJobNaPagina(const Execucao &e, std::FILE *pagina, Divisao &d) {
+int DivideJobNaPagina(Execucao &e, std::FILE *pagina, Divisao &d) {
     // The run's first job record sets the range of the job being split.
-    FaixaDeMarcas faixa = Faixa();
+    FaixaDeMarcas faixa = Faixa(e.interp);
     int r = DivideJob(pagina, e.pula_primeira, faixa.inicio, faixa.fim, d);
-    DefineFaixaDeMarcas(faixa);
+    DefineFaixaDeMarcas(e.interp, faixa);
     if (std::fclose(pagina) != 0 && r == 0) r = -1;
     if (r != 0) Erro(MensagemDeDivideJob(r, e.args[1], e.nome_pagina));
     return r;
@@ -318,44 +318,45 @@ void SaltaPagina(Saida &saida) {
 
 // The fixed objects of one side of the current page: the front, or the back.
 void DefineMacros(Interpretador &in, Escritor &esc, bool verso) {
-    if (!verso && TemObjsff()) {
+    if (!verso && TemObjsff(in)) {
         DefineMargemVertical(esc.ajustes, 0);
         NovoGrupoDeObjetos(esc.ajustes);
         InterpretaFixFrente(in, esc);
     }
-    if (verso && TemObjsfv()) {
+    if (verso && TemObjsfv(in)) {
         // An inverted back side is printed shifted down by 156 dots.
-        if (VersoInvertido()) DefineMargemVertical(esc.ajustes, 156);
+        if (VersoInvertido(in)) DefineMargemVertical(esc.ajustes, 156);
         NovoGrupoDeObjetos(esc.ajustes);
         InterpretaFixVerso(in, esc);
     }
 }
 
 // The lists of a side when they hold objects, each a group of its own.
-void DesenhaListas(Interpretador &in, Escritor &esc, bool (*tem_fixos)(),
-                   void (*fixos)(Interpretador &, Escritor &), bool (*tem_variaveis)(),
+void DesenhaListas(Interpretador &in, Escritor &esc, bool (*tem_fixos)(const Interpretador &),
+                   void (*fixos)(Interpretador &, Escritor &),
+                   bool (*tem_variaveis)(const Interpretador &),
                    void (*variaveis)(Interpretador &, Escritor &)) {
-    if (tem_fixos()) {
+    if (tem_fixos(in)) {
         NovoGrupoDeObjetos(esc.ajustes);
         fixos(in, esc);
     }
-    if (tem_variaveis()) {
+    if (tem_variaveis(in)) {
         NovoGrupoDeObjetos(esc.ajustes);
         variaveis(in, esc);
     }
 }
 
-bool TemFixContinuacao() {
-    return objs_conta.continuacao.fixos != nullptr;
+bool TemFixContinuacao(const Interpretador &in) {
+    return in.carga.blocos.continuacao.fixos != nullptr;
 }
-bool TemVarContinuacao() {
-    return objs_conta.continuacao.variaveis != nullptr;
+bool TemVarContinuacao(const Interpretador &in) {
+    return in.carga.blocos.continuacao.variaveis != nullptr;
 }
-bool TemFixFinal() {
-    return objs_conta.final.fixos != nullptr;
+bool TemFixFinal(const Interpretador &in) {
+    return in.carga.blocos.final.fixos != nullptr;
 }
-bool TemVarFinal() {
-    return objs_conta.final.variaveis != nullptr;
+bool TemVarFinal(const Interpretador &in) {
+    return in.carga.blocos.final.variaveis != nullptr;
 }
 
 // One bill: a page of the page file, on its first side and on the
@@ -369,14 +370,14 @@ bool TemVarFinal() {
 // taken as known from one list to the next. The sides written; with
 // `conta`, the bill's key (--chave) goes there too.
 int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave, std::string *conta) {
-    const bool tem_verso = TemObjsfv() || TemObjsvv();
+    const bool tem_verso = TemObjsfv(in) || TemObjsvv(in);
     int lados = 0;
     IniciaConta(in);
     for (int lado = 1;; ++lado) {
         if (lado == 1) {
             DefineMacros(in, esc, false);
             DefineMargemVertical(esc.ajustes, 0);
-            if (TemObjsvf()) {
+            if (TemObjsvf(in)) {
                 NovoGrupoDeObjetos(esc.ajustes);
                 InterpretaVarFrente(in, esc);
             }
@@ -396,7 +397,7 @@ int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave, st
         if (ultimo)
             DesenhaListas(in, esc, TemFixFinal, InterpretaFixFinal, TemVarFinal,
                           InterpretaVarFinal);
-        const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
+        const bool verso = tem_verso && (lado == 1 || in.carga.blocos.continuacao_com_verso);
         if (verso) {
             ImprimePdf(esc);
             SaltaPagina(esc.saida);
@@ -405,7 +406,7 @@ int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave, st
             // The variable objects of the back keep the margin of its fixed
             // ones: shifted on an inverted back side only when it has fixed
             // objects.
-            if (TemObjsvv()) {
+            if (TemObjsvv(in)) {
                 NovoGrupoDeObjetos(esc.ajustes);
                 InterpretaVarVerso(in, esc);
             }
@@ -420,7 +421,7 @@ int ImprimePagina(Interpretador &in, Escritor &esc, const std::string &chave, st
         if (ultimo) break;
         ProximoLadoDaConta(in);
     }
-    if (esc.ajustes.duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) {
+    if (esc.ajustes.duplex && !tem_verso && in.carga.blocos.tabela_na_frente && lados % 2 == 1) {
         SaltaPagina(esc.saida);
         ++lados;
     }
@@ -504,7 +505,7 @@ int Converte(Execucao &e, int argc, char **argv) {
     int pendente_ini = 0;
     int pendente_fim = 0;
     for (int job = 1;; ++job) {
-        DefineFaixaDeMarcas({pendente_ini, pendente_fim});
+        DefineFaixaDeMarcas(e.interp, {pendente_ini, pendente_fim});
 
         std::FILE *pagina = nullptr;
         if (CriaArquivoPagina(e, pagina) != 0) return Encerra(e, 255);
@@ -566,7 +567,7 @@ int ExecutaFolimar(int argc, char **argv) {
     // Under --strict the pages the decoding changed are named: where it met
     // something is noted as it goes.
     LeSpoolEmUtf8(op.utf8, op.estrito && op.acao == Acao::Converte);
-    LeFormatoEmUtf8(op.utf8);
+    LeFormatoEmUtf8(e.interp, op.utf8);
     switch (op.acao) {
         case Acao::Ajuda:
             return Mostra(e, TextoAjuda());

@@ -108,7 +108,7 @@ int PercorreSpool(Interpretador &in, AjustesPagina &ajustes, const char *formato
         }
         Divisao d;
         int r = DivideJob(f, false, faixa.inicio, faixa.fim, d);
-        DefineFaixaDeMarcas(faixa);
+        DefineFaixaDeMarcas(in, faixa);
         if (std::fclose(f) != 0 && r == 0) r = -1;
         if (r != 0) {
             Erro(MensagemDeDivideJob(r, nome, pagina));
@@ -163,6 +163,7 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
     // left.
     Interpretador in;
     AjustesPagina ajustes;
+    LeFormatoEmUtf8(in, utf8);
     for (size_t k = 0; k < formatos.size(); ++k) {
         const char *formato = formatos[k];
         if (std::find_if(formatos.begin(), formatos.begin() + static_cast<long>(k),

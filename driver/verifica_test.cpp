@@ -271,7 +271,6 @@ TEST(Verificacao, NewcomerMistakesEachGiveTheirFinding) {
     Pasta::Grava("os2.bmp", BmpOs2());
     for (const Caso &c : Casos()) {
         SCOPED_TRACE(c.nome);
-        ReiniciaInterp();
         Pasta::Grava("f.fmt", c.formato);
         if (!c.spool.empty()) Pasta::Grava("s.txt", c.spool);
         std::vector<Achado> achados;
@@ -296,7 +295,6 @@ TEST(Verificacao, NewcomerMistakesEachGiveTheirFinding) {
 
 TEST(Verificacao, TheSummaryCountsJobsPagesSidesAndDrawnObjects) {
     Pasta pasta;
-    ReiniciaInterp();
     Pasta::Grava("f.fmt", "TEXTO 1 1 A10 N x\nINPUT 1 2 A10 \"\" 1\nVERSO\nINPUT 1 3 A10 \"\" 9\n");
     Pasta::Grava("s.txt", kSpool);
     std::vector<Achado> achados;
@@ -312,7 +310,6 @@ TEST(Verificacao, TheSummaryCountsJobsPagesSidesAndDrawnObjects) {
 // and a range that many jobs share is named once.
 TEST(Verificacao, AnUnusedMarkBlockIsOneFinding) {
     Pasta pasta;
-    ReiniciaInterp();
     Pasta::Grava("f.fmt", "MARCA 1\nTEXTO 1 1 A10 N um\nMARCA 0\nTEXTO 1 2 A10 N zero\n");
     Pasta::Grava("s.txt", "APA01QTD01\nA\nAPA01QTD01\nB\nAPA01QTD01\nC\n");
     std::vector<Achado> achados;
@@ -329,7 +326,6 @@ TEST(Verificacao, AnUnusedMarkBlockIsOneFinding) {
 // other kind of bill has is no finding, and a real one is the picked file's.
 TEST(Verificacao, FourFormatFilesCheckEachJobAgainstItsOwn) {
     Pasta pasta;
-    ReiniciaInterp();
     Pasta::Grava("curto.fmt", "INPUT 1 1 A10 \"\" 1\n");
     Pasta::Grava("longo.fmt", "INPUT 1 1 A10 \"\" 0\n");
     Pasta::Grava("num.fmt", "INPUT 1 1 A10 \"\" 5\nINPUT 1 2 A10 \"\" 6\n");

@@ -70,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     // the engine's own paths may be relative to the one it was started in.
     static const int inicial = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (inicial < 0 || ::chdir(DiretorioPrivado().c_str()) != 0) std::abort();
-    ReiniciaInterp();
     // The run writes its documents on standard output: the sink meanwhile.
     static const int saida_do_motor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (saida_do_motor < 0 || ::dup2(Sumidouro(), STDOUT_FILENO) < 0) std::abort();

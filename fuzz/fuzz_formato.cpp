@@ -39,15 +39,16 @@ std::vector<std::string> Copia(const Lista *l) {
     return v;
 }
 
-std::array<std::vector<std::string>, 8> Listas() {
-    return {Copia(objs_frente.fixos),
-            Copia(objs_verso.fixos),
-            Copia(objs_frente.variaveis),
-            Copia(objs_verso.variaveis),
-            Copia(objs_conta.continuacao.fixos),
-            Copia(objs_conta.continuacao.variaveis),
-            Copia(objs_conta.final.fixos),
-            Copia(objs_conta.final.variaveis)};
+std::array<std::vector<std::string>, 8> Listas(const Interpretador &in) {
+    const CargaDoFormato &c = in.carga;
+    return {Copia(c.frente.fixos),
+            Copia(c.verso.fixos),
+            Copia(c.frente.variaveis),
+            Copia(c.verso.variaveis),
+            Copia(c.blocos.continuacao.fixos),
+            Copia(c.blocos.continuacao.variaveis),
+            Copia(c.blocos.final.fixos),
+            Copia(c.blocos.final.variaveis)};
 }
 
 // The writer adds no line ends, so only lists whose every line kept its own
@@ -63,16 +64,17 @@ bool TodasTerminadas(const std::array<std::vector<std::string>, 8> &listas) {
     return true;
 }
 
-// Saved and loaded again without a mark range, a format gives the same lists.
-void ConfereGravacao(Interpretador &in, AjustesPagina &ajustes, std::string &msg) {
-    const auto antes = Listas();
+// Saved and loaded again by a new interpreter (without a mark range), a
+// format gives the same lists.
+void ConfereGravacao(const Interpretador &in, AjustesPagina &ajustes, std::string &msg) {
+    const auto antes = Listas(in);
     if (!TodasTerminadas(antes)) return;
     const std::string gravado = DiretorioPrivado() + "/gravado.fmt";
     ::unlink(gravado.c_str());
-    SalvaObjetos(gravado.c_str());
-    ReiniciaInterp();
-    if (InicializaInterp(in, ajustes, gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
-    if (Listas() != antes) std::abort();
+    SalvaObjetos(in, gravado.c_str());
+    Interpretador de_novo;
+    if (InicializaInterp(de_novo, ajustes, gravado.c_str(), pagina.c_str(), msg) != 0) std::abort();
+    if (Listas(de_novo) != antes) std::abort();
 }
 
 }  // namespace
@@ -88,15 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     const unsigned faixa = controle.Byte(256);
     const std::string formato = GravaArquivo("formato.fmt", controle.Resto());
 
-    ReiniciaInterp();
     Saida saida(Sumidouro());
     Escritor esc(saida);
-    DefineFaixaDeMarcas({static_cast<int>(faixa & 0x0F), static_cast<int>(faixa >> 4)});
-
     Interpretador in;
+    DefineFaixaDeMarcas(in, {static_cast<int>(faixa & 0x0F), static_cast<int>(faixa >> 4)});
+
     std::string msg;
     if (InicializaInterp(in, esc.ajustes, formato.c_str(), pagina.c_str(), msg) != 0) {
-        if (msg.empty() || TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv()) std::abort();
+        if (msg.empty() || TemObjsff(in) || TemObjsfv(in) || TemObjsvf(in) || TemObjsvv(in))
+            std::abort();
         return 0;
     }
     InicializaImp(esc);
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         InterpretaFixFrente(in, esc);
         InterpretaVarFrente(in, esc);
         ImprimePdf(esc);
-        DefineMargemVertical(esc.ajustes, VersoInvertido() ? 156 : 0);
+        DefineMargemVertical(esc.ajustes, VersoInvertido(in) ? 156 : 0);
         InterpretaFixVerso(in, esc);
         InterpretaVarVerso(in, esc);
         ImprimePdf(esc);

@@ -68,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
     // Image files are looked up from the working folder.
     static const int inicial = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (inicial < 0 || ::chdir(DiretorioPrivado().c_str()) != 0) std::abort();
-    ReiniciaInterp();
     LeSpoolEmUtf8(utf8);
-    LeFormatoEmUtf8(utf8);
     std::vector<Achado> achados;
     Resumo resumo;
     const int r = VerificaArquivos(arq_formato.c_str(), com_spool ? arq_spool.c_str() : nullptr,
@@ -88,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
 
     if (!com_spool) {
         // The loader alone, as a conversion's first job loads the format.
-        ReiniciaInterp();
         Interpretador in;
         AjustesPagina ajustes;
+        LeFormatoEmUtf8(in, utf8);
         std::string msg;
         const bool falha =
             InicializaInterp(in, ajustes, arq_formato.c_str(), "/dev/null", msg) != 0;
@@ -98,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho) {
         if (falha != erro) std::abort();
     }
     LeSpoolEmUtf8(false);
-    LeFormatoEmUtf8(false);
     if (::fchdir(inicial) != 0) std::abort();
     return 0;
 }

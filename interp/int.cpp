@@ -30,31 +30,9 @@
 #include "interp/int_priv.h"
 #include "output/imp.h"
 
-ListasDoLado objs_frente;
-ListasDoLado objs_verso;
-ListasDaConta objs_conta;
-
-std::string arqdados;
-Lista *novo = nullptr;
-
 namespace {
 
-int marcaini = 0;
-int marcafim = 0;
-int marca = 0;  // kept across loads
-// Matters only with a back side.
-char tipo_verso = 'n';
-
-// Last nodes of the lists that grow in loops, for constant-time appends.
-struct FinsDasListas {
-    ListasDoLado frente;
-    ListasDoLado verso;
-    ListasDoLado continuacao;
-    ListasDoLado final;
-};
-FinsDasListas fins;
-
-void LiberaListas();
+void LiberaListas(CargaDoFormato &c);
 
 // The format line being loaded: its tokens, and its number among the lines
 // that hold a token (what messages and the check mode call its line).
@@ -85,8 +63,9 @@ bool Igual(const char *a, const char *b) {
 
 // Lines before the first MARCA line are filtered with the mark of the
 // previous load: `marca` is not reset between loads.
-bool ForaDaMarca() {
-    return (marcaini != 0 && marca < marcaini) || (marcafim != 0 && marca > marcafim);
+bool ForaDaMarca(const CargaDoFormato &c) {
+    return (c.faixa.inicio != 0 && c.marca < c.faixa.inicio) ||
+           (c.faixa.fim != 0 && c.marca > c.faixa.fim);
 }
 
 // What a command does while loading, once its line is known to be well formed.
@@ -107,24 +86,24 @@ void AplicaNaCarga(AjustesPagina &ajustes, Comando comando, const Lista *lista) 
 }
 
 // `registro`: the check mode's record of the load at hand, or null.
-void Guarda(ListaDe lista, BlocoDoFormato bloco, const char *texto, int linha,
+void Guarda(CargaDoFormato &c, ListaDe lista, BlocoDoFormato bloco, const char *texto, int linha,
             RegistroDeCarga *registro) {
     if (registro != nullptr && lista != ListaDe::Nenhuma)
         registro->linhas[static_cast<int>(bloco) * 2 + (lista == ListaDe::Variaveis ? 1 : 0)]
             .push_back(linha);
-    ListasDoLado *lado = &objs_frente;
-    ListasDoLado *fim = &fins.frente;
+    ListasDoLado *lado = &c.frente;
+    ListasDoLado *fim = &c.fins.frente;
     switch (bloco) {
         case BlocoDoFormato::Frente:
             break;
         case BlocoDoFormato::Verso:
-            lado = &objs_verso, fim = &fins.verso;
+            lado = &c.verso, fim = &c.fins.verso;
             break;
         case BlocoDoFormato::Continuacao:
-            lado = &objs_conta.continuacao, fim = &fins.continuacao;
+            lado = &c.blocos.continuacao, fim = &c.fins.continuacao;
             break;
         case BlocoDoFormato::Final:
-            lado = &objs_conta.final, fim = &fins.final;
+            lado = &c.blocos.final, fim = &c.fins.final;
             break;
     }
     const size_t n = std::strlen(texto);
@@ -142,7 +121,7 @@ int AbreDadosDoFormato(Interpretador &in, const LinhaDaCarga &l, std::string &ms
         ErroArgumentos(msg, l.numero);
         return -1;
     }
-    arqdados = caminho;
+    in.carga.arqdados = caminho;
     if (int erro = AbreDados(in, caminho); erro != 0) {
         ErroAbertura(msg, caminho, erro);
         return -1;
@@ -154,6 +133,7 @@ int AbreDadosDoFormato(Interpretador &in, const LinhaDaCarga &l, std::string &ms
 int CarregaLinha(Interpretador &in, AjustesPagina &ajustes, const LinhaDaCarga &l,
                  const char *texto, bool com_dados, BlocoDoFormato &bloco,
                  RegistroDeCarga *registro, std::string &msg) {
+    CargaDoFormato &c = in.carga;
     const Lista *args = l.args.primeiro;
     const char *comando = args->text;
     const DefComando *def = AchaComando(comando);
@@ -164,13 +144,13 @@ int CarregaLinha(Interpretador &in, AjustesPagina &ajustes, const LinhaDaCarga &
     if (e(Comando::Verso)) {
         bloco = BlocoDoFormato::Verso;
         const char *tipo = Arg(args, 1);
-        tipo_verso = tipo != nullptr && Igual(tipo, "NORMAL") ? 'n' : 'i';
+        c.tipo_verso = tipo != nullptr && Igual(tipo, "NORMAL") ? 'n' : 'i';
         return 0;
     }
     if (e(Comando::Continuacao)) {
         bloco = BlocoDoFormato::Continuacao;
         const char *verso = Arg(args, 1);
-        objs_conta.continuacao_com_verso = verso != nullptr && Igual(verso, "VERSO");
+        c.blocos.continuacao_com_verso = verso != nullptr && Igual(verso, "VERSO");
         return 0;
     }
     if (e(Comando::Final)) {
@@ -186,9 +166,9 @@ int CarregaLinha(Interpretador &in, AjustesPagina &ajustes, const LinhaDaCarga &
             ErroArgumentos(msg, l.numero);
             return -1;
         }
-        marca = LeInteiro(Arg(args, 1));
+        c.marca = LeInteiro(Arg(args, 1));
     }
-    if (ForaDaMarca()) {
+    if (ForaDaMarca(c)) {
         if (registro != nullptr) registro->filtradas.push_back(l.numero);
         return 0;
     }
@@ -204,17 +184,11 @@ int CarregaLinha(Interpretador &in, AjustesPagina &ajustes, const LinhaDaCarga &
         return -1;
     }
     AplicaNaCarga(ajustes, def->comando, args);
-    Guarda(def->lista, bloco, texto, l.numero, registro);
+    Guarda(c, def->lista, bloco, texto, l.numero, registro);
     if (def->comando == Comando::Tabela && bloco == BlocoDoFormato::Frente)
-        objs_conta.tabela_na_frente = true;
+        c.blocos.tabela_na_frente = true;
     return 0;
 }
-
-// --utf8: format files are read as UTF-8 and decoded into ISO-8859-1, so the
-// loader and the page interpreter see 8-bit text as always. What the decoding
-// met is kept per file, so that a file loaded for every job counts once.
-bool formato_em_utf8 = false;
-std::map<std::string, utf2iso_conta> contas_utf8;
 
 // The format file is read whole through the buffered reader before it is
 // loaded: a read that fails is then told apart from the end of the file, and
@@ -238,34 +212,37 @@ Arquivo FluxoDe(std::string &texto) {
 
 }  // namespace
 
-int MarcaDoCarregador() {
-    return marca;
+CargaDoFormato::~CargaDoFormato() {
+    LiberaListas(*this);
 }
 
-void DefineMarcaDoCarregador(int m) {
-    marca = m;
+int MarcaDoCarregador(const Interpretador &in) {
+    return in.carga.marca;
 }
 
-void DefineFaixaDeMarcas(FaixaDeMarcas faixa) {
-    marcaini = faixa.inicio;
-    marcafim = faixa.fim;
+void DefineMarcaDoCarregador(Interpretador &in, int m) {
+    in.carga.marca = m;
 }
 
-FaixaDeMarcas Faixa() {
-    return {marcaini, marcafim};
+void DefineFaixaDeMarcas(Interpretador &in, FaixaDeMarcas faixa) {
+    in.carga.faixa = faixa;
 }
 
-bool VersoInvertido() {
-    return tipo_verso == 'i';
+FaixaDeMarcas Faixa(const Interpretador &in) {
+    return in.carga.faixa;
 }
 
-void LeFormatoEmUtf8(bool utf8) {
-    formato_em_utf8 = utf8;
+bool VersoInvertido(const Interpretador &in) {
+    return in.carga.tipo_verso == 'i';
 }
 
-utf2iso_conta ContaUtf8DosFormatos() {
+void LeFormatoEmUtf8(Interpretador &in, bool utf8) {
+    in.carga.em_utf8 = utf8;
+}
+
+utf2iso_conta ContaUtf8DosFormatos(const Interpretador &in) {
     utf2iso_conta total{};
-    for (const auto &[caminho, conta] : contas_utf8) {
+    for (const auto &[caminho, conta] : in.carga.contas_utf8) {
         total.sequencias += conta.sequencias;
         total.trocados += conta.trocados;
         total.invalidos += conta.invalidos;
@@ -342,7 +319,7 @@ int Carrega(Interpretador &in, AjustesPagina &ajustes, const char *formato, cons
     FinalizaInterp(in);
     ZeraLeitor(in);
     AjustaDuplex(ajustes, false);
-    arqdados.clear();
+    in.carga.arqdados.clear();
     BlocoDoFormato bloco = BlocoDoFormato::Frente;
     Trace("interp1 [%s]\n", formato);
 
@@ -371,10 +348,10 @@ int Carrega(Interpretador &in, AjustesPagina &ajustes, const char *formato, cons
                 return -1;
         }
     }
-    if (formato_em_utf8) {
+    if (in.carga.em_utf8) {
         utf2iso_conta conta{};
         texto_formato = DecodificaUtf8(texto_formato, conta);
-        contas_utf8.emplace(formato, conta);
+        in.carga.contas_utf8.emplace(formato, conta);
     }
     Arquivo fmt = FluxoDe(texto_formato);
     if (!fmt) {
@@ -385,7 +362,7 @@ int Carrega(Interpretador &in, AjustesPagina &ajustes, const char *formato, cons
     LinhaDaCarga linha;
     const bool com_dados = dados[0] != '\0';
     if (com_dados) {
-        arqdados = dados;
+        in.carga.arqdados = dados;
         const int erro =
             descritor_dados >= 0 ? AbreDadosDescritor(in, descritor_dados) : AbreDados(in, dados);
         if (erro != 0) {
@@ -429,73 +406,73 @@ int CarregaComRegistro(Interpretador &in, AjustesPagina &ajustes, const char *fo
                        int descritor_dados) {
     if (!registro.primeira_carga)
         return Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
-    const int antes = marca, ini = marcaini, fim = marcafim;
-    marca = marcaini = marcafim = 0;
+    CargaDoFormato &c = in.carga;
+    const int antes = c.marca;
+    const FaixaDeMarcas faixa = c.faixa;
+    c.marca = 0;
+    c.faixa = {};
     const int r = Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
-    marca = antes, marcaini = ini, marcafim = fim;
+    c.marca = antes;
+    c.faixa = faixa;
     return r;
 }
 
 void FinalizaInterp(Interpretador &in) {
     FechaDados(in);
-    LiberaListas();
-}
-
-void ReiniciaInterp() {
-    LiberaListas();
-    marca = 0;
-    marcaini = 0;
-    marcafim = 0;
-    tipo_verso = 'n';
-    arqdados.clear();
+    LiberaListas(in.carga);
 }
 
 namespace {
 
-void LiberaListas() {
-    objs_frente.fixos = LiberaLista(objs_frente.fixos);
-    objs_verso.fixos = LiberaLista(objs_verso.fixos);
-    objs_frente.variaveis = LiberaLista(objs_frente.variaveis);
-    objs_verso.variaveis = LiberaLista(objs_verso.variaveis);
-    LiberaLista(objs_conta.continuacao.fixos);
-    LiberaLista(objs_conta.continuacao.variaveis);
-    LiberaLista(objs_conta.final.fixos);
-    LiberaLista(objs_conta.final.variaveis);
-    objs_conta = ListasDaConta();
-    fins = FinsDasListas();
-    novo = nullptr;
+void LiberaListas(CargaDoFormato &c) {
+    c.frente.fixos = LiberaLista(c.frente.fixos);
+    c.verso.fixos = LiberaLista(c.verso.fixos);
+    c.frente.variaveis = LiberaLista(c.frente.variaveis);
+    c.verso.variaveis = LiberaLista(c.verso.variaveis);
+    LiberaLista(c.blocos.continuacao.fixos);
+    LiberaLista(c.blocos.continuacao.variaveis);
+    LiberaLista(c.blocos.final.fixos);
+    LiberaLista(c.blocos.final.variaveis);
+    c.blocos = ListasDaConta();
+    c.fins = CargaDoFormato::Fins();
+    c.novo = nullptr;
 }
 
 }  // namespace
 
-bool TemObjsff() {
-    return objs_frente.fixos != nullptr;
+bool TemObjsff(const Interpretador &in) {
+    return in.carga.frente.fixos != nullptr;
 }
-bool TemObjsfv() {
-    return objs_verso.fixos != nullptr;
+bool TemObjsfv(const Interpretador &in) {
+    return in.carga.verso.fixos != nullptr;
 }
-bool TemObjsvf() {
-    return objs_frente.variaveis != nullptr;
+bool TemObjsvf(const Interpretador &in) {
+    return in.carga.frente.variaveis != nullptr;
 }
-bool TemObjsvv() {
-    return objs_verso.variaveis != nullptr;
+bool TemObjsvv(const Interpretador &in) {
+    return in.carga.verso.variaveis != nullptr;
 }
-bool TemContinuacao() {
-    return objs_conta.continuacao.fixos != nullptr || objs_conta.continuacao.variaveis != nullptr;
+bool TemContinuacao(const Interpretador &in) {
+    const ListasDoLado &l = in.carga.blocos.continuacao;
+    return l.fixos != nullptr || l.variaveis != nullptr;
 }
-bool TemFinal() {
-    return objs_conta.final.fixos != nullptr || objs_conta.final.variaveis != nullptr;
-}
-
-void IncluiObjFixFrente(const char *texto) {
-    novo = AnexaLista(&objs_frente.fixos, &fins.frente.fixos, texto, std::strlen(texto));
+bool TemFinal(const Interpretador &in) {
+    const ListasDoLado &l = in.carga.blocos.final;
+    return l.fixos != nullptr || l.variaveis != nullptr;
 }
 
-void IncluiObjFixVerso(const char *texto) {
-    novo = AnexaLista(&objs_verso.fixos, &fins.verso.fixos, texto, std::strlen(texto));
+void IncluiObjFixFrente(Interpretador &in, const char *texto) {
+    CargaDoFormato &c = in.carga;
+    c.novo = AnexaLista(&c.frente.fixos, &c.fins.frente.fixos, texto, std::strlen(texto));
 }
 
-void AtualizaNovo(const char *texto) {
+void IncluiObjFixVerso(Interpretador &in, const char *texto) {
+    CargaDoFormato &c = in.carga;
+    c.novo = AnexaLista(&c.verso.fixos, &c.fins.verso.fixos, texto, std::strlen(texto));
+}
+
+void AtualizaNovo(Interpretador &in, const char *texto) {
+    Lista *novo = in.carga.novo;
     if (novo == nullptr) return;
     size_t n = std::strlen(texto);
     auto *copia = static_cast<char *>(std::malloc(n + 1));
@@ -526,30 +503,31 @@ std::string NomeDosDados(std::string_view caminho) {
     return nome + ".dad";
 }
 
-void SalvaObjetos(const char *caminho) {
+void SalvaObjetos(const Interpretador &in, const char *caminho) {
+    const CargaDoFormato &carga = in.carga;
     Arquivo f(std::fopen(caminho, "w"));
     if (!f) return;
-    std::string nome = arqdados.empty() ? NomeDosDados(caminho) : arqdados;
+    std::string nome = carga.arqdados.empty() ? NomeDosDados(caminho) : carga.arqdados;
     const std::string_view dados = NomeDe(Comando::Dados);
     std::fprintf(f.get(), "%.*s  %s\n", static_cast<int>(dados.size()), dados.data(), nome.c_str());
-    EscreveLista(f.get(), objs_frente.fixos);
-    EscreveLista(f.get(), objs_frente.variaveis);
-    if (TemContinuacao()) {
+    EscreveLista(f.get(), carga.frente.fixos);
+    EscreveLista(f.get(), carga.frente.variaveis);
+    if (TemContinuacao(in)) {
         const std::string_view c = NomeDe(Comando::Continuacao);
         std::fprintf(f.get(), "%.*s%s\n", static_cast<int>(c.size()), c.data(),
-                     objs_conta.continuacao_com_verso ? " VERSO" : "");
-        EscreveLista(f.get(), objs_conta.continuacao.fixos);
-        EscreveLista(f.get(), objs_conta.continuacao.variaveis);
+                     carga.blocos.continuacao_com_verso ? " VERSO" : "");
+        EscreveLista(f.get(), carga.blocos.continuacao.fixos);
+        EscreveLista(f.get(), carga.blocos.continuacao.variaveis);
     }
-    if (TemFinal()) {
+    if (TemFinal(in)) {
         const std::string_view c = NomeDe(Comando::Final);
         std::fprintf(f.get(), "%.*s\n", static_cast<int>(c.size()), c.data());
-        EscreveLista(f.get(), objs_conta.final.fixos);
-        EscreveLista(f.get(), objs_conta.final.variaveis);
+        EscreveLista(f.get(), carga.blocos.final.fixos);
+        EscreveLista(f.get(), carga.blocos.final.variaveis);
     }
-    if (objs_verso.fixos != nullptr || objs_verso.variaveis != nullptr)
+    if (carga.verso.fixos != nullptr || carga.verso.variaveis != nullptr)
         std::fprintf(f.get(), "%.*s\n", static_cast<int>(NomeDe(Comando::Verso).size()),
                      NomeDe(Comando::Verso).data());
-    EscreveLista(f.get(), objs_verso.fixos);
-    EscreveLista(f.get(), objs_verso.variaveis);
+    EscreveLista(f.get(), carga.verso.fixos);
+    EscreveLista(f.get(), carga.verso.variaveis);
 }

@@ -1,17 +1,19 @@
 // The form interpreter: format loader, page interpreter, data file reader,
 // captured variables and the editing interface over the object lists.
 //
-// The module owns the object lists of both sides, the mark range and the
-// back side's kind (set by the job loop and the loader), the loader's
-// current mark, and the page interpreter's prepared lines. The open page
-// file with its position and captured variables, and the bill being drawn,
-// are an interpreter's own (`Interpretador`), which whoever runs it makes
-// and hands to every function that reads pages. Its files share what they
-// share through interp/int_priv.h; the command table is interp/comandos.h.
+// Its state is an interpreter's own (`Interpretador`), which whoever runs it
+// makes (a run of the converter, a check, a test) and hands to every
+// function: the object lists of both sides, the mark range and the back
+// side's kind (set by the job loop and the loader), the loader's current
+// mark, the open page file with its position and captured variables, the
+// bill being drawn, and the page interpreter's prepared lines. Each part is
+// one file's own. The files share what they share through interp/int_priv.h;
+// the command table is interp/comandos.h.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,62 @@
 constexpr int kSecoes = 32;
 // Width of the name field of a variable entry.
 constexpr int kNomeVar = 20;
+
+// The object lists of one page side: the fixed objects, drawn from the
+// format alone, and the variable ones, drawn with the page's data.
+struct ListasDoLado {
+    Lista *fixos = nullptr;
+    Lista *variaveis = nullptr;
+};
+
+// The blocks of a bill that goes on to continuation sides: the objects of
+// every continuation side (CONTINUACAO), those of the last side only (FINAL).
+struct ListasDaConta {
+    ListasDoLado continuacao;
+    ListasDoLado final;
+    bool continuacao_com_verso = false;  // CONTINUACAO VERSO: the back side behind each
+    bool tabela_na_frente = false;       // the front's variable objects hold a TABELA
+};
+
+// The job's mark range, which the job loop sets before the job's load: only
+// the lines of blocks whose mark lies in it are loaded. 0: no bound.
+struct FaixaDeMarcas {
+    int inicio = 0;
+    int fim = 0;
+};
+
+// The loaded format and what the loader keeps from one load to the next
+// (int.cpp owns it): the object lists, freed with it.
+struct CargaDoFormato {
+    ListasDoLado frente;  // the front side
+    ListasDoLado verso;   // the back side (empty: the format has none)
+    ListasDaConta blocos;
+    // Last nodes of the lists that grow in loops, for constant-time appends.
+    struct Fins {
+        ListasDoLado frente;
+        ListasDoLado verso;
+        ListasDoLado continuacao;
+        ListasDoLado final;
+    } fins;
+    std::string arqdados;   // path of the file opened for the reader, or empty
+    Lista *novo = nullptr;  // line appended last by the editing interface
+    FaixaDeMarcas faixa;
+    // Lines before a format file's first MARCA line are filtered with the
+    // mark the load before left: it is kept across loads.
+    int marca = 0;
+    char tipo_verso = 'n';  // matters only with a back side
+    // --utf8: format files are read as UTF-8 and decoded into ISO-8859-1, so
+    // the loader and the page interpreter see 8-bit text as always. What the
+    // decoding met is kept per file, so that a file loaded for every job
+    // counts once.
+    bool em_utf8 = false;
+    std::map<std::string, utf2iso_conta> contas_utf8;
+
+    CargaDoFormato() = default;
+    CargaDoFormato(const CargaDoFormato &) = delete;
+    CargaDoFormato &operator=(const CargaDoFormato &) = delete;
+    ~CargaDoFormato();
+};
 
 // The page-file reader's state (int_dados.cpp owns it; no other file looks
 // inside but the reader's tests).
@@ -99,41 +157,17 @@ struct EstadoDaConta {
 // draws. The run that converts or checks makes one and keeps it for its
 // jobs; it is not copied.
 struct Interpretador {
+    CargaDoFormato carga;
     LeitorDeDados dados;
     EstadoDaConta conta;
 };
 
-// The object lists of one page side: the fixed objects, drawn from the
-// format alone, and the variable ones, drawn with the page's data.
-struct ListasDoLado {
-    Lista *fixos = nullptr;
-    Lista *variaveis = nullptr;
-};
-extern ListasDoLado objs_frente;  // the front side
-extern ListasDoLado objs_verso;   // the back side (empty: the format has none)
-
-// The blocks of a bill that goes on to continuation sides: the objects of
-// every continuation side (CONTINUACAO), those of the last side only (FINAL).
-struct ListasDaConta {
-    ListasDoLado continuacao;
-    ListasDoLado final;
-    bool continuacao_com_verso = false;  // CONTINUACAO VERSO: the back side behind each
-    bool tabela_na_frente = false;       // the front's variable objects hold a TABELA
-};
-extern ListasDaConta objs_conta;
-
-// The job's mark range, which the job loop sets before the job's load: only
-// the lines of blocks whose mark lies in it are loaded. 0: no bound.
-struct FaixaDeMarcas {
-    int inicio = 0;
-    int fim = 0;
-};
-void DefineFaixaDeMarcas(FaixaDeMarcas faixa);
-FaixaDeMarcas Faixa();
+void DefineFaixaDeMarcas(Interpretador &in, FaixaDeMarcas faixa);
+FaixaDeMarcas Faixa(const Interpretador &in);
 // Whether the back side of the format loaded last is printed inverted (a
 // VERSO line without NORMAL); a back side made through the editing
 // interface, without a VERSO line, is printed the normal way.
-bool VersoInvertido();
+bool VersoInvertido(const Interpretador &in);
 
 // Loads the format file and opens the page file (`dados` may be empty: then a
 // DADOS line names it). With `descritor_dados` the page file is read through
@@ -148,8 +182,8 @@ void FinalizaInterp(Interpretador &in);
 // --utf8: format files loaded from now on are read as UTF-8 and decoded into
 // ISO-8859-1 (a byte order mark at the start dropped). What the decoding met,
 // each file counted once however often it is loaded.
-void LeFormatoEmUtf8(bool utf8);
-utf2iso_conta ContaUtf8DosFormatos();
+void LeFormatoEmUtf8(Interpretador &in, bool utf8);
+utf2iso_conta ContaUtf8DosFormatos(const Interpretador &in);
 
 // The error number of the first failed read of the page file since it was
 // opened, 0 if none. A failed read ends the page file for the reader, as its
@@ -198,24 +232,19 @@ int LadosDaConta(const Interpretador &in);
 long LinhasSemLugar(const Interpretador &in);
 
 // Whether a list holds objects (the page loop asks before drawing it).
-bool TemObjsff();
-bool TemObjsfv();
-bool TemObjsvf();
-bool TemObjsvv();
-bool TemContinuacao();
-bool TemFinal();
+bool TemObjsff(const Interpretador &in);
+bool TemObjsfv(const Interpretador &in);
+bool TemObjsvf(const Interpretador &in);
+bool TemObjsvv(const Interpretador &in);
+bool TemContinuacao(const Interpretador &in);
+bool TemFinal(const Interpretador &in);
 
 // The editing interface over a loaded format: append a fixed object line to
 // a side, replace the line appended last, save the four lists as a format
 // file. No program of this tree calls it: the unit tests do (the drawing
 // tests store lines through it that no load would keep), and it is kept for
 // a layout editor built on these libraries.
-void IncluiObjFixFrente(const char *texto);
-void IncluiObjFixVerso(const char *texto);
-void AtualizaNovo(const char *texto);
-void SalvaObjetos(const char *caminho);
-
-// The module's lists and marks back to the process-start state (mark,
-// settings kept across loads); for tests and in-process runs. An
-// interpreter's own state goes with it.
-void ReiniciaInterp();
+void IncluiObjFixFrente(Interpretador &in, const char *texto);
+void IncluiObjFixVerso(Interpretador &in, const char *texto);
+void AtualizaNovo(Interpretador &in, const char *texto);
+void SalvaObjetos(const Interpretador &in, const char *caminho);

@@ -18,15 +18,15 @@ void NotaTabelaDoLado(Interpretador &in, int secao, long lidas) {
 void IniciaConta(Interpretador &in) {
     EstadoDaConta &conta = in.conta;
     conta = EstadoDaConta{};
-    if (!objs_conta.tabela_na_frente) {
+    if (!in.carga.blocos.tabela_na_frente) {
         conta.lados = 1;
         return;
     }
     // The sides are counted beforehand only for a format that shows them.
-    if (!MostraPaginas()) return;
+    if (!MostraPaginas(in)) return;
     const long linhas = LinhasDaTabelaDaPagina(in);
-    const long primeira = LinhasDaTabelaNaFrente();
-    const long seguintes = LinhasDaTabelaNaContinuacao();
+    const long primeira = LinhasDaTabelaNaFrente(in);
+    const long seguintes = LinhasDaTabelaNaContinuacao(in);
     conta.lados = 1;
     if (linhas > primeira && seguintes > 0)
         conta.lados += static_cast<int>(
@@ -34,12 +34,12 @@ void IniciaConta(Interpretador &in) {
 }
 
 bool UltimoLadoDaConta(Interpretador &in) {
-    if (!objs_conta.tabela_na_frente) return true;
+    if (!in.carga.blocos.tabela_na_frente) return true;
     EstadoDaConta &conta = in.conta;
     const EstadoDaConta::TabelaDoLado &t = conta.tabela;
     bool ultimo = true;
     if (t.desenhada && ContaLinhasDaSecao(in, t.secao, 1) > 0) {
-        if (LinhasDaTabelaNaContinuacao() < 1) {
+        if (LinhasDaTabelaNaContinuacao(in) < 1) {
             // Nowhere to go: the rest of the table is lost, and said so.
             conta.sem_lugar = ContaLinhasDaSecao(in, t.secao, LONG_MAX);
         } else {

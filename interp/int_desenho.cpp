@@ -323,49 +323,49 @@ int LinhasDaTabela(const Lista *lista, Preparada &prep) {
 }  // namespace
 
 void InterpretaFixFrente(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_frente.fixos, fixos_frente);
+    Interpreta(in, esc, in.carga.frente.fixos, fixos_frente);
 }
 void InterpretaFixVerso(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_verso.fixos, fixos_verso);
+    Interpreta(in, esc, in.carga.verso.fixos, fixos_verso);
 }
 void InterpretaVarFrente(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_frente.variaveis, variaveis_frente);
+    Interpreta(in, esc, in.carga.frente.variaveis, variaveis_frente);
 }
 void InterpretaVarVerso(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_verso.variaveis, variaveis_verso);
+    Interpreta(in, esc, in.carga.verso.variaveis, variaveis_verso);
 }
 void InterpretaFixContinuacao(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_conta.continuacao.fixos, da_conta.fixos_continuacao);
+    Interpreta(in, esc, in.carga.blocos.continuacao.fixos, da_conta.fixos_continuacao);
 }
 void InterpretaVarContinuacao(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+    Interpreta(in, esc, in.carga.blocos.continuacao.variaveis, da_conta.variaveis_continuacao);
 }
 void InterpretaFixFinal(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_conta.final.fixos, da_conta.fixos_final);
+    Interpreta(in, esc, in.carga.blocos.final.fixos, da_conta.fixos_final);
 }
 void InterpretaVarFinal(Interpretador &in, Escritor &esc) {
-    Interpreta(in, esc, objs_conta.final.variaveis, da_conta.variaveis_final);
+    Interpreta(in, esc, in.carga.blocos.final.variaveis, da_conta.variaveis_final);
 }
 
-int LinhasDaTabelaNaFrente() {
-    return LinhasDaTabela(objs_frente.variaveis, variaveis_frente);
+int LinhasDaTabelaNaFrente(Interpretador &in) {
+    return LinhasDaTabela(in.carga.frente.variaveis, variaveis_frente);
 }
 
-int LinhasDaTabelaNaContinuacao() {
-    return LinhasDaTabela(objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
+int LinhasDaTabelaNaContinuacao(Interpretador &in) {
+    return LinhasDaTabela(in.carga.blocos.continuacao.variaveis, da_conta.variaveis_continuacao);
 }
 
-bool MostraPaginas() {
-    PreparaLista(objs_frente.variaveis, variaveis_frente);
-    PreparaLista(objs_verso.variaveis, variaveis_verso);
-    PreparaLista(objs_conta.continuacao.variaveis, da_conta.variaveis_continuacao);
-    PreparaLista(objs_conta.final.variaveis, da_conta.variaveis_final);
+bool MostraPaginas(Interpretador &in) {
+    PreparaLista(in.carga.frente.variaveis, variaveis_frente);
+    PreparaLista(in.carga.verso.variaveis, variaveis_verso);
+    PreparaLista(in.carga.blocos.continuacao.variaveis, da_conta.variaveis_continuacao);
+    PreparaLista(in.carga.blocos.final.variaveis, da_conta.variaveis_final);
     return variaveis_frente.paginas || variaveis_verso.paginas ||
            da_conta.variaveis_continuacao.paginas || da_conta.variaveis_final.paginas;
 }
 
 long LinhasDaTabelaDaPagina(Interpretador &in) {
-    PreparaLista(objs_frente.variaveis, variaveis_frente);
+    PreparaLista(in.carga.frente.variaveis, variaveis_frente);
     const Preparada &prep = variaveis_frente;
     if (prep.tabela < 0) return 0;
     // The reads before the table, as drawing makes them, without drawing.

@@ -20,10 +20,7 @@ namespace {
 // stream (rounded rectangles, signatures) followed by the page buffer.
 class Desenho : public ::testing::Test {
   protected:
-    void TearDown() override {
-        ReiniciaInterp();
-        std::fclose(saida_);
-    }
+    void TearDown() override { std::fclose(saida_); }
     void Carrega(const std::string &formato, const std::string &dados) {
         const std::string fmt = arquivos_.Novo(formato, "int_desenho_");
         const std::string pag = arquivos_.Novo(dados, "int_desenho_");
@@ -165,10 +162,10 @@ TEST_F(Desenho, EditedLinesWithoutTheTokensTheyNeedAreSkipped) {
                               "ORIENTACAO\n",
                               "\n",
                               "  \n"}) {
-        IncluiObjFixFrente(linha);
+        IncluiObjFixFrente(in, linha);
     }
-    IncluiObjFixFrente("PAPEL A4\n");  // applied only when loaded: drawing leaves it
-    IncluiObjFixFrente("LINHA 1 1 2 2 3 extra\n");
+    IncluiObjFixFrente(in, "PAPEL A4\n");  // applied only when loaded: drawing leaves it
+    IncluiObjFixFrente(in, "LINHA 1 1 2 2 3 extra\n");
     InterpretaFixFrente(in, esc_);
     EXPECT_EQ(Elementos(), std::vector<std::string>{"<linha>"});
     EXPECT_EQ(esc_.ajustes.papel, Papel::Carta);

@@ -1,6 +1,6 @@
 // What the files of the form interpreter share, and what its unit tests look
-// at: the module state, the tokenizer, the number reader and the page-file
-// reader.
+// at: the loader's record, the tokenizer, the number reader and the page-file
+// reader, each over the interpreter it is given.
 #pragma once
 
 #include <cstdio>
@@ -14,11 +14,6 @@
 
 #include "base/inteiro.h"
 #include "interp/int.h"
-
-// Loader state (int.cpp). The line being loaded, its tokens and its number,
-// is the load's own (a LinhaDaCarga in Carrega), not the module's.
-extern std::string arqdados;  // path of the file opened for the reader, or empty
-extern Lista *novo;           // line appended last by the editing interface
 
 // Longest line the reader delivers; longer lines come in pieces.
 constexpr int kLinhaDados = 255;
@@ -48,7 +43,7 @@ struct RegistroDeCarga {
     // file: a pipe can be read only once, and every load of one check then
     // sees the same text. Null: the file is read.
     const std::string *bytes = nullptr;
-    // Loaded as a first load of the process is: no mark range, mark 0; the
+    // Loaded as an interpreter's first load is: no mark range, mark 0; the
     // loader's mark and the job's range are left as they were.
     bool primeira_carga = false;
 };
@@ -67,8 +62,8 @@ enum class BlocoDoFormato { Frente, Verso, Continuacao, Final };
 // MARCA line are filtered with: kept across loads, as the last MARCA of the
 // load before left it. For a check that loads besides the conversion and
 // must leave the next load as it would have been.
-int MarcaDoCarregador();
-void DefineMarcaDoCarregador(int marca);
+int MarcaDoCarregador(const Interpretador &in);
+void DefineMarcaDoCarregador(Interpretador &in, int marca);
 
 // A text read as UTF-8, in ISO-8859-1 (a leading byte order mark dropped).
 std::string DecodificaUtf8(std::string_view bruto, utf2iso_conta &conta);
@@ -184,10 +179,10 @@ std::string_view Var(const Interpretador &in, size_t i);
 void NotaTabelaDoLado(Interpretador &in, int secao, long lidas);
 // The rows per side of the first TABELA of the front's, or the continuation
 // block's, variable objects; -1 without one.
-int LinhasDaTabelaNaFrente();
-int LinhasDaTabelaNaContinuacao();
+int LinhasDaTabelaNaFrente(Interpretador &in);
+int LinhasDaTabelaNaContinuacao(Interpretador &in);
 // Whether an object of a variable list shows PAGINAS.
-bool MostraPaginas();
+bool MostraPaginas(Interpretador &in);
 // The lines the front's table will find on the current page: the front's
 // variable objects read up to the table as drawing reads them, drawing
 // nothing, and its section's lines counted from there; then the page is read

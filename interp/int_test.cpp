@@ -34,7 +34,6 @@ class Carga : public ::testing::Test {
         return InicializaInterp(in, ajustes_, formato_.c_str(), dados.c_str(), msg_);
     }
     void TearDown() override {
-        ReiniciaInterp();
         if (!formato_.empty()) std::remove(formato_.c_str());
     }
     std::string Temporario(const std::string &conteudo) {
@@ -146,12 +145,12 @@ TEST_F(Carga, EveryCommandGoesToItsList) {
             const std::vector<std::string> esta = {caso.linha};
             const std::vector<std::string> vazia;
             const std::string l = caso.lista;
-            EXPECT_EQ(Textos(verso ? objs_verso.fixos : objs_frente.fixos),
+            EXPECT_EQ(Textos(verso ? in.carga.verso.fixos : in.carga.frente.fixos),
                       l == "ff" ? esta : vazia);
-            EXPECT_EQ(Textos(verso ? objs_verso.variaveis : objs_frente.variaveis),
+            EXPECT_EQ(Textos(verso ? in.carga.verso.variaveis : in.carga.frente.variaveis),
                       l == "vf" ? esta : vazia);
-            EXPECT_EQ(verso ? objs_frente.fixos : objs_verso.fixos, nullptr);
-            EXPECT_EQ(verso ? objs_frente.variaveis : objs_verso.variaveis, nullptr);
+            EXPECT_EQ(verso ? in.carga.frente.fixos : in.carga.verso.fixos, nullptr);
+            EXPECT_EQ(verso ? in.carga.frente.variaveis : in.carga.verso.variaveis, nullptr);
             FinalizaInterp(in);
         }
     }
@@ -204,7 +203,7 @@ TEST_F(Carga, MalformedLinesStopTheLoadWithTheirLineNumber) {
         EXPECT_EQ(Carrega(caso.formato, dados), -1);
         EXPECT_EQ(msg_, caso.mensagem);
         // Nothing of a failed load survives.
-        EXPECT_FALSE(TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv());
+        EXPECT_FALSE(TemObjsff(in) || TemObjsfv(in) || TemObjsvf(in) || TemObjsvv(in));
     }
 }
 
@@ -225,8 +224,8 @@ TEST_F(Carga, EveryCommandOfTheTableLoadsByItsCounts) {
             return l + "\n";
         };
         ASSERT_EQ(Carrega(linha(c.minimo), dados), 0) << msg_;
-        EXPECT_EQ(TemObjsff(), c.lista == ListaDe::Fixos);
-        EXPECT_EQ(TemObjsvf(), c.lista == ListaDe::Variaveis);
+        EXPECT_EQ(TemObjsff(in), c.lista == ListaDe::Fixos);
+        EXPECT_EQ(TemObjsvf(in), c.lista == ListaDe::Variaveis);
         FinalizaInterp(in);
         if (c.minimo > 1) {
             EXPECT_EQ(Carrega(linha(c.minimo - 1), dados), -1);
@@ -259,10 +258,10 @@ TEST_F(Carga, MissingFilesAreReportedWithTheirPath) {
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.fmt] #2");
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\n", "nao/existe.txt"), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.txt] #2");
-    EXPECT_FALSE(TemObjsff());
+    EXPECT_FALSE(TemObjsff(in));
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\nDADOS nao/existe.dad\n"), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [nao/existe.dad] #2");
-    EXPECT_FALSE(TemObjsff());
+    EXPECT_FALSE(TemObjsff(in));
     EXPECT_EQ(Carrega("DADOS\n"), -1);
     EXPECT_EQ(msg_, "Numero de argumentos invalido - linha 1");
 }
@@ -277,7 +276,7 @@ TEST_F(Carga, FoldersAreRefusedLikeFilesThatCannotBeOpened) {
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
     EXPECT_EQ(Carrega("TEXTO 1 2 C10 N x\nDADOS " + pasta + "\n"), -1);
     EXPECT_EQ(msg_, "Erro na abertura do arquivo [" + pasta + "] #21");
-    EXPECT_FALSE(TemObjsff());
+    EXPECT_FALSE(TemObjsff(in));
 }
 
 TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
@@ -286,7 +285,7 @@ TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
     std::string campo;
 
     ASSERT_EQ(Carrega("DADOS " + a + "\nDADOS " + b + "\n"), 0) << msg_;
-    EXPECT_EQ(arqdados, b);  // the last one is the page file
+    EXPECT_EQ(in.carga.arqdados, b);  // the last one is the page file
     ASSERT_EQ(PrimeiraPagina(in), 0);
     LeDados(in, 0, campo);
     EXPECT_EQ(campo, "linha b");
@@ -294,7 +293,7 @@ TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
 
     // With a page path the DADOS line is ignored, even one without a path.
     ASSERT_EQ(Carrega("DADOS nao/existe\nDADOS\n", a), 0) << msg_;
-    EXPECT_EQ(arqdados, a);
+    EXPECT_EQ(in.carga.arqdados, a);
     ASSERT_EQ(PrimeiraPagina(in), 0);
     LeDados(in, 0, campo);
     EXPECT_EQ(campo, "linha a");
@@ -302,7 +301,7 @@ TEST_F(Carga, DadosOpensTheDataFileOnlyWithoutAPagePath) {
 
 TEST_F(Carga, ObjectLinesAreKeptAsRead) {
     ASSERT_EQ(Carrega("  TEXTO 1 2 C10 N \"a  b\"  \r\nLINHA 1 2 3 4 \n"), 0) << msg_;
-    EXPECT_EQ(Textos(objs_frente.fixos),
+    EXPECT_EQ(Textos(in.carga.frente.fixos),
               (std::vector<std::string>{"  TEXTO 1 2 C10 N \"a  b\"  \r\n", "LINHA 1 2 3 4 \n"}));
 }
 
@@ -335,7 +334,7 @@ TEST_F(Carga, EndOfFileEndsTheLastLine) {
             continue;
         }
         ASSERT_EQ(r, 0) << msg_;
-        EXPECT_EQ(Textos(objs_frente.fixos), caso.fixos);
+        EXPECT_EQ(Textos(in.carga.frente.fixos), caso.fixos);
     }
     ASSERT_EQ(Carrega("DUPLEX"), 0);
     EXPECT_TRUE(ajustes_.duplex);
@@ -343,7 +342,7 @@ TEST_F(Carga, EndOfFileEndsTheLastLine) {
 
 TEST_F(Carga, OnlyCommentsGiveFourEmptyLists) {
     ASSERT_EQ(Carrega("# a\n\n#b c\n"), 0) << msg_;
-    EXPECT_FALSE(TemObjsff() || TemObjsfv() || TemObjsvf() || TemObjsvv());
+    EXPECT_FALSE(TemObjsff(in) || TemObjsfv(in) || TemObjsvf(in) || TemObjsvv(in));
 }
 
 TEST_F(Carga, SettingsMadeWhileLoading) {
@@ -351,7 +350,7 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     EXPECT_TRUE(ajustes_.duplex);
     EXPECT_EQ(ajustes_.papel, Papel::A4);
     EXPECT_EQ(ajustes_.orientacao, 'l');
-    EXPECT_FALSE(VersoInvertido());
+    EXPECT_FALSE(VersoInvertido(in));
     FinalizaInterp(in);
 
     // duplex is reset by every load; paper and orientation are not.
@@ -359,13 +358,13 @@ TEST_F(Carga, SettingsMadeWhileLoading) {
     EXPECT_FALSE(ajustes_.duplex);
     EXPECT_EQ(ajustes_.papel, Papel::A4);
     EXPECT_EQ(ajustes_.orientacao, 'l');
-    EXPECT_TRUE(VersoInvertido());
+    EXPECT_TRUE(VersoInvertido(in));
     FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("PAPEL CARTA\nPAPEL OFICIO\nORIENTACAO X\nVERSO normal\n"), 0) << msg_;
     EXPECT_EQ(ajustes_.papel, Papel::Carta);
     EXPECT_EQ(ajustes_.orientacao, 'l');
-    EXPECT_TRUE(VersoInvertido());
+    EXPECT_TRUE(VersoInvertido(in));
     FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("ORIENTACAO RETRATO\nPAPEL A4\nPAPEL CARTA\n"), 0) << msg_;
@@ -378,11 +377,11 @@ TEST_F(Carga, VersoSwitchesToTheBackForTheRestOfTheFile) {
                       "VERSO NORMAL\nMOSTRA 1 2 C10 N x\n"),
               0)
         << msg_;
-    EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N f\n"});
-    EXPECT_EQ(Textos(objs_frente.variaveis), std::vector<std::string>{"INPUT 1 2 C10 N 1\n"});
-    EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
-    EXPECT_EQ(Textos(objs_verso.variaveis), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
-    EXPECT_FALSE(VersoInvertido());
+    EXPECT_EQ(Textos(in.carga.frente.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N f\n"});
+    EXPECT_EQ(Textos(in.carga.frente.variaveis), std::vector<std::string>{"INPUT 1 2 C10 N 1\n"});
+    EXPECT_EQ(Textos(in.carga.verso.fixos), std::vector<std::string>{"TEXTO 1 2 C10 N v\n"});
+    EXPECT_EQ(Textos(in.carga.verso.variaveis), std::vector<std::string>{"MOSTRA 1 2 C10 N x\n"});
+    EXPECT_FALSE(VersoInvertido(in));
 }
 
 // CONTINUACAO and FINAL open their blocks as VERSO does, in any order; a
@@ -395,18 +394,19 @@ TEST_F(Carga, ContinuationAndFinalBlocksTakeTheLinesAfterThem) {
                       dados),
               0)
         << msg_;
-    EXPECT_EQ(Textos(objs_frente.variaveis),
+    EXPECT_EQ(Textos(in.carga.frente.variaveis),
               std::vector<std::string>{"TABELA 1 2 0.2 5 C10 N 2\n"});
-    EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N termos\n"});
-    EXPECT_EQ(Textos(objs_conta.continuacao.fixos),
+    EXPECT_EQ(Textos(in.carga.verso.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N termos\n"});
+    EXPECT_EQ(Textos(in.carga.blocos.continuacao.fixos),
               std::vector<std::string>{"TEXTO 1 1 C10 N c\n"});
-    EXPECT_EQ(Textos(objs_conta.continuacao.variaveis),
+    EXPECT_EQ(Textos(in.carga.blocos.continuacao.variaveis),
               std::vector<std::string>{"TABELA 1 1 0.2 9 C10 N 2\n"});
-    EXPECT_EQ(Textos(objs_conta.final.variaveis), std::vector<std::string>{"INPUT 1 9 C10 N 3\n"});
-    EXPECT_TRUE(objs_conta.continuacao_com_verso);
-    EXPECT_TRUE(objs_conta.tabela_na_frente);
+    EXPECT_EQ(Textos(in.carga.blocos.final.variaveis),
+              std::vector<std::string>{"INPUT 1 9 C10 N 3\n"});
+    EXPECT_TRUE(in.carga.blocos.continuacao_com_verso);
+    EXPECT_TRUE(in.carga.blocos.tabela_na_frente);
     const std::string salvo = Temporario("");
-    SalvaObjetos(salvo.c_str());
+    SalvaObjetos(in, salvo.c_str());
     EXPECT_EQ(LeArquivo(salvo),
               "DADOS  " + dados +
                   "\nTABELA 1 2 0.2 5 C10 N 2\n"
@@ -414,11 +414,11 @@ TEST_F(Carga, ContinuationAndFinalBlocksTakeTheLinesAfterThem) {
                   "FINAL\nINPUT 1 9 C10 N 3\n"
                   "VERSO\nTEXTO 1 1 C10 N termos\n");
     FinalizaInterp(in);
-    EXPECT_FALSE(TemContinuacao() || TemFinal() || objs_conta.tabela_na_frente);
+    EXPECT_FALSE(TemContinuacao(in) || TemFinal(in) || in.carga.blocos.tabela_na_frente);
     // A table only on a continuation side makes no bill of several sides.
     ASSERT_EQ(Carrega("CONTINUACAO\nTABELA 1 1 0.2 9 C10 N 2\n", dados), 0) << msg_;
-    EXPECT_FALSE(objs_conta.tabela_na_frente);
-    EXPECT_FALSE(objs_conta.continuacao_com_verso);
+    EXPECT_FALSE(in.carga.blocos.tabela_na_frente);
+    EXPECT_FALSE(in.carga.blocos.continuacao_com_verso);
 }
 
 struct CasoMarca {
@@ -445,8 +445,8 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
     };
     for (const CasoMarca &caso : casos) {
         SCOPED_TRACE(std::to_string(caso.ini) + ".." + std::to_string(caso.fim));
-        DefineFaixaDeMarcas({caso.ini, caso.fim});
-        DefineMarcaDoCarregador(0);
+        DefineFaixaDeMarcas(in, {caso.ini, caso.fim});
+        DefineMarcaDoCarregador(in, 0);
         const int rc = Carrega(formato);
         if (caso.guardadas.empty()) {
             EXPECT_EQ(rc, -1);
@@ -456,7 +456,7 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
         ASSERT_EQ(rc, 0) << msg_;
         std::vector<std::string> textos;
         std::vector<std::string> marcas;
-        for (const std::string &l : Textos(objs_frente.fixos)) {
+        for (const std::string &l : Textos(in.carga.frente.fixos)) {
             if (l.rfind("TEXTO", 0) == 0) textos.push_back(l.substr(16, l.size() - 17));
             if (l.rfind("MARCA", 0) == 0) marcas.push_back(l);
         }
@@ -468,15 +468,15 @@ TEST_F(Carga, MarkFilterKeepsTheBlocksOfTheRange) {
 }
 
 TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
-    DefineFaixaDeMarcas({2, 2});
+    DefineFaixaDeMarcas(in, {2, 2});
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N x\nMARCA 2\n"), 0) << msg_;
-    EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"MARCA 2\n"});
+    EXPECT_EQ(Textos(in.carga.frente.fixos), std::vector<std::string>{"MARCA 2\n"});
     FinalizaInterp(in);
     // Lines before the first MARCA line are filtered with the mark left by
     // the previous load.
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N y\nMARCA 3\nTEXTO 1 1 C10 N z\n"), 0) << msg_;
-    EXPECT_EQ(Textos(objs_frente.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N y\n"});
-    EXPECT_EQ(MarcaDoCarregador(), 3);
+    EXPECT_EQ(Textos(in.carga.frente.fixos), std::vector<std::string>{"TEXTO 1 1 C10 N y\n"});
+    EXPECT_EQ(MarcaDoCarregador(in), 3);
 }
 
 TEST_F(Carga, TracesEveryLineAndEveryCommand) {
@@ -509,20 +509,20 @@ TEST(NomeDosDadosTest, ReplacesTheExtensionOfTheLastComponent) {
 }
 
 TEST_F(Carga, EditingAppendsAndReplacesTheNewLine) {
-    AtualizaNovo("nothing to replace\n");
-    EXPECT_FALSE(TemObjsff());
+    AtualizaNovo(in, "nothing to replace\n");
+    EXPECT_FALSE(TemObjsff(in));
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
-    IncluiObjFixFrente("LINHA 1 1 2 2\n");
-    IncluiObjFixVerso("TEXTO 1 1 C10 N verso\n");
-    AtualizaNovo("RETANG 1 1 1 1 0 1\n");
-    EXPECT_EQ(Textos(objs_frente.fixos),
+    IncluiObjFixFrente(in, "LINHA 1 1 2 2\n");
+    IncluiObjFixVerso(in, "TEXTO 1 1 C10 N verso\n");
+    AtualizaNovo(in, "RETANG 1 1 1 1 0 1\n");
+    EXPECT_EQ(Textos(in.carga.frente.fixos),
               (std::vector<std::string>{"TEXTO 1 1 C10 N a\n", "LINHA 1 1 2 2\n"}));
-    EXPECT_EQ(Textos(objs_verso.fixos), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
-    EXPECT_TRUE(TemObjsfv());
-    EXPECT_FALSE(TemObjsvv());
+    EXPECT_EQ(Textos(in.carga.verso.fixos), std::vector<std::string>{"RETANG 1 1 1 1 0 1\n"});
+    EXPECT_TRUE(TemObjsfv(in));
+    EXPECT_FALSE(TemObjsvv(in));
     FinalizaInterp(in);
-    AtualizaNovo("after release\n");
-    EXPECT_FALSE(TemObjsff() || TemObjsfv());
+    AtualizaNovo(in, "after release\n");
+    EXPECT_FALSE(TemObjsff(in) || TemObjsfv(in));
 }
 
 TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
@@ -532,11 +532,11 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
                       dados),
               0)
         << msg_;
-    const std::vector<std::string> listas[] = {Textos(objs_frente.fixos), Textos(objs_verso.fixos),
-                                               Textos(objs_frente.variaveis),
-                                               Textos(objs_verso.variaveis)};
+    const std::vector<std::string> listas[] = {
+        Textos(in.carga.frente.fixos), Textos(in.carga.verso.fixos),
+        Textos(in.carga.frente.variaveis), Textos(in.carga.verso.variaveis)};
     const std::string salvo = Temporario("");
-    SalvaObjetos(salvo.c_str());
+    SalvaObjetos(in, salvo.c_str());
     EXPECT_EQ(LeArquivo(salvo), "DADOS  " + dados +
                                     "\n"
                                     "TEXTO 1 1 C10 N a\nLINHA 1 1 2 2\nINPUT 1 2 C10 N 1\n"
@@ -546,10 +546,10 @@ TEST_F(Carga, SavedFormatReloadsToTheSameLists) {
 
     msg_.clear();
     ASSERT_EQ(InicializaInterp(in, ajustes_, salvo.c_str(), "", msg_), 0) << msg_;
-    EXPECT_EQ(Textos(objs_frente.fixos), listas[0]);
-    EXPECT_EQ(Textos(objs_verso.fixos), listas[1]);
-    EXPECT_EQ(Textos(objs_frente.variaveis), listas[2]);
-    EXPECT_EQ(Textos(objs_verso.variaveis), listas[3]);
+    EXPECT_EQ(Textos(in.carga.frente.fixos), listas[0]);
+    EXPECT_EQ(Textos(in.carga.verso.fixos), listas[1]);
+    EXPECT_EQ(Textos(in.carga.frente.variaveis), listas[2]);
+    EXPECT_EQ(Textos(in.carga.verso.variaveis), listas[3]);
 }
 
 TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) {
@@ -558,16 +558,16 @@ TEST_F(Carga, SavedFormatNamesItsDataAfterItselfAndWritesVersoForAnyBackObject) 
     const std::string salvo = pasta + "/salvo.fmt";
 
     ASSERT_EQ(Carrega("VERSO\nMOSTRA 1 1 C10 N v\n"), 0) << msg_;
-    SalvaObjetos(salvo.c_str());
+    SalvaObjetos(in, salvo.c_str());
     EXPECT_EQ(salvo, pasta + "/salvo.fmt");  // the caller's path is kept
     EXPECT_EQ(LeArquivo(salvo), "DADOS  " + pasta + "/salvo.dad\nVERSO\nMOSTRA 1 1 C10 N v\n");
     FinalizaInterp(in);
 
     ASSERT_EQ(Carrega("TEXTO 1 1 C10 N a\n"), 0) << msg_;
-    IncluiObjFixFrente("LINHA 1 1 2 2");  // no line end: runs into the next line
-    SalvaObjetos(salvo.c_str());
+    IncluiObjFixFrente(in, "LINHA 1 1 2 2");  // no line end: runs into the next line
+    SalvaObjetos(in, salvo.c_str());
     EXPECT_EQ(LeArquivo(salvo), "DADOS  " + pasta + "/salvo.dad\nTEXTO 1 1 C10 N a\nLINHA 1 1 2 2");
-    SalvaObjetos((pasta + "/nao/existe.fmt").c_str());  // cannot be created: nothing happens
+    SalvaObjetos(in, (pasta + "/nao/existe.fmt").c_str());  // cannot be created: nothing happens
     std::remove(salvo.c_str());
     EXPECT_EQ(rmdir(pasta.c_str()), 0);
 }

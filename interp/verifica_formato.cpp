@@ -618,6 +618,7 @@ int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
     // With a record the load fails only when a file cannot be opened or read.
     // Through an interpreter of its own, for this load alone.
     Interpretador in;
+    LeFormatoEmUtf8(in, utf8);
     const int carga = CarregaComRegistro(in, ajustes, formato, "/dev/null", msg, registro);
     FinalizaInterp(in);
     if (carga != 0) return -1;

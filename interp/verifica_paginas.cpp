@@ -304,16 +304,17 @@ long PercorreConta(Interpretador &in, const AjustesPagina &ajustes, const Regist
         leitor.tabela = 0;
         pagina_atual = antes + lados + 1;
         if (lado == 1) {
-            Percorre(in, ajustes, objs_frente.fixos, registro.linhas[0], resumo);
-            Percorre(in, ajustes, objs_frente.variaveis, registro.linhas[1], resumo);
+            Percorre(in, ajustes, in.carga.frente.fixos, registro.linhas[0], resumo);
+            Percorre(in, ajustes, in.carga.frente.variaveis, registro.linhas[1], resumo);
         } else {
-            Percorre(in, ajustes, objs_conta.continuacao.fixos, registro.linhas[4], resumo);
-            Percorre(in, ajustes, objs_conta.continuacao.variaveis, registro.linhas[5], resumo);
+            Percorre(in, ajustes, in.carga.blocos.continuacao.fixos, registro.linhas[4], resumo);
+            Percorre(in, ajustes, in.carga.blocos.continuacao.variaveis, registro.linhas[5],
+                     resumo);
         }
         bool ultimo = true;
-        if (objs_conta.tabela_na_frente && leitor.tabela != 0 &&
+        if (in.carga.blocos.tabela_na_frente && leitor.tabela != 0 &&
             ContaLinhasDaSecao(in, leitor.secao_tabela, 1) > 0) {
-            if (LinhasDaTabelaNaContinuacao() < 1) {
+            if (LinhasDaTabelaNaContinuacao(in) < 1) {
                 const long n = ContaLinhasDaSecao(in, leitor.secao_tabela, LONG_MAX);
                 const std::string s = std::to_string(leitor.secao_tabela);
                 Anota(leitor.tabela, Tipo::TabelaSemLugar, s, s + "\x01" + std::to_string(n));
@@ -324,19 +325,19 @@ long PercorreConta(Interpretador &in, const AjustesPagina &ajustes, const Regist
             }
         }
         if (ultimo) {
-            Percorre(in, ajustes, objs_conta.final.fixos, registro.linhas[6], resumo);
-            Percorre(in, ajustes, objs_conta.final.variaveis, registro.linhas[7], resumo);
+            Percorre(in, ajustes, in.carga.blocos.final.fixos, registro.linhas[6], resumo);
+            Percorre(in, ajustes, in.carga.blocos.final.variaveis, registro.linhas[7], resumo);
         }
-        const bool verso = tem_verso && (lado == 1 || objs_conta.continuacao_com_verso);
+        const bool verso = tem_verso && (lado == 1 || in.carga.blocos.continuacao_com_verso);
         if (verso) {
             pagina_atual = antes + lados + 2;
-            Percorre(in, ajustes, objs_verso.fixos, registro.linhas[2], resumo);
-            Percorre(in, ajustes, objs_verso.variaveis, registro.linhas[3], resumo);
+            Percorre(in, ajustes, in.carga.verso.fixos, registro.linhas[2], resumo);
+            Percorre(in, ajustes, in.carga.verso.variaveis, registro.linhas[3], resumo);
         }
         lados += tem_verso && (verso || ajustes.duplex) ? 2 : 1;
         if (ultimo) break;
     }
-    if (ajustes.duplex && !tem_verso && objs_conta.tabela_na_frente && lados % 2 == 1) ++lados;
+    if (ajustes.duplex && !tem_verso && in.carga.blocos.tabela_na_frente && lados % 2 == 1) ++lados;
     resumo.lados += lados;
     return lados;
 }
@@ -354,7 +355,7 @@ void EsquecePaginas() {
 int VerificaPaginasDoJob(Interpretador &in, AjustesPagina &ajustes, const char *formato,
                          const char *pagina, int descritor, int job, bool utf8,
                          std::vector<Achado> &achados, std::string_view chave) {
-    const int marca_antes = MarcaDoCarregador();
+    const int marca_antes = MarcaDoCarregador(in);
     std::vector<Achado> todos;
     std::string msg;
     Resumo resumo;
@@ -364,7 +365,7 @@ int VerificaPaginasDoJob(Interpretador &in, AjustesPagina &ajustes, const char *
     std::vector<Achado> do_formato = todos;
     if (r == 0) r = VerificaJob(in, ajustes, formato, pagina, descritor, job, resumo, msg, chave);
     ConcluiVerificacao(r == 0, todos);
-    DefineMarcaDoCarregador(marca_antes);
+    DefineMarcaDoCarregador(in, marca_antes);
     if (r != 0) return -1;
     for (Achado &a : do_formato)
         achados.push_back(std::move(a));
@@ -377,7 +378,7 @@ int VerificaJob(Interpretador &in, AjustesPagina &ajustes, const char *formato, 
                 int descritor, int job, Resumo &resumo, std::string &msg, std::string_view chave) {
     ++resumo.jobs;
     ++percurso.jobs_vistos;
-    percurso.faixas.emplace_back(Faixa().inicio, Faixa().fim);
+    percurso.faixas.emplace_back(Faixa(in).inicio, Faixa(in).fim);
     job_atual = job;
     descritor_pagina = descritor;
     RegistroDeCarga registro;
@@ -402,7 +403,7 @@ int VerificaJob(Interpretador &in, AjustesPagina &ajustes, const char *formato, 
         percurso.primeiro_vazio = job;
         percurso.faixa_do_vazio = percurso.faixas.back();
     }
-    const bool verso = TemObjsfv() || TemObjsvv();
+    const bool verso = TemObjsfv(in) || TemObjsvv(in);
     // A finding names the page of the job's document it is on, as the PDF
     // numbers them: a spool page is a bill of one or more sides, each with
     // its back side when the format has one.
