@@ -11,6 +11,7 @@
 // the command table is interp/comandos.h.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -22,6 +23,7 @@
 #include <folimar/utf.h>
 
 #include "base/leitor.h"
+#include "interp/comandos.h"
 #include "output/imp.h"
 
 constexpr int kSecoes = 32;
@@ -153,6 +155,60 @@ struct EstadoDaConta {
     long sem_lugar = 0;
 };
 
+// An object line as the passes use it: its tokens, their values as numbers
+// and its command, worked out once. The same text always gives the same
+// tokens, so a line is split again only when its text has changed (a list
+// edited, or released and loaded anew); every other page reuses the work.
+struct ObjetoPreparado {
+    std::string texto;  // the object line the rest was made from
+    std::vector<std::string> tokens;
+    std::vector<float> decimais;       // LeDecimal of each token
+    std::vector<int> inteiros;         // LeInteiro of each token
+    Comando comando = Comando::Texto;  // looked at only when passo >= 0
+    int passo = -1;                    // the table's pass; -1 nothing drawn
+    // CAPTURA: each capture token taken apart, its name kept as a length.
+    struct Recorte {
+        size_t tamanho_nome;
+        int inicio;
+        int tamanho;
+    };
+    std::vector<Recorte> recortes;
+};
+
+// Prepared lines by position, one slot for each object list (named by the
+// caller, who knows which list it draws), so what is kept is bounded by the
+// lists' lengths.
+// `ordem` holds the positions of the first `tamanho` lines in drawing order
+// (pass by pass, list order within a pass); it is worked out again only when
+// a line or the length has changed.
+struct ListaPreparada {
+    std::vector<ObjetoPreparado> objetos;
+    std::vector<size_t> ordem;
+    size_t tamanho = 0;
+    // Worked out with the order: the first TABELA in drawing order (an index
+    // into `objetos`, or -1), and whether an object shows PAGINAS.
+    long tabela = -1;
+    bool paginas = false;
+};
+
+// The page interpreter's state (int_desenho.cpp owns it): every object list's
+// prepared lines, and scratch buffers, reused so that drawing an object
+// allocates nothing.
+struct DesenhoPreparado {
+    ListaPreparada fixos_frente;
+    ListaPreparada fixos_verso;
+    ListaPreparada variaveis_frente;
+    ListaPreparada variaveis_verso;
+    // The lists of a bill's continuation and last sides.
+    ListaPreparada fixos_continuacao;
+    ListaPreparada variaveis_continuacao;
+    ListaPreparada fixos_final;
+    ListaPreparada variaveis_final;
+    std::string campo;
+    std::array<std::string, 6> formatos;
+    std::array<std::string, 6> valores;
+};
+
 // One interpreter: what a run of pages through the loaded format reads and
 // draws. The run that converts or checks makes one and keeps it for its
 // jobs; it is not copied.
@@ -160,6 +216,7 @@ struct Interpretador {
     CargaDoFormato carga;
     LeitorDeDados dados;
     EstadoDaConta conta;
+    DesenhoPreparado preparo;
 };
 
 void DefineFaixaDeMarcas(Interpretador &in, FaixaDeMarcas faixa);
