@@ -7,6 +7,9 @@ namespace {
 
 using enum ListaDe;
 
+// A constant table; its names are string views, addresses the loader fixes
+// at start, so the object file holds it as relocated read-only data, which
+// nm shows as data ("d") though nothing writes it.
 constexpr DefComando kComandos[] = {
     // name, command, list, pass, tokens from, to, arguments, where it draws, what it draws
     {"TEXTO", Comando::Texto, Fixos, 2, 6, 6, "XDTTT", Desenho::Texto, 5},
