@@ -352,18 +352,23 @@ void EsquecePaginas() {
     percurso = Percurso{};
 }
 
-int VerificaPaginasDoJob(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+int VerificaPaginasDoJob(Interpretador &in, const AjustesPagina &ajustes, const char *formato,
                          const char *pagina, int descritor, int job, bool utf8,
                          std::vector<Achado> &achados, std::string_view chave) {
     const int marca_antes = MarcaDoCarregador(in);
     std::vector<Achado> todos;
     std::string msg;
     Resumo resumo;
-    int r = VerificaFormato(ajustes, formato, utf8, todos, msg, chave);
+    // The load of the whole format reads every mark's settings; the job's
+    // pages are then looked at with the settings the job's own load starts
+    // from, as the conversion draws them.
+    AjustesPagina do_formato_todo = ajustes;
+    int r = VerificaFormato(do_formato_todo, formato, utf8, todos, msg, chave);
     // The format's own findings as the format alone shows them: what the
     // conclusion makes of them over a spool needs every job of it seen.
     std::vector<Achado> do_formato = todos;
-    if (r == 0) r = VerificaJob(in, ajustes, formato, pagina, descritor, job, resumo, msg, chave);
+    AjustesPagina do_job = ajustes;
+    if (r == 0) r = VerificaJob(in, do_job, formato, pagina, descritor, job, resumo, msg, chave);
     ConcluiVerificacao(r == 0, todos);
     DefineMarcaDoCarregador(in, marca_antes);
     if (r != 0) return -1;

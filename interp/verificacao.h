@@ -72,10 +72,12 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 // as the format alone shows them, and those of the job's pages; none of the
 // spool as a whole. The loader's mark is left as it was, so the conversion's
 // own load of the job sees what it would without the check. `in` is the
-// conversion's interpreter and `ajustes` its page settings, which the
-// check's loads set as its own do. 0, or -1 when a file cannot be read (the
-// conversion says so itself).
-int VerificaPaginasDoJob(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+// conversion's interpreter and `ajustes` its page settings as the job's load
+// will find them: the check's loads set copies of them, so that a paper or
+// an orientation the format sets in marks the job leaves out does not reach
+// the job's document. 0, or -1 when a file cannot be read (the conversion
+// says so itself).
+int VerificaPaginasDoJob(Interpretador &in, const AjustesPagina &ajustes, const char *formato,
                          const char *pagina, int descritor, int job, bool utf8,
                          std::vector<Achado> &achados, std::string_view chave = {});
 
