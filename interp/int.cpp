@@ -404,17 +404,7 @@ int InicializaInterp(Interpretador &in, AjustesPagina &ajustes, const char *form
 int CarregaComRegistro(Interpretador &in, AjustesPagina &ajustes, const char *formato,
                        const char *dados, std::string &msg, RegistroDeCarga &registro,
                        int descritor_dados) {
-    if (!registro.primeira_carga)
-        return Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
-    CargaDoFormato &c = in.carga;
-    const int antes = c.marca;
-    const FaixaDeMarcas faixa = c.faixa;
-    c.marca = 0;
-    c.faixa = {};
-    const int r = Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
-    c.marca = antes;
-    c.faixa = faixa;
-    return r;
+    return Carrega(in, ajustes, formato, dados, msg, descritor_dados, &registro);
 }
 
 void FinalizaInterp(Interpretador &in) {

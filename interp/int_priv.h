@@ -43,9 +43,6 @@ struct RegistroDeCarga {
     // file: a pipe can be read only once, and every load of one check then
     // sees the same text. Null: the file is read.
     const std::string *bytes = nullptr;
-    // Loaded as an interpreter's first load is: no mark range, mark 0; the
-    // loader's mark and the job's range are left as they were.
-    bool primeira_carga = false;
 };
 // InicializaInterp with a record of the load; the record is the caller's,
 // for this load alone.

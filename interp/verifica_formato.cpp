@@ -609,10 +609,10 @@ int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
              "comando; salve o arquivo sem ela ou use --utf8");
     LeLinhas(texto);
 
-    // The loader, over every line: no mark range, the mark of a first load.
+    // The loader, over every line: no mark range, the mark of a first load
+    // (those of the interpreter below, made for this load).
     RegistroDeCarga registro;
     registro.bytes = &lido.bytes;
-    registro.primeira_carga = true;
     // A page file is given, as a conversion gives one, so DADOS lines are
     // passed over as there.
     // With a record the load fails only when a file cannot be opened or read.
