@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,6 @@ void Erro(const std::string &texto) {
 // end of the file). Standard input, a pipe or a device can be read only once,
 // by the splitting: their page files are looked at instead (`por_paginas`;
 // without a place: their lines are not quite the spool's).
-Leitor leitor_spool;
-
 int VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados, bool &por_paginas) {
     por_paginas = true;
     // Opening a named pipe would take it from the splitting, or wait for a
@@ -46,13 +45,15 @@ int VerificaSpool(const char *nome, bool utf8, std::vector<Achado> &achados, boo
         return 0;
     }
     por_paginas = false;
-    AbreLeitor(leitor_spool, fd, true);
+    // A reader of its own, for this read alone.
+    const auto leitor = std::make_unique_for_overwrite<Leitor>();
+    AbreLeitor(*leitor, fd, true);
     Codificacao c;
     c.caracteres = utf8;
     Leitura r;
-    while ((r = EncheLeitor(leitor_spool)) == Leitura::Dados)
-        VarreCodificacao(c, JanelaLeitor(leitor_spool), false);
-    FechaLeitor(leitor_spool);
+    while ((r = EncheLeitor(*leitor)) == Leitura::Dados)
+        VarreCodificacao(c, JanelaLeitor(*leitor), false);
+    FechaLeitor(*leitor);
     if (r == Leitura::Erro) {
         Erro(std::string("Erro na leitura do arquivo [") + nome + "]\n");
         return -1;
@@ -83,7 +84,7 @@ bool VarrePagina(int fd, Codificacao &c) {
 // that live only as long as their descriptors; those of `formato` checked.
 // With four format files (`formatos`) a job of another one is loaded all the
 // same, without a check, for the mark it leaves to the next job's load.
-int PercorreSpool(Interpretador &in, AjustesPagina &ajustes, const char *formato,
+int PercorreSpool(Verificacao &v, Interpretador &in, AjustesPagina &ajustes, const char *formato,
                   const std::vector<const char *> &formatos, const char *nome, bool utf8,
                   bool por_paginas, Resumo &resumo, std::vector<Achado> &achados) {
     std::string msg;
@@ -128,8 +129,8 @@ int PercorreSpool(Interpretador &in, AjustesPagina &ajustes, const char *formato
             InicializaInterp(in, ajustes, do_job, "/dev/null", falha);
             FinalizaInterp(in);
             falha.clear();
-        } else if (!falha.empty() ||
-                   VerificaJob(in, ajustes, formato, pagina.c_str(), fd, job, resumo, falha) != 0) {
+        } else if (!falha.empty() || VerificaJob(v, in, ajustes, formato, pagina.c_str(), fd, job,
+                                                 resumo, falha) != 0) {
             Erro(falha);
             ::close(fd);
             FechaSpool();
@@ -170,9 +171,10 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
                          [&](const char *f) { return std::string_view(f) == formato; }) !=
             formatos.begin() + static_cast<long>(k))
             continue;
+        Verificacao v;
         std::vector<Achado> deste;
         std::string msg;
-        if (VerificaFormato(ajustes, formato, utf8, deste, msg) != 0) {
+        if (VerificaFormato(v, ajustes, formato, utf8, deste, msg) != 0) {
             if (!msg.ends_with('\n')) msg += '\n';
             Erro(msg);
             return -1;
@@ -181,14 +183,14 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
             // The spool's own bytes are looked at once, in the first pass.
             bool por_paginas = !spool_visto;
             if ((!spool_visto && VerificaSpool(spool, utf8, do_spool, por_paginas) != 0) ||
-                PercorreSpool(in, ajustes, formato, formatos, spool, utf8,
+                PercorreSpool(v, in, ajustes, formato, formatos, spool, utf8,
                               por_paginas && !spool_visto, resumo, do_spool) != 0) {
-                ConcluiVerificacao(false, deste);
+                ConcluiVerificacao(v, false, deste);
                 return -1;
             }
             spool_visto = true;
         }
-        ConcluiVerificacao(spool != nullptr, deste);
+        ConcluiVerificacao(v, spool != nullptr, deste);
         // In line order.
         std::stable_sort(deste.begin(), deste.end(), [&](const Achado &a, const Achado &b) {
             if (a.linha != b.linha) return a.linha < b.linha;

@@ -1,5 +1,6 @@
 #include "driver/verifica.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,6 +320,48 @@ TEST(Verificacao, AnUnusedMarkBlockIsOneFinding) {
     EXPECT_EQ(achados[0].linha, 3);
     EXPECT_EQ(achados[0].coluna, 1);
     EXPECT_EQ(achados[0].texto, "o bloco MARCA 0 nao e usado por nenhum job do spool (faixas 1-1)");
+}
+
+// A check owns what it learnt: two held at once, their steps interleaved,
+// each give the findings they give alone, under their own file's name.
+TEST(Verificacao, TwoChecksHeldAtOnceKeepTheirOwnFindings) {
+    Pasta pasta;
+    Pasta::Grava("a.fmt", "INPUT 1 1 A10 \"\" 9\nTEXTO 1 2 A10 N \"aberto\n");
+    Pasta::Grava("b.fmt", "INPUT 1 1 A10 \"\" 1\nINPUT 1 2 A10 \"\" 7\nTEXTO x 2 A10 N y\n");
+    Pasta::Grava("p.txt", ".secao 1\nJOSE\n\f\n.secao 1\nMARIA\n");
+    const int fd = ::open("p.txt", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    Interpretador in;
+    AjustesPagina ajustes;
+    Resumo resumo;
+    std::string msg;
+    auto sozinha = [&](const char *formato) {
+        Verificacao v;
+        std::vector<Achado> achados;
+        EXPECT_EQ(VerificaFormato(v, ajustes, formato, false, achados, msg), 0);
+        EXPECT_EQ(VerificaJob(v, in, ajustes, formato, "p.txt", fd, 1, resumo, msg), 0);
+        ConcluiVerificacao(v, true, achados);
+        return Mostra(achados);
+    };
+    const std::string so_a = sozinha("a.fmt"), so_b = sozinha("b.fmt");
+    EXPECT_NE(so_a.find("a.fmt:1:1 aviso: INPUT le a secao 9, que falta em 2 paginas"),
+              std::string::npos)
+        << so_a;
+    EXPECT_NE(so_a.find("a.fmt:2:"), std::string::npos) << so_a;
+    EXPECT_NE(so_b.find("b.fmt:2:1 aviso: INPUT le a secao 7"), std::string::npos) << so_b;
+    EXPECT_NE(so_b.find("b.fmt:3:"), std::string::npos) << so_b;
+
+    Verificacao a, b;
+    std::vector<Achado> de_a, de_b;
+    ASSERT_EQ(VerificaFormato(a, ajustes, "a.fmt", false, de_a, msg), 0);
+    ASSERT_EQ(VerificaFormato(b, ajustes, "b.fmt", false, de_b, msg), 0);
+    ASSERT_EQ(VerificaJob(b, in, ajustes, "b.fmt", "p.txt", fd, 1, resumo, msg), 0);
+    ASSERT_EQ(VerificaJob(a, in, ajustes, "a.fmt", "p.txt", fd, 1, resumo, msg), 0);
+    ConcluiVerificacao(b, true, de_b);
+    ConcluiVerificacao(a, true, de_a);
+    ::close(fd);
+    EXPECT_EQ(Mostra(de_a), so_a);
+    EXPECT_EQ(Mostra(de_b), so_b);
 }
 
 // Four format files: each job is checked against the one the conversion

@@ -29,22 +29,6 @@
 #include "page/codbar.h"
 #include "page/pagina.h"
 
-namespace {
-
-FormatoLido lido;
-
-}  // namespace
-
-const FormatoLido &Formato() {
-    return lido;
-}
-
-void EsqueceFormato() {
-    lido.linhas.clear();
-    lido.bytes.clear();
-    lido.bytes.shrink_to_fit();
-}
-
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens) {
     tokens.clear();
     SeparaTokens(texto, [&](size_t inicio, size_t fim, bool citado) {
@@ -62,8 +46,8 @@ namespace {
 
 // The text of the format file as the loader reads it: with --utf8 decoded,
 // then in pieces of a line or 511 bytes, the last one ended by the end.
-void LeLinhas(const std::string &texto) {
-    lido.linhas.clear();
+void LeLinhas(const std::string &texto, std::vector<Linha> &linhas) {
+    linhas.clear();
     int fisica = 1;
     int coluna_base = 0;
     size_t i = 0;
@@ -81,7 +65,7 @@ void LeLinhas(const std::string &texto) {
         Linha l;
         l.fisica = fisica;
         SeparaComPosicoes(pedaco, coluna_base, l.tokens);
-        if (!l.tokens.empty()) lido.linhas.push_back(std::move(l));
+        if (!l.tokens.empty()) linhas.push_back(std::move(l));
         if (fim_de_linha) {
             ++fisica;
             coluna_base = 0;
@@ -118,7 +102,7 @@ std::string DuasCasas(float v) {
     return buf;
 }
 
-void VerificaNumero(const Linha &l, int i, char tipo) {
+void VerificaNumero(Relato &r, const Linha &l, int i, char tipo) {
     const std::string &t = l.tokens[i].texto;
     const std::string &cmd = l.tokens[0].texto;
     if (tipo == 'X' && t.starts_with('C')) return;  // centred
@@ -127,21 +111,21 @@ void VerificaNumero(const Linha &l, int i, char tipo) {
     const std::string lido =
         decimal ? DuasCasas(LeDecimal(t.c_str())) : std::to_string(LeInteiro(t.c_str()));
     if (t.empty()) {
-        Aviso(l, i, cmd + ": numero vazio; a conversao le " + lido);
+        Aviso(r, l, i, cmd + ": numero vazio; a conversao le " + lido);
     } else if (decimal && t.find(',') != std::string::npos) {
         std::string ponto = t;
         std::replace(ponto.begin(), ponto.end(), ',', '.');
-        Aviso(l, i,
+        Aviso(r, l, i,
               cmd + ": numero com virgula [" + t + "]; a conversao le " + lido + ", use ponto [" +
                   ponto + "]");
     } else if (!decimal && Decimal(t)) {
-        Aviso(l, i, cmd + ": [" + t + "] deve ser um numero inteiro; a conversao le " + lido);
+        Aviso(r, l, i, cmd + ": [" + t + "] deve ser um numero inteiro; a conversao le " + lido);
     } else if (tipo == 'X' && t.starts_with('c')) {
-        Aviso(l, i,
+        Aviso(r, l, i,
               cmd + ": [" + t + "] nao e um numero (centralizar e C maiusculo); a conversao le " +
                   lido);
     } else {
-        Aviso(l, i, cmd + ": [" + t + "] nao e um numero; a conversao le " + lido);
+        Aviso(r, l, i, cmd + ": [" + t + "] nao e um numero; a conversao le " + lido);
     }
 }
 
@@ -152,8 +136,18 @@ struct Uso {
     int linha;  // index into the lines
     int token;
 };
-std::vector<Uso> capturas;
-std::vector<Uso> usos;
+
+// What the look over one format file gathers as it goes: the variables
+// captured and read, for the findings on them at the end, and the paper of
+// the document, which every position is held to.
+struct Olhar {
+    FormatoLido &lido;
+    Relato relato;
+    std::vector<Uso> capturas{};
+    std::vector<Uso> usos{};
+    Papel papel = kPapelInicial;
+    bool paisagem = false;
+};
 
 // A lookup takes the first variable whose name begins with the name asked for
 // (20 characters at most, blanks padding the name).
@@ -163,7 +157,9 @@ bool Atende(std::string_view capturada, std::string_view pedida) {
     return campo.starts_with(pedida.substr(0, kNomeVar));
 }
 
-void VerificaVariaveis(std::string_view chave) {
+void VerificaVariaveis(Olhar &o, std::string_view chave) {
+    const std::vector<Uso> &capturas = o.capturas, &usos = o.usos;
+    const std::vector<Linha> &linhas = o.lido.linhas;
     const std::string captura(NomeDe(Comando::Captura));
     // The commands that read a variable.
     std::string leitores;
@@ -175,8 +171,8 @@ void VerificaVariaveis(std::string_view chave) {
         bool achou = std::any_of(capturas.begin(), capturas.end(),
                                  [&](const Uso &c) { return Atende(c.nome, u.nome); });
         if (!achou)
-            Aviso(lido.linhas[u.linha], u.token,
-                  lido.linhas[u.linha].tokens[0].texto + ": a variavel [" + u.nome +
+            Aviso(o.relato, linhas[u.linha], u.token,
+                  linhas[u.linha].tokens[0].texto + ": a variavel [" + u.nome +
                       "] nao e capturada por nenhum " + captura + "; sai vazia");
     }
     std::set<std::string> avisadas;
@@ -185,15 +181,12 @@ void VerificaVariaveis(std::string_view chave) {
                      std::any_of(usos.begin(), usos.end(),
                                  [&](const Uso &u) { return Atende(c.nome, u.nome); });
         if (!usada && avisadas.insert(c.nome).second)
-            Aviso(lido.linhas[c.linha], c.token,
+            Aviso(o.relato, linhas[c.linha], c.token,
                   captura + ": a variavel [" + c.nome + "] nao e usada (" + leitores + ")");
     }
 }
 
 // ---- Paper -------------------------------------------------------------------
-
-Papel papel = kPapelInicial;
-bool paisagem = false;
 
 // A side of the paper in inches, to the hundredth that the warning gives, so
 // that a position the warning would show as the paper's edge is on it.
@@ -201,17 +194,17 @@ float EmPolegadas(double pontos) {
     return static_cast<float>(std::round(pontos / kPontosPorPolegada * 100) / 100);
 }
 
-void VerificaPosicao(const Linha &l, int token, float valor, bool horizontal) {
-    const DefPapel &p = DadosDoPapel(papel);
+void VerificaPosicao(Olhar &o, const Linha &l, int token, float valor, bool horizontal) {
+    const DefPapel &p = DadosDoPapel(o.papel);
     float largura = EmPolegadas(p.largura), altura = EmPolegadas(p.altura);
-    if (paisagem) std::swap(largura, altura);
+    if (o.paisagem) std::swap(largura, altura);
     const float limite = horizontal ? largura : altura;
     if (valor >= 0 && valor <= limite) return;
-    Aviso(l, token,
+    Aviso(o.relato, l, token,
           l.tokens[0].texto + " fora do papel: " + (horizontal ? "x" : "y") + " chega a " +
               DuasCasas(valor) + ", o papel " + std::string(p.nome) + " " +
-              std::string(paisagem ? kPaisagem : kRetrato) + " tem " + DuasCasas(largura) + " x " +
-              DuasCasas(altura) + " pol");
+              std::string(o.paisagem ? kPaisagem : kRetrato) + " tem " + DuasCasas(largura) +
+              " x " + DuasCasas(altura) + " pol");
 }
 
 float Valor(const Linha &l, int i) {
@@ -221,11 +214,11 @@ float Valor(const Linha &l, int i) {
 // Where the object draws, held to the paper. A line the loader refuses is
 // looked at when it holds the tokens its command takes, or six (the longer
 // ones hold no position past the sixth).
-void VerificaPapel(const Linha &l, const DefComando &def) {
+void VerificaPapel(Olhar &o, const Linha &l, const DefComando &def) {
     const int n = static_cast<int>(l.tokens.size());
     if (def.desenho == Desenho::Nada || n < std::min(def.minimo, 6)) return;
-    auto x = [&](int i) { VerificaPosicao(l, i, Valor(l, i), true); };
-    auto y = [&](int i) { VerificaPosicao(l, i, Valor(l, i), false); };
+    auto x = [&](int i) { VerificaPosicao(o, l, i, Valor(l, i), true); };
+    auto y = [&](int i) { VerificaPosicao(o, l, i, Valor(l, i), false); };
     switch (def.desenho) {
         case Desenho::Nada:
             break;
@@ -241,8 +234,8 @@ void VerificaPapel(const Linha &l, const DefComando &def) {
             break;
         case Desenho::Caixa:
             x(1), y(2);
-            VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
-            VerificaPosicao(l, 4, Valor(l, 2) + Valor(l, 4), false);
+            VerificaPosicao(o, l, 3, Valor(l, 1) + Valor(l, 3), true);
+            VerificaPosicao(o, l, 4, Valor(l, 2) + Valor(l, 4), false);
             break;
         case Desenho::Linhas:
             if (!l.tokens[1].texto.starts_with('C')) x(1);
@@ -252,13 +245,13 @@ void VerificaPapel(const Linha &l, const DefComando &def) {
                 const int linhas = LeInteiro(l.tokens[4].texto.c_str());
                 if (linhas > 1)
                     VerificaPosicao(
-                        l, 4, Valor(l, 2) + static_cast<float>(linhas - 1) * Valor(l, 3), false);
+                        o, l, 4, Valor(l, 2) + static_cast<float>(linhas - 1) * Valor(l, 3), false);
             }
             break;
         case Desenho::Quadrado:
             x(1), y(2);
-            VerificaPosicao(l, 3, Valor(l, 1) + Valor(l, 3), true);
-            VerificaPosicao(l, 3, Valor(l, 2) + Valor(l, 3), false);
+            VerificaPosicao(o, l, 3, Valor(l, 1) + Valor(l, 3), true);
+            VerificaPosicao(o, l, 3, Valor(l, 2) + Valor(l, 3), false);
             break;
     }
 }
@@ -302,14 +295,11 @@ std::string Maiusculas(std::string_view s) {
     return r;
 }
 
-// ---- Marks -------------------------------------------------------------------
-
-int antes_da_marca = -1;  // first object line before the first MARCA, or -1
-
 // ---- The lines, one by one ---------------------------------------------------
 
-void VerificaArgumentos(int indice, const DefComando &def) {
-    const Linha &l = lido.linhas[indice];
+void VerificaArgumentos(Olhar &o, int indice, const DefComando &def) {
+    Relato &r = o.relato;
+    const Linha &l = o.lido.linhas[indice];
     const std::string &cmd = l.tokens[0].texto;
     const int n = static_cast<int>(l.tokens.size());
     for (int i = 1; i < n; ++i) {
@@ -319,42 +309,43 @@ void VerificaArgumentos(int indice, const DefComando &def) {
             case 'X':
             case 'D':
             case 'I':
-                VerificaNumero(l, i, tipo);
+                VerificaNumero(r, l, i, tipo);
                 break;
             case 'S':
-                VerificaNumero(l, i, 'I');
+                VerificaNumero(r, l, i, 'I');
                 if (LeInteiro(t.c_str()) > kSecoes)
-                    Aviso(l, i, cmd + ": secao " + t + " nao existe (1 a 32); o campo sai vazio");
+                    Aviso(r, l, i,
+                          cmd + ": secao " + t + " nao existe (1 a 32); o campo sai vazio");
                 break;
             case 'V':
-                usos.push_back({t, indice, i});
+                o.usos.push_back({t, indice, i});
                 break;
             case 'A':
                 if (std::string nome = ComoNoDocumento(t), p = ProblemaDaImagem(nome); !p.empty()) {
-                    Aviso(l, i, cmd + ": o arquivo [" + nome + "] " + p);
+                    Aviso(r, l, i, cmd + ": o arquivo [" + nome + "] " + p);
                 }
                 break;
             case 'P':
                 if (AchaPapel(t) == nullptr)
-                    Aviso(l, i,
+                    Aviso(r, l, i,
                           cmd + " [" + t + "] nao muda o papel (" +
                               std::string(DadosDoPapel(Papel::Carta).nome) + " ou " +
                               std::string(DadosDoPapel(Papel::A4).nome) + ")");
                 break;
             case 'O':
                 if (t != kRetrato && t != kPaisagem)
-                    Aviso(l, i,
+                    Aviso(r, l, i,
                           cmd + " [" + t + "] nao muda a orientacao (" + std::string(kRetrato) +
                               " ou " + std::string(kPaisagem) + ")");
                 break;
             case 'K':
                 if (Matricial(SimbologiaDe(t)))
-                    Aviso(l, i,
+                    Aviso(r, l, i,
                           cmd + ": [" + t +
                               "] e um codigo bidimensional, que QRCODE e DATAMATRIX desenham (" +
                               NomesDeTipo() + ")");
                 else if (SimbologiaDe(t) == Simbologia::Nenhuma)
-                    Aviso(l, i,
+                    Aviso(r, l, i,
                           cmd + ": tipo de codigo de barras [" + t + "] desconhecido (" +
                               NomesDeTipo() + ")");
                 break;
@@ -365,17 +356,17 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                 size_t c1 = t.find(':');
                 size_t c2 = c1 == std::string::npos ? c1 : t.find(':', c1 + 1);
                 if (c2 == std::string::npos) {
-                    Aviso(l, i, cmd + ": [" + t + "] nao tem a forma nome:inicio:tamanho");
+                    Aviso(r, l, i, cmd + ": [" + t + "] nao tem a forma nome:inicio:tamanho");
                 } else if (!Inteiro(t.substr(c1 + 1, c2 - c1 - 1)) || !Inteiro(t.substr(c2 + 1)) ||
                            inicio < 1 || tamanho < 1) {
-                    Aviso(l, i,
+                    Aviso(r, l, i,
                           cmd + ": [" + t + "] pede inicio e tamanho inteiros de 1 em diante");
                 } else if (t.find(':') > static_cast<size_t>(kNomeVar)) {
-                    Aviso(l, i,
+                    Aviso(r, l, i,
                           cmd + ": o nome de [" + t + "] passa de 20 caracteres; vale [" +
                               std::string(nome) + "]");
                 }
-                capturas.push_back({std::string(nome), indice, i});
+                o.capturas.push_back({std::string(nome), indice, i});
                 break;
             }
             case 'M':
@@ -383,7 +374,7 @@ void VerificaArgumentos(int indice, const DefComando &def) {
                 // does not look its variable up.
                 if ((i - 5) % 2 == 1 && i >= 6 && !l.tokens[i - 1].texto.starts_with('-') &&
                     i <= 16)
-                    usos.push_back({t, indice, i});
+                    o.usos.push_back({t, indice, i});
                 break;
             default:
                 break;
@@ -391,11 +382,11 @@ void VerificaArgumentos(int indice, const DefComando &def) {
     }
 }
 
-void VerificaCitacoes(const Linha &l) {
+void VerificaCitacoes(Relato &r, const Linha &l) {
     for (size_t i = 0; i < l.tokens.size(); ++i) {
         const Token &t = l.tokens[i];
         if (!t.citado || t.fim == '"') continue;
-        Aviso(l, static_cast<int>(i),
+        Aviso(r, l, static_cast<int>(i),
               t.fim == '\t' ? "aspas terminadas por uma tabulacao, nao por aspas"
                             : "aspas sem fechamento: o texto vai ate o fim da linha");
     }
@@ -403,8 +394,8 @@ void VerificaCitacoes(const Linha &l) {
 
 // The paper and orientation of the document: settings act on the whole of
 // it, so the last well-formed line of each counts, wherever the objects stand.
-void PapelDoDocumento() {
-    for (const Linha &l : lido.linhas) {
+void PapelDoDocumento(Olhar &o) {
+    for (const Linha &l : o.lido.linhas) {
         const DefComando *c = AchaComando(l.tokens[0].texto);
         if (c == nullptr || !ContagemValida(*c, static_cast<int>(l.tokens.size()))) continue;
         // Only PAPEL and ORIENTACAO have the word looked at; a command of
@@ -413,21 +404,22 @@ void PapelDoDocumento() {
         if (l.tokens.size() < 2) continue;
         const std::string &t = l.tokens[1].texto;
         if (const DefPapel *p = AchaPapel(t); c->comando == Comando::Papel && p != nullptr)
-            papel = p->papel;
+            o.papel = p->papel;
         if (c->comando == Comando::Orientacao && (t == kRetrato || t == kPaisagem))
-            paisagem = t == kPaisagem;
+            o.paisagem = t == kPaisagem;
     }
 }
 
 // The continuation sides go on with the front's table only when their
 // TABELA reads its section: another section leaves the front's lines where
 // they are, and takes its own.
-void VerificaTabelas() {
+void VerificaTabelas(Olhar &o) {
+    const std::vector<Linha> &linhas = o.lido.linhas;
     const DefComando &tabela = DefinicaoDe(Comando::Tabela);
     int frente = -1, continuacao = -1;
     Comando bloco = Comando::Tabela;  // before any block directive: the front
-    for (size_t i = 0; i < lido.linhas.size(); ++i) {
-        const Linha &l = lido.linhas[i];
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const Linha &l = linhas[i];
         const DefComando *def = AchaComando(l.tokens[0].texto);
         if (def == nullptr) continue;
         if (def->comando == Comando::Verso || def->comando == Comando::Continuacao ||
@@ -443,31 +435,33 @@ void VerificaTabelas() {
     }
     if (frente < 0 || continuacao < 0) return;
     const int s = TokenDe(tabela, 'S');
-    const int a = LeInteiro(lido.linhas[static_cast<size_t>(frente)].tokens[s].texto.c_str());
-    const int b = LeInteiro(lido.linhas[static_cast<size_t>(continuacao)].tokens[s].texto.c_str());
+    const int a = LeInteiro(linhas[static_cast<size_t>(frente)].tokens[s].texto.c_str());
+    const int b = LeInteiro(linhas[static_cast<size_t>(continuacao)].tokens[s].texto.c_str());
     if (a == b) return;
-    Aviso(lido.linhas[static_cast<size_t>(continuacao)], s,
+    Aviso(o.relato, linhas[static_cast<size_t>(continuacao)], s,
           std::string(tabela.nome) + " do bloco " + std::string(NomeDe(Comando::Continuacao)) +
               " le a secao " + std::to_string(b) + ", a da frente a secao " + std::to_string(a) +
               ": as linhas da frente que nao cabem nao continuam nela");
 }
 
-void VerificaLinhas() {
-    PapelDoDocumento();
+void VerificaLinhas(Olhar &o) {
+    FormatoLido &lido = o.lido;
+    PapelDoDocumento(o);
     const std::string marca(NomeDe(Comando::Marca));
     bool tem_marca = false;
     for (const Linha &l : lido.linhas)
         if (l.tokens[0].texto == marca) tem_marca = true;
     bool antes = true;
+    int antes_da_marca = -1;  // first object line before the first MARCA, or -1
     for (size_t i = 0; i < lido.linhas.size(); ++i) {
         const Linha &l = lido.linhas[i];
         const std::string &cmd = l.tokens[0].texto;
         if (cmd.starts_with('#')) continue;
-        VerificaCitacoes(l);
+        VerificaCitacoes(o.relato, l);
         const DefComando *def = AchaComando(cmd);
         if (def == nullptr) continue;  // the loader's error says it
-        VerificaArgumentos(static_cast<int>(i), *def);
-        VerificaPapel(l, *def);
+        VerificaArgumentos(o, static_cast<int>(i), *def);
+        VerificaPapel(o, l, *def);
         if (def->comando == Comando::Marca) {
             antes = false;
             lido.blocos.push_back({static_cast<int>(i),
@@ -479,7 +473,7 @@ void VerificaLinhas() {
         }
     }
     if (antes_da_marca >= 0)
-        Aviso(lido.linhas[antes_da_marca], 0,
+        Aviso(o.relato, lido.linhas[antes_da_marca], 0,
               "linhas antes da primeira " + marca +
                   ": um job com faixa de marcas (registro APA) nao as usa, pois a marca ainda e 0 "
                   "no primeiro job e a ultima do arquivo nos seguintes");
@@ -487,8 +481,8 @@ void VerificaLinhas() {
                                 [](const Bloco &b) { return b.marca > 0; });
     for (Bloco &b : lido.blocos)
         if (b.marca <= 0 && positiva) {
-            b.aviso = NumeroDeAchados();
-            Aviso(lido.linhas[b.linha], 1,
+            b.aviso = o.relato.achados.size();
+            Aviso(o.relato, lido.linhas[b.linha], 1,
                   marca + " " + std::to_string(b.marca) +
                       ": nenhum job com faixa de marcas usa este bloco (as faixas comecam em 1)");
         }
@@ -504,8 +498,9 @@ std::string TokensPedidos(const std::string &cmd) {
     return std::to_string(c->minimo) + " ou " + std::to_string(c->maximo);
 }
 
-void ReportaErro(const RegistroDeCarga::Erro &e) {
-    lido.erros_de_carga.emplace_back(NumeroDeAchados(), e.linha);
+void ReportaErro(Olhar &o, const RegistroDeCarga::Erro &e) {
+    FormatoLido &lido = o.lido;
+    lido.erros_de_carga.emplace_back(o.relato.achados.size(), e.linha);
     const size_t indice = static_cast<size_t>(e.linha - 1);
     std::string texto = e.msg;
     // The converter's message counts only the lines that hold a token; the
@@ -513,7 +508,7 @@ void ReportaErro(const RegistroDeCarga::Erro &e) {
     const std::string sufixo = " - linha " + std::to_string(e.linha);
     if (texto.ends_with(sufixo)) texto.resize(texto.size() - sufixo.size());
     if (indice >= lido.linhas.size()) {
-        Acha(0, 0, true, texto);
+        Acha(o.relato, 0, 0, true, texto);
         return;
     }
     const Linha &l = lido.linhas[indice];
@@ -530,7 +525,7 @@ void ReportaErro(const RegistroDeCarga::Erro &e) {
                  " (o comando incluido)";
     }
     texto += " (na conversao: linha " + std::to_string(e.linha) + ")";
-    Acha(l.fisica, coluna, true, texto);
+    Acha(o.relato, l.fisica, coluna, true, texto);
 }
 
 }  // namespace
@@ -564,17 +559,12 @@ std::string ComandoMaisProximo(std::string_view token) {
     return "";
 }
 
-int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
+int VerificaFormato(Verificacao &v, AjustesPagina &ajustes, const char *formato, bool utf8,
                     std::vector<Achado> &achados, std::string &msg, std::string_view chave) {
-    ReportaEm(&achados);
-    lido = FormatoLido{};
+    v = Verificacao{};
+    FormatoLido &lido = v.formato;
     lido.arquivo = formato;
-    capturas.clear();
-    usos.clear();
-    antes_da_marca = -1;
-    papel = kPapelInicial;
-    paisagem = false;
-    EsquecePaginas();
+    Olhar o{lido, {lido.arquivo, achados}};
 
     const int fd = ::open(formato, O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -604,10 +594,10 @@ int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
     utf2iso_conta conta{};
     const std::string texto = utf8 ? DecodificaUtf8(bruto, conta) : bruto;
     if (!utf8 && bruto.starts_with("\xEF\xBB\xBF"))
-        Acha(1, 1, false,
+        Acha(o.relato, 1, 1, false,
              "marca de ordem de bytes (BOM) no inicio: a conversao a le como parte do primeiro "
              "comando; salve o arquivo sem ela ou use --utf8");
-    LeLinhas(texto);
+    LeLinhas(texto, lido.linhas);
 
     // The loader, over every line: no mark range, the mark of a first load
     // (those of the interpreter below, made for this load).
@@ -627,10 +617,10 @@ int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
         lido.objetos += lista.size();
     lido.erros_de_carga.clear();
     for (const RegistroDeCarga::Erro &e : registro.erros)
-        ReportaErro(e);
+        ReportaErro(o, e);
 
-    VerificaLinhas();
-    VerificaTabelas();
-    VerificaVariaveis(chave);
+    VerificaLinhas(o);
+    VerificaTabelas(o);
+    VerificaVariaveis(o, chave);
     return 0;
 }

@@ -14,31 +14,17 @@
 #include "interp/verifica_priv.h"
 #include "interp/verificacao.h"
 
-namespace {
-
-std::vector<Achado> *saida = nullptr;
-
-}  // namespace
-
-void ReportaEm(std::vector<Achado> *achados) {
-    saida = achados;
+void Acha(Relato &r, int fisica, int coluna, bool erro, std::string texto) {
+    r.achados.push_back({r.arquivo, fisica, coluna, erro, std::move(texto)});
 }
 
-size_t NumeroDeAchados() {
-    return saida->size();
-}
-
-void Acha(int fisica, int coluna, bool erro, std::string texto) {
-    saida->push_back({Formato().arquivo, fisica, coluna, erro, std::move(texto)});
-}
-
-void Aviso(const Linha &l, int token, std::string texto) {
+void Aviso(Relato &r, const Linha &l, int token, std::string texto) {
     int coluna = token < static_cast<int>(l.tokens.size()) ? l.tokens[token].coluna : 1;
-    Acha(l.fisica, coluna, false, std::move(texto));
+    Acha(r, l.fisica, coluna, false, std::move(texto));
 }
 
-void DefineAlcance(Achado::Alcance a) {
-    saida->back().alcance = a;
+void DefineAlcance(Relato &r, Achado::Alcance a) {
+    r.achados.back().alcance = a;
 }
 
 namespace {
@@ -55,8 +41,8 @@ std::pair<std::string, std::string> Partes(const std::string &detalhe) {
     return {detalhe.substr(0, p), detalhe.substr(p + 1)};
 }
 
-void ReportaNota(int linha, Tipo tipo, const Nota &n) {
-    const Linha &l = Formato().linhas[static_cast<size_t>(linha - 1)];
+void ReportaNota(Relato &r, const FormatoLido &lido, int linha, Tipo tipo, const Nota &n) {
+    const Linha &l = lido.linhas[static_cast<size_t>(linha - 1)];
     const std::string &cmd = l.tokens[0].texto;
     auto [a, b] = Partes(n.detalhe);
     const std::string vazias =
@@ -118,19 +104,19 @@ void ReportaNota(int linha, Tipo tipo, const Nota &n) {
                 "; o " + cmd + " e o ultimo objeto que le a secao";
             break;
     }
-    Aviso(l, token, t);
-    DefineAlcance(Achado::Alcance::Paginas);
+    Aviso(r, l, token, t);
+    DefineAlcance(r, Achado::Alcance::Paginas);
 }
 
 }  // namespace
 
-void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
-    ReportaEm(&achados);
-    const FormatoLido &lido = Formato();
-    const Percurso &visto = Paginas();
+void ConcluiVerificacao(Verificacao &v, bool com_spool, std::vector<Achado> &achados) {
+    const FormatoLido &lido = v.formato;
+    const Percurso &visto = v.paginas;
+    Relato r{lido.arquivo, achados};
     const std::string marca(NomeDe(Comando::Marca));
     for (const auto &[k, n] : visto.notas)
-        ReportaNota(std::get<0>(k), std::get<1>(k), n);
+        ReportaNota(r, lido, std::get<0>(k), std::get<1>(k), n);
     if (com_spool && visto.jobs_vazios > 0) {
         const auto [ini, fim] = visto.faixa_do_vazio;
         achados.push_back(
@@ -174,12 +160,10 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados) {
                 achados[b.aviso].coluna = 1;
                 achados[b.aviso].texto = texto;
             } else {
-                Aviso(lido.linhas[static_cast<size_t>(b.linha)], 0, texto);
-                DefineAlcance(Achado::Alcance::Spool);
+                Aviso(r, lido.linhas[static_cast<size_t>(b.linha)], 0, texto);
+                DefineAlcance(r, Achado::Alcance::Spool);
             }
         }
     }
-    EsqueceFormato();
-    EsquecePaginas();
-    ReportaEm(nullptr);
+    v = Verificacao{};
 }

@@ -2,16 +2,23 @@
 // over with the loader itself, and what it reads from the pages of a spool,
 // found by reading them as drawing would, without drawing.
 //
-// The module keeps what it learnt of the format file (its lines, their
-// columns, the findings gathered over the jobs) from VerificaFormato to
-// ConcluiVerificacao; one check at a time. Its files: verifica_formato.cpp,
+// What a check learns of one format file (its lines, their columns, the
+// findings gathered over the jobs) is a `Verificacao`, which its caller
+// makes and hands to VerificaFormato, to VerificaJob for each job and to
+// ConcluiVerificacao; the module keeps nothing between calls, so two checks
+// may be held at once. Its files: verifica_formato.cpp,
 // verifica_paginas.cpp, verifica_codificacao.cpp, verifica_relatorio.cpp
 // (the header is named after the mode: driver/verifica.h is the run of
 // --check that calls it).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <folimar/utf.h>
@@ -43,14 +50,98 @@ struct Resumo {
     long objetos = 0;  // objects that put something on a page side
 };
 
+// A token of a format line with where it stands, split by the loader's rules
+// (a test holds this to SeparaArgs).
+struct Token {
+    std::string texto;
+    int coluna = 0;  // of its first byte (of the opening quote when quoted)
+    bool citado = false;
+    char fim = 0;  // what ended it: '"' or a separator
+};
+
+// ---- What one check holds ----------------------------------------------------
+
+// A line that holds a token, in the loader's count (index + 1).
+struct Linha {
+    int fisica = 0;
+    std::vector<Token> tokens;
+};
+
+// A MARCA line of the format file.
+struct Bloco {
+    int linha;  // index into the lines of its MARCA line
+    int marca;
+    size_t aviso = SIZE_MAX;  // its warning of a mark below 1, an index into the findings
+};
+
+// The format file as the check read it.
+struct FormatoLido {
+    std::string arquivo;
+    std::vector<Linha> linhas;
+    // Its own bytes, read once through the buffered reader as the loader
+    // reads them (a failed read told apart from the end of the file); every
+    // load of the check is handed them.
+    std::string bytes;
+    std::vector<Bloco> blocos;
+    // Loader errors found: where in the findings, and the loader's line.
+    std::vector<std::pair<size_t, int>> erros_de_carga;
+    size_t objetos = 0;  // objects of the load without a mark range
+};
+
+// A kind of finding on the pages, gathered per object over every page.
+enum class Tipo {
+    SecaoFalta,      // the header is not on the page: the field is empty
+    SecaoVazia,      // the header is there, and the page ends right after it
+    ConsomePonto,    // a section ends at a data line that begins with "."
+    FimDaPagina,     // a read of section 0 met the page end, and later reads came out empty
+    CapturaCurta,    // a capture spec that starts beyond the line's end
+    CodigoInvalido,  // a barcode the kind cannot encode
+    NaoLidas,        // lines of a section that no object reads (a table longer than its rows)
+    TabelaSemLugar,  // a TABELA's lines beyond its rows, with no continuation side to take them
+    AlemDaBorda,     // a text of the fixed-pitch face that ends past the paper's right edge
+};
+
+struct Nota {
+    long paginas = 0;
+    int job = 0;
+    long pagina = 0;
+    std::string conta;  // the bill's key of that page (folimar --chave)
+    bool tem_conta = false;
+    std::string detalhe;
+    long vazias = 0;  // reads left empty after this object ended the page
+};
+
+// Key of a finding: the object's line (loader count), the kind, and a detail
+// (section, spec) that tells two findings of one object apart.
+using Chave = std::tuple<int, Tipo, std::string>;
+
+// What the jobs' pages showed.
+struct Percurso {
+    std::map<Chave, Nota> notas;
+    std::map<int, std::vector<int>> filtradas_por_job;  // loader count -> jobs that dropped it
+    int jobs_vistos = 0;
+    std::vector<std::pair<int, int>> faixas;  // of the jobs seen
+    // A job whose mark range leaves out every object of the format file gets
+    // an empty document: how many did, and the first.
+    int jobs_vazios = 0;
+    int primeiro_vazio = 0;
+    std::pair<int, int> faixa_do_vazio;  // its mark range
+};
+
+// The check of one format file, from VerificaFormato to ConcluiVerificacao.
+struct Verificacao {
+    FormatoLido formato;
+    Percurso paginas;
+};
+
 // Loads the format file with the loader, every error noted and the load going
-// on past it, and looks its lines over. 0, or -1 when the file cannot be read
-// (the message, as the converter writes it, in `msg`).
+// on past it, and looks its lines over; `v` begins afresh. 0, or -1 when the
+// file cannot be read (the message, as the converter writes it, in `msg`).
 // `chave`, the variable of folimar --chave (empty: none), is read by the
 // conversion itself: its capture is used. The loads of the check, here and
 // in VerificaJob, set the page settings `ajustes` as a conversion's loads
 // set them, and the pages are measured against them.
-int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
+int VerificaFormato(Verificacao &v, AjustesPagina &ajustes, const char *formato, bool utf8,
                     std::vector<Achado> &achados, std::string &msg, std::string_view chave = {});
 
 // One job of the spool, split into the page file `pagina` (read through a
@@ -59,13 +150,13 @@ int VerificaFormato(AjustesPagina &ajustes, const char *formato, bool utf8,
 // page read as drawing reads it. 0, or -1 when the format file or the page file cannot
 // be read (the converter's message in `msg`). With the variable `chave` of
 // folimar --chave, every page's findings also name the page's bill.
-int VerificaJob(Interpretador &in, AjustesPagina &ajustes, const char *formato, const char *pagina,
-                int descritor, int job, Resumo &resumo, std::string &msg,
+int VerificaJob(Verificacao &v, Interpretador &in, AjustesPagina &ajustes, const char *formato,
+                const char *pagina, int descritor, int job, Resumo &resumo, std::string &msg,
                 std::string_view chave = {});
 
 // The findings of the jobs, one per object and kind however many pages had
-// it, and those that need every job seen. Forgets the format file.
-void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
+// it, and those that need every job seen. `v` is left empty.
+void ConcluiVerificacao(Verificacao &v, bool com_spool, std::vector<Achado> &achados);
 
 // --strict: the findings of the check mode for one job of a conversion, the
 // job split into `pagina` as VerificaJob takes it: those of the format file
@@ -75,8 +166,8 @@ void ConcluiVerificacao(bool com_spool, std::vector<Achado> &achados);
 // conversion's interpreter and `ajustes` its page settings as the job's load
 // will find them: the check's loads set copies of them, so that a paper or
 // an orientation the format sets in marks the job leaves out does not reach
-// the job's document. 0, or -1 when a file cannot be read (the conversion
-// says so itself).
+// the job's document. The check is its own, begun and ended here. 0, or -1
+// when a file cannot be read (the conversion says so itself).
 int VerificaPaginasDoJob(Interpretador &in, const AjustesPagina &ajustes, const char *formato,
                          const char *pagina, int descritor, int job, bool utf8,
                          std::vector<Achado> &achados, std::string_view chave = {});
@@ -109,12 +200,6 @@ void VerificaCodificacao(const std::string &arquivo, std::string_view bytes, boo
 // is near enough to be meant.
 std::string ComandoMaisProximo(std::string_view token);
 
-// A token of a format line with where it stands, split by the loader's rules
-// (a test holds this to SeparaArgs).
-struct Token {
-    std::string texto;
-    int coluna = 0;  // of its first byte, past `coluna_base` (of the opening quote when quoted)
-    bool citado = false;
-    char fim = 0;  // what ended it: '"' or a separator
-};
+// The tokens of `texto` with their columns (a line's first byte at
+// `coluna_base` + 1).
 void SeparaComPosicoes(std::string_view texto, int coluna_base, std::vector<Token> &tokens);
