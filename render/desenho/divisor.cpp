@@ -38,7 +38,7 @@ constexpr size_t kChaveGuardada = 4096;
 
 bool EhDesenhado(std::string_view nome) {
     return nome == "texto" || nome == "linha" || nome == "retangulo" || nome == "imagem" ||
-           nome == "codbar";
+           nome == "codbar" || nome == "codigo2d";
 }
 
 bool EmParte(const Divisor &d) {
@@ -614,7 +614,8 @@ size_t SaltaElementoDeUmaVez(Divisor &d, std::string_view bloco, size_t i) {
 // cuts), which is scanned byte by byte.
 size_t AbreDescartado(Divisor &d, std::string_view bloco, size_t i) {
     size_t j = i + 1;
-    while (j < bloco.size() && j - i <= kNomeGuardado && bloco[j] >= 'a' && bloco[j] <= 'z')
+    while (j < bloco.size() && j - i <= kNomeGuardado &&
+           ((bloco[j] >= 'a' && bloco[j] <= 'z') || (bloco[j] >= '0' && bloco[j] <= '9')))
         ++j;
     if (j >= bloco.size() || bloco[j] != '>') return i;
     const std::string_view nome = bloco.substr(i + 1, j - i - 1);

@@ -134,6 +134,11 @@ const std::vector<Contagem> kContagens = {
      {true, false},
      2},
     {"root's end after a drawing", kDecl + "<pdf>\n\x1b*p1X\x1b*p1YA\n</pdf>", 1, {true}, 1},
+    {"root's end after a matrix code",
+     kDecl + "<pdf><salta_pagina/><codigo2d/></pdf>",
+     2,
+     {true},
+     1},
     {"empty root", kDecl + "<pdf/>", 0, {false}, 1},
     {"no declaration in a PI's name", "<?xml-stylesheet x?>" + kDecl + "<pdf/>", 0, {false}, 1},
     {"doctype", kDecl + "<!DOCTYPE pdf [<!ENTITY a \"<salta_pagina/>\">]><pdf/>", 0, {false}, 1},
@@ -383,6 +388,7 @@ TEST(Divisor, ThePassThatDropsJumpsAsTheScanReads) {
     const std::string lado =
         "<texto>\n    <x>0.60</x>\n    <buf>Jo\xe3o &amp; <b/> a&gt;b</buf>\n</texto>\n"
         "<codbar>\n    <conteudo>12\x01</conteudo>\n</codbar>\n<imagem></imagem>\n"
+        "<codigo2d><lado>1</lado></codigo2d>\n"
         "<salta_pagina />\n";
     const std::vector<std::string> casos = {
         kDecl + "<pdf>\n" + lado + lado + "\x1b*p300X\x1b*p300YT\n" + lado + "</pdf>\n" + kDecl +
