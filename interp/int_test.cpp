@@ -480,7 +480,10 @@ TEST_F(Carga, MarkCarriesOverToTheNextLoad) {
 }
 
 TEST_F(Carga, TracesEveryLineAndEveryCommand) {
+    // The trace goes to a plain function, so the text is kept in a static:
+    // emptied here, or a repeated run would find the last run's lines first.
     static std::string traco;
+    traco.clear();
     DestinoDiag destino;
     destino.trace = [](std::string_view linha) { traco += linha; };
     const DestinoDiag antes = DefineDestinoDiag(destino);

@@ -259,7 +259,10 @@ TEST(EmPontos, TruncatesTowardZeroAndClamps) {
 }
 
 TEST_F(Imp, TraceLinesOfTheDrawingOperations) {
+    // The trace goes to a plain function, so the text is kept in a static:
+    // emptied here, or a repeated run would find the last run's lines first.
     static std::string rastro;
+    rastro.clear();
     DestinoDiag destino;
     destino.trace = [](std::string_view linha) { rastro += linha; };
     const DestinoDiag antes = DefineDestinoDiag(destino);
