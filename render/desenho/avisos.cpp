@@ -227,4 +227,8 @@ void ReiniciaAvisos() {
     gravando = false;
     total = 0;
     silencio = false;
+    // The calling thread's own marks too: a part that ended on sides of
+    // another part would otherwise drop every warning after it.
+    fora_da_parte = false;
+    arquivo_em_foco = 0;
 }

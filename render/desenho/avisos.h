@@ -50,7 +50,8 @@ struct AvisosDoArquivo {
 };
 AvisosDoArquivo AvisosDe(long arquivo);
 
-// Back to no warnings at all (tests, fuzz targets).
+// Back to no warnings at all, the calling thread's part and file marks
+// cleared too (tests, fuzz targets).
 void ReiniciaAvisos();
 
 #endif
