@@ -153,7 +153,9 @@ LidoDaSecao Le(Passeio &p, int objeto, int secao, std::string &campo) {
     return lido;
 }
 
-void Tokens(std::string_view texto, std::vector<std::string> &tokens) {
+// Out of line: inlined into Percorre, its loop over the bytes runs short of
+// registers beside the walk's own, and the check of a page costs more.
+[[gnu::noinline]] void Tokens(std::string_view texto, std::vector<std::string> &tokens) {
     tokens.clear();
     SeparaTokens(texto, [&](size_t inicio, size_t fim, bool) {
         tokens.emplace_back(texto.substr(inicio, fim - inicio));
