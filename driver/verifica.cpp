@@ -174,7 +174,10 @@ int VerificaArquivos(const std::vector<const char *> &formatos, const char *spoo
         Verificacao v;
         std::vector<Achado> deste;
         std::string msg;
-        if (VerificaFormato(v, ajustes, formato, utf8, deste, msg) != 0) {
+        // The load of the whole format reads the settings of every mark; the
+        // jobs' loads start from what the conversion's would find.
+        AjustesPagina do_formato_todo = ajustes;
+        if (VerificaFormato(v, do_formato_todo, formato, utf8, deste, msg) != 0) {
             if (!msg.ends_with('\n')) msg += '\n';
             Erro(msg);
             return -1;
