@@ -1,8 +1,8 @@
 #include "render/pdf/copia_objetos.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 Renumeracao::Renumeracao(int64_t tamanho, int64_t base, std::vector<int64_t> fora,
@@ -68,25 +68,64 @@ void EscreveValor(const Valor &v, const Renumeracao &r, std::string &s) {
             s += ']';
             return;
         case Valor::Tipo::Dicionario: {
-            std::vector<std::string> chaves;
-            chaves.reserve(v.itens.size() / 2);
-            for (size_t i = 0; i + 1 < v.itens.size(); i += 2)
-                chaves.push_back(NomeLido(v.itens[i].texto));
-            // Per key, its last occurrence.
-            std::unordered_map<std::string_view, size_t> ultimas;
-            ultimas.reserve(chaves.size());
-            for (size_t i = 0; i < chaves.size(); ++i)
-                ultimas[chaves[i]] = i;
-            std::unordered_set<std::string_view> escritas;
-            escritas.reserve(chaves.size());
+            const size_t n = v.itens.size() / 2;
+            // The keys resolved; a name without escapes is its own text
+            // after the slash, so only escaped ones are decoded (into
+            // `lidas`, reserved so that the views stay valid).
+            std::vector<std::string> lidas;
+            std::vector<std::string_view> chaves;
+            chaves.reserve(n);
+            for (size_t i = 0; i < n; ++i) {
+                const std::string_view t = v.itens[2 * i].texto;
+                if (t.find('#') == std::string_view::npos) {
+                    chaves.push_back(t.empty() ? t : t.substr(1));
+                } else {
+                    if (lidas.empty()) lidas.reserve(n);
+                    lidas.push_back(NomeLido(t));
+                    chaves.push_back(lidas.back());
+                }
+            }
             s += "<<";
-            for (size_t i = 0; i < chaves.size(); ++i) {
-                if (!escritas.insert(chaves[i]).second) continue;
-                const size_t ultima = ultimas[chaves[i]];
+            auto escreve = [&](size_t i, size_t ultima) {
                 s += ' ';
                 s += v.itens[2 * i].texto;
                 s += ' ';
                 EscreveValor(v.itens[2 * ultima + 1], r, s);
+            };
+            // Per key, its last occurrence: by scanning for the few keys a
+            // dictionary mostly has, by a table beyond them.
+            constexpr size_t kPoucas = 16;
+            if (n <= kPoucas) {
+                for (size_t i = 0; i < n; ++i) {
+                    bool vista = false;
+                    for (size_t j = 0; j < i && !vista; ++j)
+                        vista = chaves[j] == chaves[i];
+                    if (vista) continue;
+                    size_t ultima = i;
+                    for (size_t j = i + 1; j < n; ++j)
+                        if (chaves[j] == chaves[i]) ultima = j;
+                    escreve(i, ultima);
+                }
+            } else {
+                // The occurrences sorted by key, in order within a key: the
+                // first of each run is written, with the run's last value.
+                std::vector<uint32_t> ordem(n);
+                for (size_t i = 0; i < n; ++i)
+                    ordem[i] = static_cast<uint32_t>(i);
+                std::stable_sort(ordem.begin(), ordem.end(), [&chaves](uint32_t x, uint32_t y) {
+                    return chaves[x] < chaves[y];
+                });
+                constexpr uint32_t kRepetida = UINT32_MAX;
+                std::vector<uint32_t> ultima(n, kRepetida);
+                for (size_t k = 0; k < n;) {
+                    size_t fim = k + 1;
+                    while (fim < n && chaves[ordem[fim]] == chaves[ordem[k]])
+                        ++fim;
+                    ultima[ordem[k]] = ordem[fim - 1];
+                    k = fim;
+                }
+                for (size_t i = 0; i < n; ++i)
+                    if (ultima[i] != kRepetida) escreve(i, ultima[i]);
             }
             s += " >>";
             return;

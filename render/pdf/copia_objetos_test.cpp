@@ -53,6 +53,28 @@ TEST(CopiaObjetos, ValorComChavesUmaVezERefsRenumeradas) {
     EXPECT_EQ(s, "<< /Parent 7 0 R >>");
 }
 
+// A key repeated (also spelt with an escape) is written once, in its first
+// place with its last value, in small dictionaries and in ones with many keys.
+TEST(CopiaObjetos, ChavesRepetidasEmDicionariosPequenosEGrandes) {
+    for (const int outras : {0, 3, 40}) {
+        std::string entrada = "<< /AB 1", esperado = "<< /AB 4";
+        for (int k = 0; k < outras; ++k) {
+            const std::string par = " /K" + std::to_string(k % 30) + " " + std::to_string(k);
+            entrada += par;
+            if (k < 30) esperado += " /K" + std::to_string(k) + " ";
+            if (k < 30) esperado += std::to_string(k + 30 < outras ? k + 30 : k);
+        }
+        entrada += " /A#42 2 /C 3 /AB 4 >>";
+        esperado += " /C 3 >>";
+        Analisador a(entrada, true);
+        Valor v;
+        ASSERT_TRUE(a.LeValor(v));
+        std::string s;
+        EscreveValor(v, Renumeracao(1, 1, {}, {}), s);
+        EXPECT_EQ(s, esperado) << outras;
+    }
+}
+
 TEST(CopiaObjetos, CopiaAParteRenumerada) {
     const std::string pdf = PdfMontado({
         "<< /Type /Catalog /Pages 2 0 R >>",
