@@ -305,13 +305,22 @@ void FechaDados(Interpretador &in) {
     EsqueceVars(in.dados);
 }
 
-void ZeraLeitor(Interpretador &in) {
-    LeitorDeDados &d = in.dados;
+namespace {
+
+// What a page is read again from: no section found yet, no variables, and
+// neither its end nor the file's seen.
+void RecomecaPagina(LeitorDeDados &d) {
     EsqueceSecoesEVars(d);
     d.fim_do_arquivo_visto = false;
-    d.pag = 0;
-    d.fimpag = 0;
     d.fimarq = 0;
+    d.fimpag = 0;
+}
+
+}  // namespace
+
+void ZeraLeitor(Interpretador &in) {
+    RecomecaPagina(in.dados);
+    in.dados.pag = 0;
 }
 
 int readline(Interpretador &in, char *linha) {
@@ -320,10 +329,7 @@ int readline(Interpretador &in, char *linha) {
 
 int RepetePagina(Interpretador &in) {
     LeitorDeDados &d = in.dados;
-    EsqueceSecoesEVars(d);
-    d.fim_do_arquivo_visto = false;
-    d.fimarq = 0;
-    d.fimpag = 0;
+    RecomecaPagina(d);
     if (!LeitorAberto(d.arquivo)) return 0;
     return Move(d, d.pag);
 }
